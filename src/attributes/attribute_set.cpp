@@ -1,0 +1,94 @@
+#include "attributes/attribute_set.h"
+
+#include <algorithm>
+#include <ostream>
+
+namespace fdpreserve {
+
+AttributeSet::AttributeSet(std::initializer_list<std::string_view> names) {
+  for (std::string_view name : names) insert(name);
+}
+
+bool AttributeSet::insert(std::string_view name) {
+  auto place = names_.lower_bound(name);
+  if (place != names_.end() && *place == name) return false;
+  names_.emplace_hint(place, name);
+  return true;
+}
+
+bool AttributeSet::insert(AttributeName&& name) { return names_.insert(std::move(name)).second; }
+
+bool AttributeSet::contains(std::string_view name) const { return names_.find(name) != names_.end(); }
+
+namespace {
+
+void print_name(std::ostream& out, std::string_view name) {
+  static constexpr char kHex[] = "0123456789abcdef";
+  out << '"';
+  for (char c : name) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte == '"' || byte == '\\') {
+      out << '\\' << c;
+    } else if (byte < 0x20 || byte >= 0x7f) {
+      out << "\\x" << kHex[byte >> 4] << kHex[byte & 0xf];
+    } else {
+      out << c;
+    }
+  }
+  out << '"';
+}
+
+}  // namespace
+
+std::ostream& operator<<(std::ostream& out, const AttributeSet& set) {
+  out << '{';
+  const char* separator = "";
+  for (const AttributeName& name : set) {
+    out << separator;
+    print_name(out, name);
+    separator = ", ";
+  }
+  return out << '}';
+}
+
+std::ostream& operator<<(std::ostream& out, const Dependency& dependency) {
+  return out << dependency.left << " -> " << dependency.right;
+}
+
+AttributeSet parse_attribute_list(std::string_view text) {
+  AttributeSet result;
+  std::size_t position = 0;
+  // The loop condition drops the field after a final comma, and an empty
+  // text never enters the loop.
+  while (position < text.size()) {
+    const std::size_t comma = std::min(text.find(',', position), text.size());
+    result.insert(text.substr(position, comma - position));
+    position = comma + 1;
+  }
+  return result;
+}
+
+AttributeSet attribute_union(const AttributeSet& first, const AttributeSet& second) {
+  AttributeSet result = first;
+  for (const AttributeName& name : second) result.insert(std::string_view(name));
+  return result;
+}
+
+AttributeSet attribute_intersection(const AttributeSet& first, const AttributeSet& second) {
+  AttributeSet result;
+  for (const AttributeName& name : first) {
+    if (second.contains(name)) result.insert(std::string_view(name));
+  }
+  return result;
+}
+
+bool is_subset(const AttributeSet& first, const AttributeSet& second) {
+  return std::all_of(first.begin(), first.end(),
+                     [&](const AttributeName& name) { return second.contains(name); });
+}
+
+bool is_equal(const AttributeSet& first, const AttributeSet& second) {
+  return first.size() == second.size() && std::equal(first.begin(), first.end(), second.begin());
+}
+
+}  // namespace fdpreserve

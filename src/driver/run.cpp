@@ -1,0 +1,122 @@
+#include "driver/run.h"
+
+#include <cstddef>
+#include <string_view>
+
+#include "analysis/preservation.h"
+#include "attributes/attribute_set.h"
+#include "driver/line_reader.h"
+
+namespace fdpreserve {
+
+namespace {
+
+constexpr std::string_view kArrow = "->";
+
+// Shows control bytes as \xNN so that a message stays on one line.
+std::string printable(std::string_view bytes) {
+  static constexpr char kHex[] = "0123456789abcdef";
+  std::string shown;
+  for (char c : bytes) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte < 0x20 || byte == 0x7f || byte == '\\') {
+      shown += '\\';
+      if (byte == '\\') {
+        shown += '\\';
+        continue;
+      }
+      shown += 'x';
+      shown += kHex[byte >> 4];
+      shown += kHex[byte & 0xf];
+    } else {
+      shown += c;
+    }
+  }
+  return shown;
+}
+
+class Run {
+ public:
+  Run(ByteSource& input, ByteSink& report, const RunNames& names, LineEnd line_end)
+      : reader_(input), writer_(report, line_end), names_(names) {}
+
+  RunResult execute() {
+    // Each section ends at its first empty line or at the end of the input;
+    // either way the report gets its own empty line there.
+    while (next_section_line()) {
+      if (!echo(line_)) return failure();
+      decomposition_.insert(parse_attribute_list(line_));
+    }
+    if (!end_section()) return failure();
+
+    while (next_section_line()) {
+      if (!echo(line_)) return failure();
+      const std::size_t arrow = line_.find(kArrow);
+      if (arrow == std::string::npos) {
+        error_ = names_.input + ":" + std::to_string(line_number_) +
+                 ": dependency line has no \"->\": " + printable(line_);
+        return failure();
+      }
+      const std::string_view text = line_;
+      table_.insert(Dependency{parse_attribute_list(text.substr(0, arrow)),
+                               parse_attribute_list(text.substr(arrow + kArrow.size()))});
+    }
+    if (!end_section()) return failure();
+
+    const Verdict verdict = preserves_dependencies(decomposition_, table_)
+                                ? Verdict::preserved
+                                : Verdict::not_preserved;
+    std::string verdict_line;
+    if (verdict == Verdict::not_preserved) verdict_line = kNegationPrefix;
+    verdict_line += kVerdictWord;
+    if (!echo(verdict_line)) return failure();
+    return RunResult{verdict, {}};
+  }
+
+ private:
+  // Reads the next line of the current section: false at its empty line, at
+  // the end of the input, or on a read error (which sets error_).
+  bool next_section_line() {
+    if (input_ended_) return false;
+    if (!reader_.next_line(line_)) {
+      input_ended_ = true;
+      if (reader_.error()) {
+        error_ = "cannot read input file '" + names_.input + "': " + reader_.error().message();
+      }
+      return false;
+    }
+    ++line_number_;
+    return !line_.empty();
+  }
+
+  bool end_section() { return error_.empty() && echo(""); }
+
+  bool echo(std::string_view line) {
+    if (std::error_code error = writer_.write_line(line)) {
+      error_ = "cannot write report file '" + names_.report + "': " + error.message();
+      return false;
+    }
+    return true;
+  }
+
+  RunResult failure() const { return RunResult{std::nullopt, error_}; }
+
+  LineReader reader_;
+  ReportWriter writer_;
+  const RunNames& names_;
+  Decomposition decomposition_;
+  DependencyTable table_;
+  std::string line_;
+  std::size_t line_number_ = 0;
+  bool input_ended_ = false;
+  std::string error_;
+};
+
+}  // namespace
+
+RunResult run_report(ByteSource& input, ByteSink& report, const RunNames& names,
+                     LineEnd line_end) {
+  return Run(input, report, names, line_end).execute();
+}
+
+}  // namespace fdpreserve

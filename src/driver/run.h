@@ -1,0 +1,38 @@
+// One run of the tool, from input bytes to report bytes: read the
+// decomposition section and the dependency section, echo every consumed line
+// to the report before parsing it, test preservation, write the verdict.
+#ifndef FDPRESERVE_DRIVER_RUN_H_
+#define FDPRESERVE_DRIVER_RUN_H_
+
+#include <optional>
+#include <string>
+
+#include "driver/byte_io.h"
+#include "driver/report_writer.h"
+
+namespace fdpreserve {
+
+enum class Verdict { preserved, not_preserved };
+
+// Names of the two files, used only in error messages.
+struct RunNames {
+  std::string input;
+  std::string report;
+};
+
+// Either the verdict that was written, or why the run stopped (a one-line
+// message without the program name). A run that stops writes no verdict;
+// the report keeps the lines written before.
+struct RunResult {
+  std::optional<Verdict> verdict;
+  std::string error;
+
+  bool ok() const { return verdict.has_value(); }
+};
+
+RunResult run_report(ByteSource& input, ByteSink& report, const RunNames& names,
+                     LineEnd line_end = kPlatformLineEnd);
+
+}  // namespace fdpreserve
+
+#endif  // FDPRESERVE_DRIVER_RUN_H_
