@@ -37,8 +37,9 @@ std::string printable(std::string_view bytes) {
 
 class Run {
  public:
-  Run(ByteSource& input, ByteSink& report, const RunNames& names, LineEnd line_end)
-      : reader_(input), writer_(report, line_end), names_(names) {}
+  Run(ByteSource& input, ByteSink& report, const RunNames& names, LineEnd line_end,
+      PreservationTest preserves)
+      : reader_(input), writer_(report, line_end), names_(names), preserves_(preserves) {}
 
   RunResult execute() {
     // Each section ends at its first empty line or at the end of the input;
@@ -63,7 +64,7 @@ class Run {
     }
     if (!end_section()) return failure();
 
-    const Verdict verdict = preserves_dependencies(decomposition_, table_)
+    const Verdict verdict = preserves_(decomposition_, table_)
                                 ? Verdict::preserved
                                 : Verdict::not_preserved;
     std::string verdict_line;
@@ -104,6 +105,7 @@ class Run {
   LineReader reader_;
   ReportWriter writer_;
   const RunNames& names_;
+  PreservationTest preserves_;
   Decomposition decomposition_;
   DependencyTable table_;
   std::string line_;
@@ -115,8 +117,8 @@ class Run {
 }  // namespace
 
 RunResult run_report(ByteSource& input, ByteSink& report, const RunNames& names,
-                     LineEnd line_end) {
-  return Run(input, report, names, line_end).execute();
+                     LineEnd line_end, PreservationTest preserves) {
+  return Run(input, report, names, line_end, preserves).execute();
 }
 
 }  // namespace fdpreserve

@@ -7,6 +7,8 @@
 #include <optional>
 #include <string>
 
+#include "analysis/preservation.h"
+#include "attributes/attribute_set.h"
 #include "driver/byte_io.h"
 #include "driver/report_writer.h"
 
@@ -30,8 +32,13 @@ struct RunResult {
   bool ok() const { return verdict.has_value(); }
 };
 
+// The test that decides the verdict; a parameter so that benchmarks can run
+// the same sequence with another engine, or with none.
+using PreservationTest = bool (*)(const Decomposition&, const DependencyTable&);
+
 RunResult run_report(ByteSource& input, ByteSink& report, const RunNames& names,
-                     LineEnd line_end = kPlatformLineEnd);
+                     LineEnd line_end = kPlatformLineEnd,
+                     PreservationTest preserves = preserves_dependencies);
 
 }  // namespace fdpreserve
 

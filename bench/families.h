@@ -1,0 +1,33 @@
+// The benchmark families by name, each a function of its size in attributes.
+#ifndef FDPRESERVE_BENCH_FAMILIES_H_
+#define FDPRESERVE_BENCH_FAMILIES_H_
+
+#include <array>
+#include <cstddef>
+#include <string_view>
+
+#include "generators/schema_generators.h"
+
+namespace fdpreserve::bench {
+
+using Generator = Instance (*)(std::size_t);
+
+struct Family {
+  std::string_view name;
+  Generator generate;
+};
+
+inline Instance random_schema_default(std::size_t n) { return random_schema(n); }
+inline Instance wide_schemes_default(std::size_t n) { return wide_schemes(n); }
+
+inline constexpr std::array<Family, 5> kFamilies = {{
+    {"ring", ring},
+    {"broken_ring", broken_ring},
+    {"skip_chain", skip_chain},
+    {"random", random_schema_default},
+    {"wide", wide_schemes_default},
+}};
+
+}  // namespace fdpreserve::bench
+
+#endif  // FDPRESERVE_BENCH_FAMILIES_H_

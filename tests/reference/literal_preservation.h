@@ -1,0 +1,18 @@
+// The dependency-preservation test written as plainly as possible: every
+// closure recomputed from scratch, pass by pass, on sets of names. It is the
+// oracle that the fast engine in src/analysis is checked and measured against.
+#ifndef FDPRESERVE_TESTS_REFERENCE_LITERAL_PRESERVATION_H_
+#define FDPRESERVE_TESTS_REFERENCE_LITERAL_PRESERVATION_H_
+
+#include "attributes/attribute_set.h"
+
+namespace fdpreserve::reference {
+
+// Same contracts as fdpreserve::attribute_closure and
+// fdpreserve::preserves_dependencies.
+AttributeSet attribute_closure(const DependencyTable& table, const AttributeSet& start);
+bool preserves_dependencies(const Decomposition& decomposition, const DependencyTable& table);
+
+}  // namespace fdpreserve::reference
+
+#endif  // FDPRESERVE_TESTS_REFERENCE_LITERAL_PRESERVATION_H_
