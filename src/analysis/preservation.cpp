@@ -44,6 +44,7 @@
 // is cleared at the price of the whole input.
 
 #include <algorithm>
+#include <bit>
 #include <cstdint>
 #include <limits>
 #include <span>
@@ -71,6 +72,8 @@ class Rows {
   }
   void push(Id value) { values_.push_back(value); }
   void end_row() { offsets_.push_back(static_cast<Id>(values_.size())); }
+  std::size_t offset(std::size_t row) const { return offsets_[row]; }
+  std::size_t value_count() const { return values_.size(); }
 
   // Row v of the result lists, ascending, the rows of this that hold v.
   Rows inverted(std::size_t value_count) const {
@@ -256,12 +259,14 @@ class CounterMap {
 
   std::size_t probe(std::uint64_t key) const {
     const std::size_t mask = keys_.size() - 1;
-    std::size_t slot = static_cast<std::size_t>((key * 0x9E3779B97F4A7C15ull) >> 20) & mask;
+    // Fibonacci hashing: the top bits of the product depend on every key bit.
+    std::size_t slot = static_cast<std::size_t>((key * 0x9E3779B97F4A7C15ull) >> shift_);
     while (keys_[slot] != kEmpty && keys_[slot] != key) slot = (slot + 1) & mask;
     return slot;
   }
 
   void rehash(std::size_t capacity) {
+    shift_ = 64 - std::countr_zero(capacity);
     std::vector<std::uint64_t> old_keys(capacity, kEmpty);
     std::vector<Id> old_values(capacity);
     old_keys.swap(keys_);
@@ -279,6 +284,7 @@ class CounterMap {
   std::vector<std::uint64_t> keys_;
   std::vector<Id> values_;
   std::vector<Id> used_;
+  int shift_ = 64;
 };
 
 class PreservationEngine {
@@ -300,11 +306,26 @@ class PreservationEngine {
     target_stamp_.assign(name_count, 0);
     scheme_stamp_.assign(scheme_names_.size(), 0);
     scheme_reached_.assign(scheme_names_.size(), 0);
+    proven_.assign(table_.right.value_count(), 0);
+    implied_stamp_.assign(name_count, 0);
+    implied_unit_stamp_.assign(table_.unit_count(), 0);
+    implied_missing_.assign(table_.unit_count(), 0);
+    for (Id unit = 0; unit < table_.unit_count(); ++unit) {
+      const auto left = table_.left[unit];
+      implied_base_missing_.push_back(static_cast<Id>(std::count_if(left.begin(), left.end(), [&](Id name) {
+        return !(in_k0_[name] && !schemes_of_name_[name].empty());
+      })));
+    }
   }
 
+  // Certificates for every unit first, so that the searches can use all
+  // that they prove; then one search per unit that still has open names.
   bool preserves_all() {
     for (Id unit = 0; unit < table_.unit_count(); ++unit) {
-      if (!preserves_unit(unit)) return false;
+      if (!certify(unit)) return false;
+    }
+    for (Id unit = 0; unit < table_.unit_count(); ++unit) {
+      if (has_unproven(unit) && !search(unit)) return false;
     }
     return true;
   }
@@ -350,6 +371,7 @@ class PreservationEngine {
     class_count_ = strong_components(successors, in_k0_, class_of_);
 
     std::vector<Id> ids;
+    std::vector<Id> gained;
     for (Id unit = 0; unit < table_.unit_count(); ++unit) {
       ids.clear();
       for (Id name : table_.left[unit]) {
@@ -357,20 +379,20 @@ class PreservationEngine {
       }
       std::sort(ids.begin(), ids.end());
       ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
-      unit_missing_.push_back(static_cast<Id>(ids.size()));
-      // A unit whose left side lies in K0 has fired already.
-      if (ids.empty()) {
-        class_left_.end_row();
-        class_right_.end_row();
-        continue;
+      gained.clear();
+      for (Id name : table_.right[unit]) {
+        const Id class_id = class_of_[name];
+        if (!in_k0_[name] && !std::binary_search(ids.begin(), ids.end(), class_id)) {
+          gained.push_back(class_id);
+        }
       }
+      // A unit that gains no class (its left side lies in K0 and so it has
+      // fired already, or it only links names of one class) is left out.
+      if (gained.empty()) ids.clear();
+      unit_missing_.push_back(static_cast<Id>(ids.size()));
       for (Id id : ids) class_left_.push(id);
       class_left_.end_row();
-      ids.clear();
-      for (Id name : table_.right[unit]) {
-        if (!in_k0_[name]) ids.push_back(class_of_[name]);
-      }
-      push_sorted_row(class_right_, ids);
+      push_sorted_row(class_right_, gained);
     }
     units_of_class_ = class_left_.inverted(class_count_);
 
@@ -435,6 +457,7 @@ class PreservationEngine {
 
   void reach(Id name) {
     reached_stamp_[name] = epoch_;
+    imply(name);
     if (target_stamp_[name] == epoch_) --targets_left_;
     const Id class_id = class_of_[name];
     for (Id scheme : schemes_of_name_[name]) {
@@ -449,56 +472,130 @@ class PreservationEngine {
       std::fill(reached_stamp_.begin(), reached_stamp_.end(), 0);
       std::fill(target_stamp_.begin(), target_stamp_.end(), 0);
       std::fill(scheme_stamp_.begin(), scheme_stamp_.end(), 0);
+      std::fill(implied_stamp_.begin(), implied_stamp_.end(), 0);
+      std::fill(implied_unit_stamp_.begin(), implied_unit_stamp_.end(), 0);
       epoch_ = 1;
     }
   }
 
-  bool preserves_unit(Id unit) {
+  // Settles by certificates what it can of one unit and marks those names
+  // proven; returns false when a name can never be reached.
+  bool certify(Id unit) {
     next_epoch();
     const auto left = table_.left[unit];
     for (Id name : left) left_stamp_[name] = epoch_;
-    targets_left_ = 0;
     bool covering_known = false;
-    for (Id name : table_.right[unit]) {
-      if (left_stamp_[name] == epoch_) continue;
+    const auto right = table_.right[unit];
+    for (std::size_t i = 0; i < right.size(); ++i) {
+      const Id name = right[i];
+      char& proven = proven_[table_.right.offset(unit) + i];
+      if (left_stamp_[name] == epoch_) {
+        proven = 1;
+        continue;
+      }
       if (schemes_of_name_[name].empty()) return false;
-      if (in_k0_[name]) continue;
-      if (left.empty()) continue;  // some sub-scheme holds the name: {} -> name is enforced there
+      // Some sub-scheme holds the name: {} -> name is enforced there.
+      if (in_k0_[name] || left.empty()) {
+        proven = 1;
+        continue;
+      }
       if (!covering_known) {
         find_covering_schemes(left);
         covering_known = true;
       }
-      if (std::any_of(covering_.begin(), covering_.end(),
-                      [&](Id scheme) { return scheme_holds(scheme, name); })) {
-        continue;
-      }
-      target_stamp_[name] = epoch_;
-      ++targets_left_;
+      proven = std::any_of(covering_.begin(), covering_.end(),
+                           [&](Id scheme) { return scheme_holds(scheme, name); });
     }
-    if (targets_left_ == 0) return true;
+    return true;
+  }
 
-    // Search: R starts as X.
+  bool has_unproven(Id unit) const {
+    const auto begin = proven_.begin() + table_.right.offset(unit);
+    return std::find(begin, begin + table_.right[unit].size(), 0) != begin + table_.right[unit].size();
+  }
+
+  // The search for one unit's unproven names; on success they become proven.
+  bool search(Id unit) {
+    next_epoch();
+    const auto right = table_.right[unit];
+    char* const proven = proven_.data() + table_.right.offset(unit);
+    targets_left_ = 0;
+    for (std::size_t i = 0; i < right.size(); ++i) {
+      if (!proven[i]) {
+        target_stamp_[right[i]] = epoch_;
+        ++targets_left_;
+      }
+    }
     states_.clear();
     events_.clear();
-    for (Id name : left) {
+    implied_queue_.clear();
+    for (Id name : table_.left[unit]) {
       if (!reached(name)) reach(name);
     }
-    for (std::size_t head = 0; head < events_.size(); ++head) {
-      const auto [scheme, class_id] = events_[head];
-      if (scheme_done(scheme)) continue;
-      const auto members = scheme_by_class_[scheme];
-      auto first = std::lower_bound(members.begin(), members.end(), class_id,
-                                    [&](Id name, Id c) { return class_of_[name] < c; });
-      for (; first != members.end() && class_of_[*first] == class_id; ++first) {
-        if (reached(*first)) continue;
-        reach(*first);
-        if (targets_left_ == 0) return true;
+    // Two searches share R and take turns: the exact one over the closures
+    // of the sub-schemes, and the closure of R under the proven dependencies,
+    // which can only add names that the exact one would reach too.
+    std::size_t head = 0;
+    std::size_t implied_head = 0;
+    while (head < events_.size() || implied_head < implied_queue_.size()) {
+      if (implied_head < implied_queue_.size() && implied_step(implied_queue_[implied_head++])) break;
+      if (head < events_.size() && scheme_step(events_[head++])) break;
+    }
+    if (targets_left_ != 0) return false;
+    std::fill(proven, proven + right.size(), 1);
+    return true;
+  }
+
+  // Handles "class c entered the closure of S"; true once every target is in R.
+  bool scheme_step(std::pair<Id, Id> event) {
+    const auto [scheme, class_id] = event;
+    if (scheme_done(scheme)) return false;
+    const auto members = scheme_by_class_[scheme];
+    auto first = std::lower_bound(members.begin(), members.end(), class_id,
+                                  [&](Id name, Id c) { return class_of_[name] < c; });
+    for (; first != members.end() && class_of_[*first] == class_id; ++first) {
+      if (reached(*first)) continue;
+      reach(*first);
+      if (targets_left_ == 0) return true;
+    }
+    for (Id fired : units_of_class_[class_id]) {
+      bool created;
+      Id& missing = states_.find_or_insert(key(scheme, false, fired), unit_missing_[fired], created);
+      if (--missing != 0) continue;
+      for (Id gained : class_right_[fired]) enter(scheme, gained);
+    }
+    return false;
+  }
+
+  bool implied_held(Id name) const {
+    return (in_k0_[name] && !schemes_of_name_[name].empty()) || implied_stamp_[name] == epoch_;
+  }
+
+  void imply(Id name) {
+    if (implied_held(name)) return;
+    implied_stamp_[name] = epoch_;
+    implied_queue_.push_back(name);
+  }
+
+  // Handles "name entered the closure of R under the proven dependencies".
+  bool implied_step(Id name) {
+    for (Id unit : units_of_name_[name]) {
+      if (implied_unit_stamp_[unit] != epoch_) {
+        implied_unit_stamp_[unit] = epoch_;
+        implied_missing_[unit] = implied_base_missing_[unit];
       }
-      for (Id fired : units_of_class_[class_id]) {
-        bool created;
-        Id& missing = states_.find_or_insert(key(scheme, false, fired), unit_missing_[fired], created);
-        if (--missing != 0) continue;
-        for (Id gained : class_right_[fired]) enter(scheme, gained);
+      if (--implied_missing_[unit] != 0) continue;
+      const auto right = table_.right[unit];
+      const char* proven = proven_.data() + table_.right.offset(unit);
+      for (std::size_t i = 0; i < right.size(); ++i) {
+        if (!proven[i] || implied_held(right[i])) continue;
+        // Names outside every sub-scheme are in R only when they are in X,
+        // and then they were implied already.
+        if (!reached(right[i]) && !schemes_of_name_[right[i]].empty()) {
+          reach(right[i]);
+          if (targets_left_ == 0) return true;
+        }
+        imply(right[i]);
       }
     }
     return false;
@@ -530,6 +627,14 @@ class PreservationEngine {
   std::vector<Id> covering_;
   CounterMap states_;  // (S, unit) -> missing classes; (S, class) -> entered
   std::vector<std::pair<Id, Id>> events_;
+
+  // The closure of R under the dependencies proven so far.
+  std::vector<char> proven_;  // parallel to the values of table_.right
+  std::vector<Id> implied_stamp_;
+  std::vector<Id> implied_unit_stamp_;
+  std::vector<Id> implied_missing_;
+  std::vector<Id> implied_base_missing_;  // unit -> left names not held from the start
+  std::vector<Id> implied_queue_;
 };
 
 }  // namespace
