@@ -1,9 +1,9 @@
-#include "analysis/preservation.h"
-
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
+
+#include "analysis/preservation.h"
 
 namespace fdpreserve {
 namespace {

@@ -1,9 +1,9 @@
-#include "attributes/attribute_set.h"
-
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
+
+#include "attributes/attribute_set.h"
 
 namespace fdpreserve {
 namespace {
@@ -57,8 +57,8 @@ TEST(AttributeSet, InsertKeepsEachNameOnce) {
 }
 
 TEST(AttributeSet, SetOrderComparesTheNameSequences) {
-  const std::vector<AttributeSet> ascending = {
-      {}, {""}, {"", "a"}, {"a"}, {"a", "b"}, {"a", "c"}, {"b"}, {"b", "c"}, {"\xF5"}};
+  const std::vector<AttributeSet> ascending = {{},         {""},  {"", "a"},  {"a"},   {"a", "b"},
+                                               {"a", "c"}, {"b"}, {"b", "c"}, {"\xF5"}};
   for (std::size_t i = 0; i + 1 < ascending.size(); ++i) {
     SCOPED_TRACE(i);
     EXPECT_LT(ascending[i], ascending[i + 1]);

@@ -39,8 +39,12 @@ TEST(LineReader, ReadsLinesAsWindowsTextModeDoes) {
       {"a\r", {"a\r"}},
       {"a\r\r\n", {"a\r"}},
       {"\r", {"\r"}},
-      {"a\nb\x1A" "c\nd\n", {"a", "b"}},
-      {"\x1A" "a\n", {}},
+      {"a\nb\x1A"
+       "c\nd\n",
+       {"a", "b"}},
+      {"\x1A"
+       "a\n",
+       {}},
       {"a\n\x1A", {"a"}},
       {"a\r\x1A\n", {"a\r"}},
       {"\x80\xF5\xFF\n", {"\x80\xF5\xFF"}},
@@ -49,8 +53,8 @@ TEST(LineReader, ReadsLinesAsWindowsTextModeDoes) {
   // Tiny buffers put every CR LF pair and every 0x1A on a chunk boundary.
   for (std::size_t buffer_size : {1u, 2u, 3u, 4096u}) {
     for (const Case& c : cases) {
-      SCOPED_TRACE(testing::Message() << "buffer " << buffer_size << ", input "
-                                      << testing::PrintToString(c.bytes));
+      SCOPED_TRACE(testing::Message()
+                   << "buffer " << buffer_size << ", input " << testing::PrintToString(c.bytes));
       EXPECT_EQ(read_lines(c.bytes, buffer_size), c.lines);
     }
   }

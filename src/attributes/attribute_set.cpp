@@ -16,7 +16,9 @@ bool AttributeSet::insert(std::string_view name) {
   return true;
 }
 
-bool AttributeSet::contains(std::string_view name) const { return names_.find(name) != names_.end(); }
+bool AttributeSet::contains(std::string_view name) const {
+  return names_.find(name) != names_.end();
+}
 
 namespace {
 
