@@ -17,17 +17,17 @@ median() {  # hyperfine JSON -> median seconds of the first command
 
 time_it() {  # runs command... -> median seconds
   local json=$work/t.json runs=$1; shift
-  hyperfine --style none --warmup 1 --runs "$runs" --export-json "$json" "$*" >/dev/null
+  hyperfine -N --style none --warmup 1 --runs "$runs" --export-json "$json" "$*" >/dev/null
   median "$json"
 }
 
 echo "| family | size | literal engine (s) | fdpreserve (s) | speed-up |"
 echo "|---|---:|---:|---:|---:|"
-for spec in ring:48 broken_ring:70 skip_chain:85 random:1000 wide:470; do
+for spec in ring:48 broken_ring:70 skip_chain:105 random:1000 wide:470; do
   family=${spec%:*} size=${spec#*:}
   input=$work/$family.txt
   "$bin/fdpreserve_generate" "$family" "$size" "$input"
-  literal=$(hyperfine --style none --runs 3 --export-json "$work/l.json" \
+  literal=$(hyperfine -N --style none --runs 3 --export-json "$work/l.json" \
     "$bin/fdpreserve_engine_run literal $input $work/literal.report" >/dev/null && median "$work/l.json")
   fast=$(time_it 30 "$bin/fdpreserve" "$input" "$work/fast.report")
   cmp -s "$work/literal.report" "$work/fast.report" || { echo "reports differ on $family" >&2; exit 1; }

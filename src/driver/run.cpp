@@ -64,9 +64,8 @@ class Run {
     }
     if (!end_section()) return failure();
 
-    const Verdict verdict = preserves_(decomposition_, table_)
-                                ? Verdict::preserved
-                                : Verdict::not_preserved;
+    const Verdict verdict =
+        preserves_(decomposition_, table_) ? Verdict::preserved : Verdict::not_preserved;
     std::string verdict_line;
     if (verdict == Verdict::not_preserved) verdict_line = kNegationPrefix;
     verdict_line += kVerdictWord;
