@@ -23,7 +23,7 @@ time_it() {  # runs command... -> median seconds
 
 echo "| family | size | literal engine (s) | fdpreserve (s) | speed-up |"
 echo "|---|---:|---:|---:|---:|"
-for spec in ring:48 broken_ring:70 skip_chain:105 random:1000 wide:470; do
+for spec in ring:48 broken_ring:70 skip_chain:95 random:1250 wide:520; do
   family=${spec%:*} size=${spec#*:}
   input=$work/$family.txt
   "$bin/fdpreserve_generate" "$family" "$size" "$input"
@@ -55,16 +55,19 @@ dependencies=$(awk 'section == 1 && NF {n++} !NF {section++} END {print n}' "$in
 run=$(time_it 20 "$bin/fdpreserve" "$input" "$work/run.report")
 floor=$(time_it 20 "$bin/fdpreserve_engine_run" none "$input" "$work/floor.report")
 rss_kb=$(/usr/bin/time -f %M "$bin/fdpreserve" "$input" "$work/run.report" 2>&1 >/dev/null | tail -1)
+floor_rss_kb=$(/usr/bin/time -f %M "$bin/fdpreserve_engine_run" none "$input" "$work/floor.report" 2>&1 >/dev/null | tail -1)
 bytes=$(stat -c %s "$input")
 echo
 python3 -c "
 import sys
-d, run, floor, rss, size = int(sys.argv[1]), float(sys.argv[2]), float(sys.argv[3]), int(sys.argv[4]) * 1024, int(sys.argv[5])
+d, run, floor, rss, size, floor_rss = int(sys.argv[1]), float(sys.argv[2]), float(sys.argv[3]), int(sys.argv[4]) * 1024, int(sys.argv[5]), int(sys.argv[6]) * 1024
 print('| random schema, %d dependencies | median |' % d)
 print('|---|---:|')
 print('| whole run | %.1f ms |' % (run * 1e3))
 print('| read and echo (floor) | %.1f ms |' % (floor * 1e3))
 print('| run / floor | %.2f (target <= 2) |' % (run / floor))
 print('| input file | %.1f MB |' % (size / 1e6))
-print('| peak RSS | %.1f MB (limit 8 x input + 20 MB = %.1f MB) |' % (rss / 1e6, (8 * size + 20e6) / 1e6))
-" "$dependencies" "$run" "$floor" "$rss_kb" "$bytes"
+print('| peak RSS, whole run | %.1f MB (limit 8 x input + 20 MB = %.1f MB) |' % (rss / 1e6, (8 * size + 20e6) / 1e6))
+print('| peak RSS, read and echo (floor) | %.1f MB |' % (floor_rss / 1e6))
+print('| peak RSS, run - floor | %.1f MB = %.1f x input |' % ((rss - floor_rss) / 1e6, (rss - floor_rss) / size))
+" "$dependencies" "$run" "$floor" "$rss_kb" "$bytes" "$floor_rss_kb"

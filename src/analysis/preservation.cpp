@@ -22,26 +22,36 @@
 //     strongly connected components of that graph) always enter a closure
 //     together, so closures run on these classes. A ring of sub-schemes
 //     Ai,Ai+1 collapses to one class this way.
-//  4. Cheap certificates: a target name y of a unit with left side X needs no
-//     search when y ∈ X, or when y ∈ K0 and some sub-scheme holds y, or when
-//     one sub-scheme holds X ∪ {y}. A name that no sub-scheme holds and X
-//     lacks fails at once: only sub-schemes add names to R.
-//  5. The rest is one breadth-first search over events "class c enters the
-//     closure kept for sub-scheme S". Each sub-scheme keeps its own closure
-//     with a counter per dependency unit (Beeri and Bernstein's linear
-//     closure), created on first use and only ever grown; a name of S that
-//     enters it enters R, which seeds the closures of every sub-scheme
-//     holding that name. A sub-scheme all of whose names are in R is done.
-//     The search stops when the last target name is reached (preserved) or
-//     when no event is left (not preserved).
+//  4. Certificates, for every unit before any search: a name y of a unit
+//     with left side X is proven when y ∈ X, when y ∈ K0 or X is empty and
+//     some sub-scheme holds y, or when one sub-scheme holds X ∪ {y}. A name
+//     that no sub-scheme holds and X lacks fails at once: only sub-schemes
+//     add names to R.
+//  5. A unit with names left open is searched. Two breadth-first searches
+//     share R and take turns, one event each:
+//     - the exact one, over events "class c enters the closure kept for
+//       sub-scheme S". Each sub-scheme keeps its own closure with a counter
+//       per unit (Beeri and Bernstein's linear closure), created on first
+//       use and only ever grown; a name of S that enters it enters R, which
+//       seeds the closures of every sub-scheme holding that name. A
+//       sub-scheme all of whose names are in R is done;
+//     - the closure of R under the dependencies proven so far. They are
+//       implied by what the sub-schemes enforce, so every name it adds is in
+//       the final R; along a chain it finds the target in as many steps as
+//       the chain is long, where the exact search widens into every
+//       sub-scheme it crosses.
+//     The search stops when the last open name is in R (the unit is proven
+//     and helps the next searches) or when the exact search runs out of
+//     events (not preserved).
 //
-// Cost. Interning and indexing are linear in the input. A unit settled by
-// certificates costs O(|X| + |Y|) plus a scan of the sub-schemes holding
-// X's rarest name (capped). A searched unit costs at most, for every
-// sub-scheme it touches, one linear closure: O(d * |F|) in the worst case,
-// and far less when sub-schemes fill up or the targets are reached early.
-// Per-search state lives in epoch-stamped arrays and one hash map, so nothing
-// is cleared at the price of the whole input.
+// Cost. Interning and indexing are linear in the input, apart from the
+// sorting of each set's ids. A unit settled by certificates costs
+// O(|X| + |Y|) plus a capped scan of the sub-schemes that hold X's rarest
+// name. A searched unit costs at most one linear closure for every
+// sub-scheme it touches, O(d * |F|) in the worst case, and in practice far
+// less, since it stops at its target and sub-schemes fill up. Search state
+// lives in epoch-stamped arrays and one hash map cleared by its used
+// entries, so no search pays for the size of the whole input.
 
 #include <algorithm>
 #include <bit>
@@ -49,7 +59,7 @@
 #include <limits>
 #include <span>
 #include <string_view>
-#include <unordered_map>
+#include <functional>
 #include <utility>
 #include <vector>
 
@@ -94,23 +104,38 @@ class Rows {
   std::vector<Id> values_;
 };
 
-// Dense ids for the names of one call, in order of first sight.
+// Dense ids for the names of one call, in order of first sight: an open
+// addressing table of ids over the views, which costs far less memory than a
+// node per name.
 class NameIds {
  public:
   Id intern(std::string_view name) {
-    auto [place, added] = ids_.try_emplace(name, static_cast<Id>(names_.size()));
-    if (added) names_.push_back(name);
-    return place->second;
+    if (2 * (names_.size() + 1) > slots_.size()) grow();
+    Id& slot = slots_[probe(name)];
+    if (slot == kNoId) {
+      slot = static_cast<Id>(names_.size());
+      names_.push_back(name);
+    }
+    return slot;
   }
-  Id find(std::string_view name) const {
-    auto place = ids_.find(name);
-    return place == ids_.end() ? kNoId : place->second;
-  }
+  Id find(std::string_view name) const { return slots_.empty() ? kNoId : slots_[probe(name)]; }
   std::size_t size() const { return names_.size(); }
   std::string_view name(Id id) const { return names_[id]; }
 
  private:
-  std::unordered_map<std::string_view, Id> ids_;
+  std::size_t probe(std::string_view name) const {
+    const std::size_t mask = slots_.size() - 1;
+    std::size_t slot = std::hash<std::string_view>{}(name) & mask;
+    while (slots_[slot] != kNoId && names_[slots_[slot]] != name) slot = (slot + 1) & mask;
+    return slot;
+  }
+
+  void grow() {
+    slots_.assign(slots_.empty() ? 64 : 2 * slots_.size(), kNoId);
+    for (Id id = 0; id < names_.size(); ++id) slots_[probe(names_[id])] = id;
+  }
+
+  std::vector<Id> slots_;
   std::vector<std::string_view> names_;
 };
 
@@ -347,8 +372,7 @@ class PreservationEngine {
   // restated on classes.
   void build_classes() {
     const std::size_t name_count = table_.names.size();
-    Rows successors;
-    std::vector<std::vector<Id>> edges(name_count);
+    std::vector<std::pair<Id, Id>> edges;
     for (Id unit = 0; unit < table_.unit_count(); ++unit) {
       Id single = kNoId;
       std::size_t outside = 0;
@@ -360,14 +384,17 @@ class PreservationEngine {
       }
       if (outside != 1) continue;
       for (Id name : table_.right[unit]) {
-        if (!in_k0_[name]) edges[single].push_back(name);
+        if (!in_k0_[name]) edges.emplace_back(single, name);
       }
     }
-    for (auto& row : edges) {
-      for (Id name : row) successors.push(name);
+    std::sort(edges.begin(), edges.end());
+    Rows successors;
+    std::size_t next = 0;
+    for (Id name = 0; name < name_count; ++name) {
+      for (; next < edges.size() && edges[next].first == name; ++next) successors.push(edges[next].second);
       successors.end_row();
-      std::vector<Id>().swap(row);
     }
+    std::vector<std::pair<Id, Id>>().swap(edges);
     class_count_ = strong_components(successors, in_k0_, class_of_);
 
     std::vector<Id> ids;
