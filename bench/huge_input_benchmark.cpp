@@ -12,14 +12,14 @@
 //   run_per_echo      the whole run's time over the baseline's
 //   memory_per_byte   peak resident memory of one run, per input byte,
 //                     measured in a child process
+#include <benchmark/benchmark.h>
 #include <malloc.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <benchmark/benchmark.h>
-
 #include <chrono>
 #include <cstddef>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -51,8 +51,7 @@ std::string commas(std::size_t count) { return std::string(count, ',') + "\n"; }
 
 // A dependency whose two sides hold `count` empty-name fields together.
 std::string empty_name_fields(std::size_t count) {
-  return "A\n\n" + std::string(count / 2, ',') + "->" + std::string(count - count / 2, ',') +
-         "\n";
+  return "A\n\n" + std::string(count / 2, ',') + "->" + std::string(count - count / 2, ',') + "\n";
 }
 
 // `count` lines, each a distinct sub-scheme of two names.
@@ -79,14 +78,18 @@ std::string no_line_end(std::size_t count) {
   return input;
 }
 
-// One sub-scheme of `count` distinct names of 32 bytes that share a long
-// prefix, the worst case for comparing names.
+// One sub-scheme of `count` distinct names of 35 bytes that share a long
+// prefix and come in scrambled order: every insert searches the whole tree,
+// and every comparison reads past the prefix.
 std::string distinct_long_names(std::size_t count) {
   std::string input;
-  input.reserve(count * 33);
+  input.reserve(count * 36 + 1);
   char name[40];
-  for (std::size_t i = 0; i < count; ++i) {
-    std::snprintf(name, sizeof name, "attribute-name-%017zu,", i);
+  for (std::uint64_t i = 0; i < count; ++i) {
+    // An odd multiplier permutes the 64-bit numbers, so the names stay distinct.
+    const std::uint64_t scrambled = i * 0x9E3779B97F4A7C15u;
+    std::snprintf(name, sizeof name, "attribute-name-%020llu,",
+                  static_cast<unsigned long long>(scrambled));
     input += name;
   }
   input += '\n';
@@ -128,7 +131,8 @@ const InputFile& input_for(const Shape& shape, std::size_t count) {
   if (cached.path != path) {
     if (!cached.path.empty()) fs::remove(cached.path);
     const std::string bytes = shape.make(count);
-    std::ofstream(path, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    std::ofstream(path, std::ios::binary)
+        .write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
     cached = {path, bytes.size()};
   }
   return cached;

@@ -103,10 +103,10 @@ void check_operations(const AttributeSet& a, const AttributeSet& b) {
 
   const std::vector<std::string> names_a = names_of(a);
   const std::vector<std::string> names_b = names_of(b);
-  const bool a_first = std::lexicographical_compare(names_a.begin(), names_a.end(),
-                                                    names_b.begin(), names_b.end(), name_less);
-  const bool b_first = std::lexicographical_compare(names_b.begin(), names_b.end(),
-                                                    names_a.begin(), names_a.end(), name_less);
+  const bool a_first = std::lexicographical_compare(names_a.begin(), names_a.end(), names_b.begin(),
+                                                    names_b.end(), name_less);
+  const bool b_first = std::lexicographical_compare(names_b.begin(), names_b.end(), names_a.begin(),
+                                                    names_a.end(), name_less);
   const std::strong_ordering order = a <=> b;
   check((order < 0) == a_first && (order > 0) == b_first && (order == 0) == equal,
         "set order compares the ascending name sequences");

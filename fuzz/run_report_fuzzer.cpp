@@ -62,8 +62,8 @@ ExpectedRun expected_run(const std::vector<std::string>& lines) {
       run.stops_at_bad_line = true;
       return run;
     }
-    run.table.insert(
-        Dependency{parse_attribute_list(line.substr(0, arrow)), parse_attribute_list(line.substr(arrow + 2))});
+    run.table.insert(Dependency{parse_attribute_list(line.substr(0, arrow)),
+                                parse_attribute_list(line.substr(arrow + 2))});
   }
   run.report_lines.emplace_back();
   return run;

@@ -5,12 +5,11 @@
 // the report holds exactly the lines completed before it and no verdict, the
 // exit status is 1 and one message says what failed.
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -113,7 +112,8 @@ class FailingSink final : public ByteSink {
   const std::string& flushed() const { return flushed_; }
 
  private:
-  static inline const std::error_code kNoSpace = std::make_error_code(std::errc::no_space_on_device);
+  static inline const std::error_code kNoSpace =
+      std::make_error_code(std::errc::no_space_on_device);
   std::size_t lines_left_;
   FailingStep step_;
   std::string pending_;
@@ -140,7 +140,8 @@ TEST(ReadFault, EveryCutOfTheInputKeepsOnlyTheLinesCompletedBefore) {
 TEST(WriteFault, EveryLineThatFailsKeepsTheLinesBefore) {
   const std::string message = "cannot write report file 'out.txt': " +
                               std::make_error_code(std::errc::no_space_on_device).message();
-  for (FailingSink::FailingStep step : {FailingSink::FailingStep::write, FailingSink::FailingStep::flush}) {
+  for (FailingSink::FailingStep step :
+       {FailingSink::FailingStep::write, FailingSink::FailingStep::flush}) {
     for (std::size_t lines = 0; lines <= line_ends_in(kReport); ++lines) {
       SCOPED_TRACE(std::string(step == FailingSink::FailingStep::write ? "write" : "flush") +
                    " fails after " + std::to_string(lines) + " lines");
@@ -191,7 +192,8 @@ class FileFault : public ::testing::Test {
 };
 
 void write_file(const fs::path& path, std::string_view bytes) {
-  std::ofstream(path, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  std::ofstream(path, std::ios::binary)
+      .write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
 }
 
 std::string read_file(const fs::path& path) {
