@@ -3,7 +3,8 @@
 // checked against the lines an independent model of the input format
 // expects: the decomposition lines, an empty line, the dependency lines, an
 // empty line and one verdict, or, after a dependency line without "->", the
-// lines up to that one and no verdict.
+// lines up to that one and no verdict. Inputs with more than kMaxSchemes
+// sub-schemes or kMaxDependencies dependencies are skipped.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -21,6 +22,9 @@ namespace {
 
 using namespace fdpreserve;
 using fdpreserve::fuzz::check;
+
+constexpr std::size_t kMaxSchemes = 16;
+constexpr std::size_t kMaxDependencies = 16;
 
 // The lines of the input as the tool reads them: 0x1A ends the input, LF
 // ends a line, a CR right before the LF is dropped, and a last line needs
@@ -108,6 +112,12 @@ void check_run(std::string_view input, const ExpectedRun& expected, LineEnd line
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view input(reinterpret_cast<const char*>(data), size);
   const ExpectedRun expected = expected_run(lines_of(input));
+  // The analysis costs up to the product of the two counts and more; larger
+  // instances would only slow the search down, and preservation_fuzzer
+  // covers the analysis.
+  if (expected.decomposition.size() > kMaxSchemes || expected.table.size() > kMaxDependencies) {
+    return 0;
+  }
   check_run(input, expected, LineEnd::lf);
   check_run(input, expected, LineEnd::crlf);
   return 0;
