@@ -34,12 +34,12 @@ int main(int argc, char** argv) {
     for (const std::filesystem::path& file : inputs_of(argv[i])) {
       std::ifstream stream(file, std::ios::binary);
       if (!stream) {
-        std::fprintf(stderr, "replay: cannot open '%s'\n", file.c_str());
+        std::fprintf(stderr, "replay: cannot open '%s'\n", file.string().c_str());
         return 1;
       }
       const std::string bytes{std::istreambuf_iterator<char>(stream), {}};
       // Printed first, so that the input that aborts is the last one named.
-      std::fprintf(stderr, "replay: %s\n", file.c_str());
+      std::fprintf(stderr, "replay: %s\n", file.string().c_str());
       LLVMFuzzerTestOneInput(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());
       ++replayed;
     }
