@@ -16,9 +16,9 @@ bool AttributeSet::insert(std::string_view name) {
   return true;
 }
 
-bool AttributeSet::insert(AttributeName&& name) { return names_.insert(std::move(name)).second; }
-
-bool AttributeSet::contains(std::string_view name) const { return names_.find(name) != names_.end(); }
+bool AttributeSet::contains(std::string_view name) const {
+  return names_.find(name) != names_.end();
+}
 
 namespace {
 
@@ -70,14 +70,14 @@ AttributeSet parse_attribute_list(std::string_view text) {
 
 AttributeSet attribute_union(const AttributeSet& first, const AttributeSet& second) {
   AttributeSet result = first;
-  for (const AttributeName& name : second) result.insert(std::string_view(name));
+  for (const AttributeName& name : second) result.insert(name);
   return result;
 }
 
 AttributeSet attribute_intersection(const AttributeSet& first, const AttributeSet& second) {
   AttributeSet result;
   for (const AttributeName& name : first) {
-    if (second.contains(name)) result.insert(std::string_view(name));
+    if (second.contains(name)) result.insert(name);
   }
   return result;
 }

@@ -36,7 +36,6 @@ class AttributeSet {
 
   // Returns true when the name was new; an equal name leaves the set as it is.
   bool insert(std::string_view name);
-  bool insert(AttributeName&& name);
   bool contains(std::string_view name) const;
 
   std::size_t size() const { return names_.size(); }

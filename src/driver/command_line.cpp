@@ -52,8 +52,8 @@ int run_files(const CommandLine& command, std::ostream& err) {
   const RunResult result = run_report(*input, *report, names);
   if (!result.ok()) return report_error(err, result.error);
   if (std::error_code close_error = report->close()) {
-    return report_error(err,
-                        "cannot write report file '" + names.report + "': " + close_error.message());
+    return report_error(
+        err, "cannot write report file '" + names.report + "': " + close_error.message());
   }
   return kExitSuccess;
 }

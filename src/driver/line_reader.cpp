@@ -25,7 +25,7 @@ bool LineReader::refill() {
     end_ = static_cast<std::size_t>(static_cast<const char*>(eof) - buffer_.data());
     at_end_ = true;
   }
-  return true;
+  return end_ != 0;
 }
 
 bool LineReader::next_line(std::string& line) {

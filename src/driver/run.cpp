@@ -63,9 +63,8 @@ class Run {
     }
     if (!end_section()) return failure();
 
-    const Verdict verdict = preserves_dependencies(decomposition_, table_)
-                                ? Verdict::preserved
-                                : Verdict::not_preserved;
+    const Verdict verdict = preserves_dependencies(decomposition_, table_) ? Verdict::preserved
+                                                                           : Verdict::not_preserved;
     std::string verdict_line;
     if (verdict == Verdict::not_preserved) verdict_line = kNegationPrefix;
     verdict_line += kVerdictWord;
@@ -114,8 +113,7 @@ class Run {
 
 }  // namespace
 
-RunResult run_report(ByteSource& input, ByteSink& report, const RunNames& names,
-                     LineEnd line_end) {
+RunResult run_report(ByteSource& input, ByteSink& report, const RunNames& names, LineEnd line_end) {
   return Run(input, report, names, line_end).execute();
 }
 

@@ -1,0 +1,125 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "attributes/attribute_set.h"
+
+namespace fdpreserve {
+namespace {
+
+std::vector<std::string> names_of(const AttributeSet& set) { return {set.begin(), set.end()}; }
+
+TEST(ParseAttributeList, SplitsAtEveryCommaButDropsTheFieldAfterAFinalOne) {
+  struct Case {
+    std::string text;
+    std::vector<std::string> names;  // in name order
+  };
+  const Case cases[] = {
+      {"", {}},
+      {"a", {"a"}},
+      {"b,a,b", {"a", "b"}},
+      {"A,a", {"A", "a"}},
+      {",a", {"", "a"}},
+      {"a,", {"a"}},
+      {"a,b,", {"a", "b"}},
+      {"a,,", {"", "a"}},
+      {"a,,b", {"", "a", "b"}},
+      {",", {""}},
+      {",,", {""}},
+      {"a, b", {" b", "a"}},
+      {" a ,a", {" a ", "a"}},
+      {"a,b\r", {"a", "b\r"}},
+      {"x->y", {"x->y"}},
+      {std::string("\xF5,\x80,z", 5), {"z", "\x80", "\xF5"}},
+      {std::string("a\0b,a", 5), {"a", std::string("a\0b", 3)}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE("text: \"" + c.text + "\"");
+    EXPECT_EQ(names_of(parse_attribute_list(c.text)), c.names);
+  }
+}
+
+TEST(AttributeSet, NamesAreInUnsignedByteOrder) {
+  const AttributeSet set = {"ab", "a", "", "B", "\xF5x", "~", "\x80"};
+  EXPECT_EQ(names_of(set), (std::vector<std::string>{"", "B", "a", "ab", "~", "\x80", "\xF5x"}));
+}
+
+TEST(AttributeSet, InsertKeepsEachNameOnce) {
+  AttributeSet set;
+  EXPECT_TRUE(set.insert("a"));
+  EXPECT_FALSE(set.insert("a"));
+  EXPECT_TRUE(set.insert(""));
+  EXPECT_FALSE(set.insert(std::string("")));
+  EXPECT_EQ(set.size(), 2u);
+  EXPECT_TRUE(set.contains(""));
+  EXPECT_FALSE(set.contains("a "));
+}
+
+TEST(AttributeSet, SetOrderComparesTheNameSequences) {
+  const std::vector<AttributeSet> ascending = {{},         {""},  {"", "a"},  {"a"},   {"a", "b"},
+                                               {"a", "c"}, {"b"}, {"b", "c"}, {"\xF5"}};
+  for (std::size_t i = 0; i + 1 < ascending.size(); ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_LT(ascending[i], ascending[i + 1]);
+    EXPECT_FALSE(ascending[i + 1] < ascending[i]);
+  }
+}
+
+TEST(Decomposition, HoldsEqualSubSchemesOnce) {
+  Decomposition decomposition;
+  EXPECT_TRUE(decomposition.insert(parse_attribute_list("a,b")));
+  EXPECT_FALSE(decomposition.insert(parse_attribute_list("b,a,b")));
+  EXPECT_TRUE(decomposition.insert(parse_attribute_list("a")));
+  ASSERT_EQ(decomposition.size(), 2u);
+  EXPECT_EQ(*decomposition.begin(), AttributeSet({"a"}));
+}
+
+TEST(DependencyTable, OrdersByLeftThenRightAndKeepsSharedLeftSides) {
+  DependencyTable table;
+  EXPECT_TRUE(table.insert({{"b"}, {"a"}}));
+  EXPECT_TRUE(table.insert({{"a"}, {"c"}}));
+  EXPECT_TRUE(table.insert({{"a"}, {"b"}}));
+  EXPECT_FALSE(table.insert({{"a"}, {"b"}}));
+  EXPECT_TRUE(table.insert({{}, {"z"}}));
+  const std::vector<Dependency> expected = {
+      {{}, {"z"}}, {{"a"}, {"b"}}, {{"a"}, {"c"}}, {{"b"}, {"a"}}};
+  EXPECT_EQ(std::vector<Dependency>(table.begin(), table.end()), expected);
+}
+
+TEST(SetOperations, AgreeOnEmptyAndOverlappingSets) {
+  const AttributeSet empty;
+  const AttributeSet ab = {"a", "b"};
+  const AttributeSet bc = {"b", "c"};
+  const AttributeSet ac = {"a", "c"};
+
+  EXPECT_EQ(attribute_union(ab, bc), AttributeSet({"a", "b", "c"}));
+  EXPECT_EQ(attribute_union(ab, empty), ab);
+  EXPECT_EQ(attribute_union(empty, ab), ab);
+
+  EXPECT_EQ(attribute_intersection(ab, bc), AttributeSet({"b"}));
+  EXPECT_TRUE(attribute_intersection(ab, empty).empty());
+  EXPECT_TRUE(attribute_intersection(empty, ab).empty());
+
+  EXPECT_TRUE(is_subset(empty, empty));
+  EXPECT_TRUE(is_subset(empty, ab));
+  EXPECT_FALSE(is_subset(ab, empty));
+  EXPECT_TRUE(is_subset(AttributeSet({"b"}), ab));
+  EXPECT_FALSE(is_subset(ab, bc));
+
+  EXPECT_TRUE(is_equal(empty, empty));
+  EXPECT_TRUE(is_equal(ab, parse_attribute_list("b,a,b")));
+  EXPECT_FALSE(is_equal(ab, ac));
+  EXPECT_FALSE(is_equal(ab, AttributeSet({"a"})));
+}
+
+TEST(AttributeSet, SwapExchangesContents) {
+  AttributeSet a = {"x"};
+  AttributeSet b = {"y", "z"};
+  a.swap(b);
+  EXPECT_EQ(a, AttributeSet({"y", "z"}));
+  EXPECT_EQ(b, AttributeSet({"x"}));
+}
+
+}  // namespace
+}  // namespace fdpreserve

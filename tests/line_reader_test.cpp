@@ -1,0 +1,94 @@
+#include "driver/line_reader.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "driver/byte_io.h"
+
+namespace fdpreserve {
+namespace {
+
+std::vector<std::string> read_lines(std::string_view bytes, std::size_t buffer_size) {
+  MemorySource source(bytes);
+  LineReader reader(source, buffer_size);
+  std::vector<std::string> lines;
+  std::string line;
+  while (reader.next_line(line)) lines.push_back(line);
+  EXPECT_FALSE(reader.error());
+  EXPECT_FALSE(reader.next_line(line)) << "the end of the input must stay the end";
+  return lines;
+}
+
+TEST(LineReader, ReadsLinesAsWindowsTextModeDoes) {
+  using Lines = std::vector<std::string>;
+  struct Case {
+    std::string bytes;
+    Lines lines;
+  };
+  const Case cases[] = {
+      {"", {}},
+      {"\n", {""}},
+      {"a", {"a"}},
+      {"a\nb", {"a", "b"}},
+      {"a\nb\n", {"a", "b"}},
+      {"a\r\nb\r\n", {"a", "b"}},
+      {"\r\n\r\n", {"", ""}},
+      {"a\rb\n", {"a\rb"}},
+      {"a\r", {"a\r"}},
+      {"a\r\r\n", {"a\r"}},
+      {"\r", {"\r"}},
+      {"a\nb\x1A"
+       "c\nd\n",
+       {"a", "b"}},
+      {"\x1A"
+       "a\n",
+       {}},
+      {"a\n\x1A", {"a"}},
+      {"a\r\x1A\n", {"a\r"}},
+      {"\x80\xF5\xFF\n", {"\x80\xF5\xFF"}},
+      {std::string("a\0b\n", 4), {std::string("a\0b", 3)}},
+  };
+  // Tiny buffers put every CR LF pair and every 0x1A on a chunk boundary.
+  for (std::size_t buffer_size : {1u, 2u, 3u, 4096u}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(testing::Message()
+                   << "buffer " << buffer_size << ", input " << testing::PrintToString(c.bytes));
+      EXPECT_EQ(read_lines(c.bytes, buffer_size), c.lines);
+    }
+  }
+}
+
+TEST(LineReader, LongLineSpanningManyChunks) {
+  const std::string line(100000, 'x');
+  EXPECT_EQ(read_lines(line + "\r\n" + line, 7), (std::vector<std::string>{line, line}));
+}
+
+// Delivers its bytes, then fails.
+class FailingSource final : public ByteSource {
+ public:
+  explicit FailingSource(std::string_view bytes) : bytes_(bytes) {}
+  std::size_t read(std::span<char> buffer, std::error_code& error) override {
+    if (const std::size_t count = bytes_.read(buffer, error)) return count;
+    error = std::make_error_code(std::errc::io_error);
+    return 0;
+  }
+
+ private:
+  MemorySource bytes_;
+};
+
+TEST(LineReader, ReadErrorEndsTheInputAndDropsTheCutLine) {
+  FailingSource source("a\nhalf");
+  LineReader reader(source, 4);
+  std::string line;
+  ASSERT_TRUE(reader.next_line(line));
+  EXPECT_EQ(line, "a");
+  EXPECT_FALSE(reader.next_line(line));
+  EXPECT_EQ(reader.error(), std::errc::io_error);
+  EXPECT_FALSE(reader.next_line(line));
+}
+
+}  // namespace
+}  // namespace fdpreserve

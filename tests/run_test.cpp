@@ -1,0 +1,88 @@
+#include "driver/run.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "driver/byte_io.h"
+
+namespace fdpreserve {
+namespace {
+
+const std::string kPreserved = std::string(kVerdictWord);
+const std::string kNotPreserved = std::string(kNegationPrefix) + std::string(kVerdictWord);
+
+struct Outcome {
+  RunResult result;
+  std::string report;
+};
+
+Outcome run_in_memory(std::string_view input, LineEnd line_end = LineEnd::lf) {
+  MemorySource source(input);
+  StringSink sink;
+  RunResult result = run_report(source, sink, {"in.txt", "out.txt"}, line_end);
+  return {std::move(result), sink.bytes()};
+}
+
+TEST(Run, EchoesBothSectionsAndEndsWithTheVerdict) {
+  struct Case {
+    const char* what;
+    std::string input;
+    std::string report;
+  };
+  const Case cases[] = {
+      {"preserved", "A,B\nB,C\n\nA->B\nB->C\nC->A\n",
+       "A,B\nB,C\n\nA->B\nB->C\nC->A\n\n" + kPreserved + "\n"},
+      {"not preserved", "A,C\nB,C\n\nA,B->C\nC->B\n",
+       "A,C\nB,C\n\nA,B->C\nC->B\n\n" + kNotPreserved + "\n"},
+      {"empty input", "", "\n\n" + kPreserved + "\n"},
+      {"no empty line: all decomposition", "A\nB", "A\nB\n\n\n" + kPreserved + "\n"},
+      {"starts with an empty line", "\nA->B\n", "\nA->B\n\n" + kNotPreserved + "\n"},
+      {"lines after the second empty line are not read", "A\n\n\nA->B\nno arrow\n",
+       "A\n\n\n" + kPreserved + "\n"},
+      {"a line of one space is a line", " \n\n", " \n\n\n" + kPreserved + "\n"},
+      {"repeated lines are echoed", "a,b\nb,a\n\nA->B\nA->B\n",
+       "a,b\nb,a\n\nA->B\nA->B\n\n" + kNotPreserved + "\n"},
+      {"cut at the first arrow", "A,B->C\n\nA->B->C\n",
+       "A,B->C\n\nA->B->C\n\n" + kPreserved + "\n"},
+      {"empty sides", "\n->\nA->\n", "\n->\nA->\n\n" + kPreserved + "\n"},
+      {"CR LF input", "A,B\r\n\r\nA->B\r\n\r\nC->D\r\n", "A,B\n\nA->B\n\n" + kPreserved + "\n"},
+      {"lone CR is part of the name", "A\r,B\n\nA\r->B\n",
+       "A\r,B\n\nA\r->B\n\n" + kPreserved + "\n"},
+      {"0x1A ends the input", "A\n\nA->B\x1A\nC->D\n", "A\n\nA->B\n\n" + kNotPreserved + "\n"},
+      {"high bytes pass unchanged", "\xF5,\x80\n\n\xF5->\x80\n",
+       "\xF5,\x80\n\n\xF5->\x80\n\n" + kPreserved + "\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const Outcome outcome = run_in_memory(c.input);
+    EXPECT_TRUE(outcome.result.ok()) << outcome.result.error;
+    EXPECT_EQ(outcome.report, c.report);
+  }
+}
+
+TEST(Run, CrLfLineEndsEveryReportLine) {
+  const Outcome outcome = run_in_memory("A,B\n\nA->B\n", LineEnd::crlf);
+  EXPECT_EQ(outcome.report, "A,B\r\n\r\nA->B\r\n\r\n" + kPreserved + "\r\n");
+}
+
+TEST(Run, VerdictBytesAreIso8859Two) {
+  EXPECT_EQ(kPreserved, "\x66\xFC\x67\x67\xF5\x73\xE9\x67\xF5\x72\x7A\xF5");
+  EXPECT_EQ(run_in_memory("").result.verdict, Verdict::preserved);
+  EXPECT_EQ(run_in_memory("\nA->B").result.verdict, Verdict::not_preserved);
+}
+
+TEST(Run, DependencyLineWithoutArrowIsEchoedThenRefused) {
+  const Outcome outcome = run_in_memory("A\n\nA->B\nA-B\r\nB->C\n");
+  EXPECT_FALSE(outcome.result.ok());
+  EXPECT_EQ(outcome.result.error, "in.txt:4: dependency line has no \"->\": A-B");
+  EXPECT_EQ(outcome.report, "A\n\nA->B\nA-B\n");
+}
+
+TEST(Run, ControlBytesInTheRefusedLineAreEscaped) {
+  const Outcome outcome = run_in_memory("\nA\tB\rC\n");
+  EXPECT_EQ(outcome.result.error, "in.txt:2: dependency line has no \"->\": A\\x09B\\x0dC");
+}
+
+}  // namespace
+}  // namespace fdpreserve
