@@ -135,7 +135,8 @@ TEST_F(WindowsEndToEnd, RefusesTheInputAsReportUnderAnySpelling) {
 }
 
 // Messages name the file as it was given, in UTF-8, and end with CR LF like
-// any text the Windows build writes.
+// any text the Windows build writes. The system's reason is spelt out where
+// it does not depend on the C runtime's wording.
 TEST_F(WindowsEndToEnd, FailuresNameTheFileAndSetTheExitStatus) {
   write_file(path("in.txt"), kInput);
   struct Case {
@@ -151,9 +152,7 @@ TEST_F(WindowsEndToEnd, FailuresNameTheFileAndSetTheExitStatus) {
        1,
        "fdpreserve: cannot create report file 'nincs-mappa-ő\\報告.txt': No such file or "
        "directory\r\n"},
-      {{"in.txt", "bad?name.txt"},
-       1,
-       "fdpreserve: cannot create report file 'bad?name.txt': Invalid argument\r\n"},
+      {{"in.txt", "bad?name.txt"}, 1, "fdpreserve: cannot create report file 'bad?name.txt': "},
       {{"függőség-ő.txt"}, 2, ""},
   };
   for (const Case& c : cases) {
@@ -164,7 +163,9 @@ TEST_F(WindowsEndToEnd, FailuresNameTheFileAndSetTheExitStatus) {
     if (c.message.empty()) {
       EXPECT_TRUE(result.err.starts_with("usage: fdpreserve INPUT REPORT\r\n")) << result.err;
     } else {
-      EXPECT_EQ(result.err, c.message);
+      EXPECT_TRUE(result.err.starts_with(c.message)) << result.err;
+      EXPECT_EQ(result.err.find('\n'), result.err.size() - 1) << "one line: " << result.err;
+      EXPECT_TRUE(result.err.ends_with("\r\n")) << result.err;
     }
     EXPECT_FALSE(fs::exists(path("report.txt")));
     EXPECT_EQ(read_file(path("in.txt")), kInput);
