@@ -38,7 +38,8 @@ fs::path utf8_path(std::string_view name) {
 }
 
 const std::string kInput = "A,B\nB,C\n\nA->B\nB->C\nC->A\n";
-const std::string kReport = "A,B\r\nB,C\r\n\r\nA->B\r\nB->C\r\nC->A\r\n\r\nf\xFCgg\xF5s\xE9g\xF5rz\xF5\r\n";
+const std::string kReport =
+    "A,B\r\nB,C\r\n\r\nA->B\r\nB->C\r\nC->A\r\n\r\nf\xFCgg\xF5s\xE9g\xF5rz\xF5\r\n";
 
 class WindowsEndToEnd : public ::testing::Test {
  protected:
