@@ -14,8 +14,15 @@ for target in attribute_list_fuzzer run_report_fuzzer preservation_fuzzer; do
   # New inputs go to a scratch corpus, so the saved ones stay as committed.
   scratch="$build/scratch-corpus/$target"
   mkdir -p "$scratch"
+  log="$build/findings/$target.log"
   echo "fuzzing $target for ${seconds}s"
-  "$build/$target" -max_total_time="$seconds" -max_len=4096 -timeout=10 -rss_limit_mb=2048 \
+  # The full log only on a finding; libFuzzer prints a line per new input.
+  if ! "$build/$target" -max_total_time="$seconds" -max_len=4096 -timeout=10 -rss_limit_mb=2048 \
     -print_final_stats=1 -artifact_prefix="$build/findings/$target-" \
-    "$scratch" examples "fuzz/corpus/$target"
+    "$scratch" examples "fuzz/corpus/$target" >"$log" 2>&1; then
+    tail -n 80 "$log"
+    echo "$target found a fault; the input is in $build/findings/" >&2
+    exit 1
+  fi
+  grep -E '^#[0-9]+[[:space:]]+DONE' "$log" || true
 done
