@@ -23,7 +23,7 @@ time_it() {  # runs command... -> median seconds
 
 echo "| family | size | literal engine (s) | fdpreserve (s) | speed-up |"
 echo "|---|---:|---:|---:|---:|"
-for spec in ring:48 broken_ring:70 skip_chain:95 random:1250 wide:520; do
+for spec in ring:48 broken_ring:70 skip_chain:100 random:1150 wide:490; do
   family=${spec%:*} size=${spec#*:}
   input=$work/$family.txt
   "$bin/fdpreserve_generate" "$family" "$size" "$input"

@@ -205,7 +205,9 @@ TEST_F(EndToEnd, DependencyLineWithoutArrowStopsAfterEchoingIt) {
   write_file(path("in.txt"), "A\n\nA->B\nA=>B\nB->A\n");
   const ProcessResult result = run({"in.txt", "report.txt"});
   EXPECT_EQ(result.exit_status, 1);
-  EXPECT_EQ(result.err, "fdpreserve: in.txt:4: dependency line has no \"->\": A=>B\n");
+  // Messages are text too: the Windows build ends them with CR LF.
+  EXPECT_EQ(result.err,
+            with_line_ends("fdpreserve: in.txt:4: dependency line has no \"->\": A=>B\n"));
   EXPECT_EQ(read_file(path("report.txt")), with_line_ends("A\n\nA->B\nA=>B\n"));
 }
 

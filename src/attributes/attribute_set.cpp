@@ -1,6 +1,7 @@
 #include "attributes/attribute_set.h"
 
 #include <algorithm>
+#include <optional>
 #include <ostream>
 
 namespace fdpreserve {
@@ -38,6 +39,18 @@ void print_name(std::ostream& out, std::string_view name) {
   out << '"';
 }
 
+// The position of the next comma from `position`, or the text's size. Most
+// fields are short, and a plain scan finds a near comma faster than a call
+// to memchr, which takes over for a long field.
+std::size_t next_comma(std::string_view text, std::size_t position) {
+  constexpr std::size_t kScannedBytes = 16;
+  const std::size_t scan_end = std::min(text.size(), position + kScannedBytes);
+  for (; position < scan_end; ++position) {
+    if (text[position] == ',') return position;
+  }
+  return std::min(text.find(',', position), text.size());
+}
+
 }  // namespace
 
 std::ostream& operator<<(std::ostream& out, const AttributeSet& set) {
@@ -58,11 +71,18 @@ std::ostream& operator<<(std::ostream& out, const Dependency& dependency) {
 AttributeSet parse_attribute_list(std::string_view text) {
   AttributeSet result;
   std::size_t position = 0;
+  // A field equal to the one before it is in the result already; skipping
+  // its look-up keeps a run of repeats such as ",,,,," as cheap as a scan.
+  std::optional<std::string_view> previous;
   // The loop condition drops the field after a final comma, and an empty
   // text never enters the loop.
   while (position < text.size()) {
-    const std::size_t comma = std::min(text.find(',', position), text.size());
-    result.insert(text.substr(position, comma - position));
+    const std::size_t comma = next_comma(text, position);
+    const std::string_view name = text.substr(position, comma - position);
+    if (previous != name) {
+      result.insert(name);
+      previous = name;
+    }
     position = comma + 1;
   }
   return result;

@@ -79,21 +79,22 @@ CommandLine parse_command_line(const std::vector<std::filesystem::path>& argumen
 
 int run_command_line(const std::vector<std::filesystem::path>& arguments, std::ostream& out,
                      std::ostream& err) {
-  const CommandLine command = parse_command_line(arguments);
-  switch (command.action) {
-    case CommandLine::Action::help:
-      out << kUsage;
-      return kExitSuccess;
-    case CommandLine::Action::version:
-      out << "fdpreserve " FDPRESERVE_VERSION "\n";
-      return kExitSuccess;
-    case CommandLine::Action::usage_error:
-      err << kUsage;
-      return kExitUsage;
-    case CommandLine::Action::run:
-      break;
-  }
+  // Copying the paths already allocates, so the whole run is inside the try.
   try {
+    const CommandLine command = parse_command_line(arguments);
+    switch (command.action) {
+      case CommandLine::Action::help:
+        out << kUsage;
+        return kExitSuccess;
+      case CommandLine::Action::version:
+        out << "fdpreserve " FDPRESERVE_VERSION "\n";
+        return kExitSuccess;
+      case CommandLine::Action::usage_error:
+        err << kUsage;
+        return kExitUsage;
+      case CommandLine::Action::run:
+        break;
+    }
     return run_files(command, err);
   } catch (const std::bad_alloc&) {
     // The report keeps the lines flushed before; it gets no verdict.

@@ -2,6 +2,10 @@
 
 #include <sys/stat.h>
 
+#ifdef _WIN32
+#include <windows.h>
+#endif
+
 #include <cerrno>
 
 namespace fdpreserve {
@@ -96,8 +100,16 @@ bool is_same_file(const std::filesystem::path& a, const std::filesystem::path& b
 
 std::string display_name(const std::filesystem::path& path) {
 #ifdef _WIN32
-  const std::u8string utf8 = path.u8string();
-  return std::string(utf8.begin(), utf8.end());
+  // UTF-8, whatever the code page. Windows names may hold unpaired
+  // surrogates; this conversion shows them as U+FFFD where path::u8string()
+  // would throw.
+  const std::wstring& wide = path.native();
+  const int wide_size = static_cast<int>(wide.size());
+  std::string utf8(
+      WideCharToMultiByte(CP_UTF8, 0, wide.data(), wide_size, nullptr, 0, nullptr, nullptr), '\0');
+  WideCharToMultiByte(CP_UTF8, 0, wide.data(), wide_size, utf8.data(),
+                      static_cast<int>(utf8.size()), nullptr, nullptr);
+  return utf8;
 #else
   return path.string();
 #endif

@@ -1,11 +1,57 @@
-// The fdpreserve executable: turns argv into a call and an exit status.
+// The fdpreserve executable: turns the command line into a call and an exit
+// status.
 #include <filesystem>
 #include <iostream>
 #include <vector>
 
 #include "driver/command_line.h"
 
+#ifdef _WIN32
+#include <windows.h>
+
+#include <cstdio>
+#include <sstream>
+#include <string>
+
+namespace {
+
+// Messages are built as UTF-8, the encoding of display names on Windows. A
+// console shows them only when they arrive as UTF-16 through the console
+// API; a redirected stream gets the UTF-8 bytes. The console's own code page
+// is left alone, since it outlives the process.
+void write_to_stderr(const std::string& utf8) {
+  if (utf8.empty()) return;
+  const HANDLE handle = GetStdHandle(STD_ERROR_HANDLE);
+  DWORD console_mode = 0;
+  if (handle != INVALID_HANDLE_VALUE && GetConsoleMode(handle, &console_mode)) {
+    const int size = static_cast<int>(utf8.size());
+    std::wstring wide(MultiByteToWideChar(CP_UTF8, 0, utf8.data(), size, nullptr, 0), L'\0');
+    MultiByteToWideChar(CP_UTF8, 0, utf8.data(), size, wide.data(), static_cast<int>(wide.size()));
+    DWORD written = 0;
+    WriteConsoleW(handle, wide.data(), static_cast<DWORD>(wide.size()), &written, nullptr);
+  } else {
+    std::fwrite(utf8.data(), 1, utf8.size(), stderr);
+    std::fflush(stderr);
+  }
+}
+
+}  // namespace
+
+// The wide entry point (linked with -municode): the ANSI argv would turn
+// every character outside the system code page into '?'.
+int wmain(int argc, wchar_t** argv) {
+  const std::vector<std::filesystem::path> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
+  std::ostringstream err;
+  const int status = fdpreserve::run_command_line(arguments, std::cout, err);
+  write_to_stderr(err.str());
+  return status;
+}
+
+#else
+
 int main(int argc, char** argv) {
   const std::vector<std::filesystem::path> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
   return fdpreserve::run_command_line(arguments, std::cout, std::cerr);
 }
+
+#endif

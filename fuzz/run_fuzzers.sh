@@ -1,0 +1,28 @@
+#!/usr/bin/env bash
+# Runs every fuzz target of the fuzz preset's build for a bounded time,
+# starting from the example files and the target's saved inputs. Exits
+# non-zero at the first finding; the input that caused it is left in
+# build/fuzz/findings/ and belongs in fuzz/corpus/<target>/ once fixed.
+#   usage: fuzz/run_fuzzers.sh [SECONDS_PER_TARGET]   (default 60)
+set -euo pipefail
+cd "$(dirname "${BASH_SOURCE[0]}")/.."
+
+seconds=${1:-60}
+build=build/fuzz
+mkdir -p "$build/findings"
+for target in attribute_list_fuzzer run_report_fuzzer preservation_fuzzer; do
+  # New inputs go to a scratch corpus, so the saved ones stay as committed.
+  scratch="$build/scratch-corpus/$target"
+  mkdir -p "$scratch"
+  log="$build/findings/$target.log"
+  echo "fuzzing $target for ${seconds}s"
+  # The full log only on a finding; libFuzzer prints a line per new input.
+  if ! "$build/$target" -max_total_time="$seconds" -max_len=4096 -timeout=10 -rss_limit_mb=2048 \
+    -print_final_stats=1 -artifact_prefix="$build/findings/$target-" \
+    "$scratch" examples "fuzz/corpus/$target" >"$log" 2>&1; then
+    tail -n 80 "$log"
+    echo "$target found a fault; the input is in $build/findings/" >&2
+    exit 1
+  fi
+  grep -E '^#[0-9]+[[:space:]]+DONE' "$log" || true
+done

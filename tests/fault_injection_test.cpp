@@ -1,0 +1,350 @@
+// Faults injected at every point where a run can fail: a read error after
+// any number of input bytes, a write error after any number of report lines,
+// a failed allocation at any allocation of a run, an address-space limit on
+// the real process, and report paths that must be refused. After each fault
+// the report holds exactly the lines completed before it and no verdict, the
+// exit status is 1 and one message says what failed.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <string>
+#include <string_view>
+#include <system_error>
+#include <vector>
+
+#include "driver/byte_io.h"
+#include "driver/command_line.h"
+#include "driver/report_writer.h"
+#include "driver/run.h"
+#include "failing_allocator.h"
+
+#if defined(__SANITIZE_ADDRESS__)
+#define FDPRESERVE_UNDER_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define FDPRESERVE_UNDER_ASAN 1
+#endif
+#endif
+
+namespace fdpreserve {
+namespace {
+
+namespace fs = std::filesystem;
+
+// No line end after the last line, so that every read up to the end of the
+// input matters: the run needs the read that finds the end.
+constexpr std::string_view kInput = "A,B\r\nB,C\n\nA->B\r\nB->C\nC->A";
+const std::string kReport = "A,B\nB,C\n\nA->B\nB->C\nC->A\n\n" + std::string(kVerdictWord) + "\n";
+
+// The first `count` lines of `report`, each with its line end.
+std::string first_lines(std::string_view report, std::size_t count) {
+  std::size_t end = 0;
+  for (std::size_t line = 0; line < count; ++line) end = report.find('\n', end) + 1;
+  return std::string(report.substr(0, end));
+}
+
+std::size_t line_ends_in(std::string_view bytes) {
+  return static_cast<std::size_t>(std::count(bytes.begin(), bytes.end(), '\n'));
+}
+
+// True when `report` is some number of whole lines from the start of
+// kReport, the verdict not among them.
+bool is_report_without_verdict(std::string_view report) {
+  const std::size_t lines = line_ends_in(report);
+  return lines < line_ends_in(kReport) && report == first_lines(kReport, lines);
+}
+
+// Hands out at most `chunk` bytes per read and fails every read after the
+// first `fail_after` bytes, as a disk that goes bad does.
+class FailingSource final : public ByteSource {
+ public:
+  FailingSource(std::string_view bytes, std::size_t fail_after, std::size_t chunk)
+      : rest_(bytes.substr(0, fail_after)), chunk_(chunk) {}
+
+  std::size_t read(std::span<char> buffer, std::error_code& error) override {
+    if (rest_.empty()) {
+      error = std::make_error_code(std::errc::io_error);
+      return 0;
+    }
+    const std::size_t count = std::min({buffer.size(), rest_.size(), chunk_});
+    std::copy_n(rest_.begin(), count, buffer.begin());
+    rest_.remove_prefix(count);
+    return count;
+  }
+
+ private:
+  std::string_view rest_;
+  std::size_t chunk_;
+};
+
+// Keeps what was flushed, as the file on disk does, and fails once
+// `lines_before_failure` lines have been flushed: at the next write, or, as
+// a buffered file on a full disk does, only at the next flush.
+class FailingSink final : public ByteSink {
+ public:
+  enum class FailingStep { write, flush };
+
+  FailingSink(std::size_t lines_before_failure, FailingStep step)
+      : lines_left_(lines_before_failure), step_(step) {}
+
+  std::error_code write(std::string_view bytes) override {
+    if (lines_left_ == 0 && step_ == FailingStep::write) return kNoSpace;
+    pending_ += bytes;
+    return {};
+  }
+  std::error_code flush() override {
+    if (lines_left_ == 0) return kNoSpace;
+    lines_left_ -= std::min(lines_left_, line_ends_in(pending_));
+    flushed_ += pending_;
+    pending_.clear();
+    return {};
+  }
+  const std::string& flushed() const { return flushed_; }
+
+ private:
+  static inline const std::error_code kNoSpace =
+      std::make_error_code(std::errc::no_space_on_device);
+  std::size_t lines_left_;
+  FailingStep step_;
+  std::string pending_;
+  std::string flushed_;
+};
+
+TEST(ReadFault, EveryCutOfTheInputKeepsOnlyTheLinesCompletedBefore) {
+  const std::string message =
+      "cannot read input file 'in.txt': " + std::make_error_code(std::errc::io_error).message();
+  for (std::size_t chunk : {std::size_t{1}, std::size_t{3}, kInput.size()}) {
+    for (std::size_t cut = 0; cut <= kInput.size(); ++cut) {
+      SCOPED_TRACE("chunk " + std::to_string(chunk) + ", failing after byte " +
+                   std::to_string(cut));
+      FailingSource source(kInput, cut, chunk);
+      StringSink sink;
+      const RunResult result = run_report(source, sink, {"in.txt", "out.txt"}, LineEnd::lf);
+      EXPECT_FALSE(result.verdict.has_value());
+      EXPECT_EQ(result.error, message);
+      EXPECT_EQ(sink.bytes(), first_lines(kReport, line_ends_in(kInput.substr(0, cut))));
+    }
+  }
+}
+
+TEST(WriteFault, EveryLineThatFailsKeepsTheLinesBefore) {
+  const std::string message = "cannot write report file 'out.txt': " +
+                              std::make_error_code(std::errc::no_space_on_device).message();
+  for (FailingSink::FailingStep step :
+       {FailingSink::FailingStep::write, FailingSink::FailingStep::flush}) {
+    for (std::size_t lines = 0; lines <= line_ends_in(kReport); ++lines) {
+      SCOPED_TRACE(std::string(step == FailingSink::FailingStep::write ? "write" : "flush") +
+                   " fails after " + std::to_string(lines) + " lines");
+      MemorySource source(kInput);
+      FailingSink sink(lines, step);
+      const RunResult result = run_report(source, sink, {"in.txt", "out.txt"}, LineEnd::lf);
+      if (lines == line_ends_in(kReport)) {
+        EXPECT_TRUE(result.ok());
+        EXPECT_EQ(sink.flushed(), kReport);
+      } else {
+        EXPECT_FALSE(result.verdict.has_value());
+        EXPECT_EQ(result.error, message);
+        EXPECT_EQ(sink.flushed(), first_lines(kReport, lines));
+      }
+    }
+  }
+}
+
+// A temporary directory for the runs that need real files.
+class FileFault : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string pattern = (fs::temp_directory_path() / "fdpreserve-fault-XXXXXX").string();
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+    directory_ = pattern;
+  }
+  void TearDown() override {
+    std::error_code ignored;
+    fs::permissions(directory_, fs::perms::owner_all, fs::perm_options::add, ignored);
+    fs::remove_all(directory_, ignored);
+  }
+
+  fs::path path(std::string_view name) const { return directory_ / name; }
+
+  struct Outcome {
+    int status;
+    std::string err;
+  };
+  static Outcome run(const fs::path& input, const fs::path& report) {
+    std::ostringstream out;
+    std::ostringstream err;
+    const int status = run_command_line({input, report}, out, err);
+    EXPECT_EQ(out.str(), "");
+    return {status, err.str()};
+  }
+
+  fs::path directory_;
+};
+
+void write_file(const fs::path& path, std::string_view bytes) {
+  std::ofstream(path, std::ios::binary)
+      .write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+std::string read_file(const fs::path& path) {
+  std::ifstream stream(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(stream), {}};
+}
+
+#ifdef __linux__
+TEST_F(FileFault, ReadErrorOfARealFileLeavesAnEmptyReport) {
+  // Reading a process's memory from address 0 fails with EIO at once.
+  const Outcome outcome = run("/proc/self/mem", path("out.txt"));
+  EXPECT_EQ(outcome.status, kExitFailure);
+  EXPECT_EQ(outcome.err,
+            "fdpreserve: cannot read input file '/proc/self/mem': Input/output error\n");
+  EXPECT_EQ(read_file(path("out.txt")), "");
+}
+#endif
+
+TEST_F(FileFault, EveryFailedAllocationEndsInTheOutOfMemoryMessage) {
+  write_file(path("in.txt"), kInput);
+  bool completed = false;
+  for (long allocation = 0; !completed; ++allocation) {
+    SCOPED_TRACE("allocation " + std::to_string(allocation) + " fails");
+    fs::remove(path("out.txt"));
+    const std::vector<fs::path> arguments{path("in.txt"), path("out.txt")};
+    std::ostringstream out;
+    std::ostringstream err;
+    failing_allocator::fail_after(allocation);
+    const int status = run_command_line(arguments, out, err);
+    completed = failing_allocator::disarm();
+    if (completed) {
+      EXPECT_EQ(status, kExitSuccess);
+      EXPECT_EQ(read_file(path("out.txt")), kReport);
+    } else {
+      EXPECT_EQ(status, kExitFailure);
+      EXPECT_EQ(err.str(), "fdpreserve: out of memory\n");
+      // A failure before the report was created leaves no report.
+      if (fs::exists(path("out.txt"))) {
+        EXPECT_TRUE(is_report_without_verdict(read_file(path("out.txt"))));
+      }
+    }
+    ASSERT_LT(allocation, 100000) << "the run never completes";
+  }
+}
+
+// The real process under an address-space limit. ASan reserves terabytes of
+// address space for itself, so it cannot run under such a limit.
+TEST_F(FileFault, AddressSpaceLimitEndsTheProcessWithTheMessage) {
+#ifdef FDPRESERVE_UNDER_ASAN
+  GTEST_SKIP() << "an address-space limit and AddressSanitizer do not mix";
+#else
+  constexpr rlim_t kLimit = 64 << 20;
+  std::string many_names;
+  for (int i = 0; i < 1'500'000; ++i) {
+    many_names += 'n';
+    many_names += std::to_string(i);
+    many_names += ',';
+  }
+  struct Case {
+    const char* what;
+    std::string big_line;
+    bool echoed;  // whether the big line was read whole, and so echoed, before memory ran out
+  };
+  const Case cases[] = {
+      {"a line longer than the limit", std::string(96 << 20, 'x'), false},
+      {"a line whose names outgrow the limit", many_names, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    write_file(path("in.txt"), "A,B\n" + c.big_line + "\n\nA->B\n");
+    const std::string input = path("in.txt").string();
+    const std::string report = path("out.txt").string();
+    const std::string err = path("err.txt").string();
+    const pid_t child = fork();
+    ASSERT_NE(child, -1);
+    if (child == 0) {
+      const rlimit limit{kLimit, kLimit};
+      const int err_file = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+      if (setrlimit(RLIMIT_AS, &limit) != 0 || err_file < 0 || dup2(err_file, 2) < 0) _exit(126);
+      execl(FDPRESERVE_EXE, FDPRESERVE_EXE, input.c_str(), report.c_str(), nullptr);
+      _exit(127);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
+    EXPECT_EQ(WEXITSTATUS(status), kExitFailure);
+    EXPECT_EQ(read_file(err), "fdpreserve: out of memory\n");
+    EXPECT_EQ(read_file(report), c.echoed ? "A,B\n" + c.big_line + "\n" : "A,B\n");
+  }
+#endif
+}
+
+TEST_F(FileFault, ReportPathThatIsADirectoryIsRefusedAndLeftAlone) {
+  write_file(path("in.txt"), kInput);
+  fs::create_directory(path("folder"));
+  write_file(path("folder") / "kept.txt", "kept");
+  const Outcome outcome = run(path("in.txt"), path("folder"));
+  EXPECT_EQ(outcome.status, kExitFailure);
+  EXPECT_EQ(outcome.err, "fdpreserve: cannot create report file '" + path("folder").string() +
+                             "': " + std::make_error_code(std::errc::is_a_directory).message() +
+                             "\n");
+  EXPECT_EQ(read_file(path("folder") / "kept.txt"), "kept");
+}
+
+// The report names the input through links, from either side.
+TEST_F(FileFault, InputReachedThroughASymbolicLinkIsNeverOverwritten) {
+  struct Case {
+    const char* what;
+    const char* input;
+    const char* report;
+  };
+  const Case cases[] = {
+      {"input is a link to the report", "link.txt", "in.txt"},
+      {"report is a link to a link to the input", "in.txt", "link-to-link.txt"},
+      {"report lies in a linked folder", "in.txt", "linked-folder/in.txt"},
+  };
+  write_file(path("in.txt"), kInput);
+  fs::create_symlink("in.txt", path("link.txt"));
+  fs::create_symlink("link.txt", path("link-to-link.txt"));
+  fs::create_directory_symlink(".", path("linked-folder"));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const Outcome outcome = run(path(c.input), path(c.report));
+    EXPECT_EQ(outcome.status, kExitFailure);
+    EXPECT_EQ(outcome.err, "fdpreserve: report file '" + path(c.report).string() +
+                               "' is the input file '" + path(c.input).string() +
+                               "'; refusing to overwrite it\n");
+    EXPECT_EQ(read_file(path("in.txt")), kInput);
+  }
+}
+
+TEST_F(FileFault, PermissionDeniedNamesTheFile) {
+  if (geteuid() == 0) GTEST_SKIP() << "root is never denied";
+  write_file(path("in.txt"), kInput);
+  write_file(path("unreadable.txt"), kInput);
+  fs::permissions(path("unreadable.txt"), fs::perms::none);
+  fs::create_directory(path("read-only"));
+  fs::permissions(path("read-only"), fs::perms::owner_read | fs::perms::owner_exec);
+  const std::string denied = std::make_error_code(std::errc::permission_denied).message();
+
+  const Outcome unreadable = run(path("unreadable.txt"), path("out.txt"));
+  EXPECT_EQ(unreadable.status, kExitFailure);
+  EXPECT_EQ(unreadable.err, "fdpreserve: cannot open input file '" +
+                                path("unreadable.txt").string() + "': " + denied + "\n");
+  EXPECT_FALSE(fs::exists(path("out.txt")));
+
+  const Outcome read_only = run(path("in.txt"), path("read-only") / "out.txt");
+  EXPECT_EQ(read_only.status, kExitFailure);
+  EXPECT_EQ(read_only.err, "fdpreserve: cannot create report file '" +
+                               (path("read-only") / "out.txt").string() + "': " + denied + "\n");
+}
+
+}  // namespace
+}  // namespace fdpreserve

@@ -1,0 +1,177 @@
+// End-to-end checks that only the Windows build has to pass: file names
+// outside the ANSI code page, the same-file refusal through the spellings
+// that Windows treats as one path, and the messages on stderr. It runs the
+// executable named by FDPRESERVE_EXE through FDPRESERVE_LAUNCHER (wine), like
+// e2e_test.cpp does; the windows preset registers it.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "support/process.h"
+
+namespace fdpreserve {
+namespace {
+
+namespace fs = std::filesystem;
+using testing_support::ProcessResult;
+
+std::string read_file(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+void write_file(const fs::path& path, std::string_view bytes) {
+  std::ofstream(path, std::ios::binary)
+      .write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+// File names are given to the tool, and created here, as UTF-8; wine turns
+// them into the UTF-16 that the tool's wide command line receives.
+fs::path utf8_path(std::string_view name) {
+  return fs::path(std::u8string(name.begin(), name.end()));
+}
+
+const std::string kInput = "A,B\nB,C\n\nA->B\nB->C\nC->A\n";
+const std::string kReport =
+    "A,B\r\nB,C\r\n\r\nA->B\r\nB->C\r\nC->A\r\n\r\nf\xFCgg\xF5s\xE9g\xF5rz\xF5\r\n";
+
+class WindowsEndToEnd : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const char* exe = std::getenv("FDPRESERVE_EXE");
+    if (exe == nullptr || *exe == '\0') GTEST_SKIP() << "FDPRESERVE_EXE names no Windows build";
+    exe_ = exe;
+    const char* launcher = std::getenv("FDPRESERVE_LAUNCHER");
+    if (launcher != nullptr && *launcher != '\0') launcher_ = launcher;
+    std::string pattern = (fs::temp_directory_path() / "fdpreserve-windows-XXXXXX").string();
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+    directory_ = pattern;
+  }
+  void TearDown() override {
+    if (!directory_.empty()) fs::remove_all(directory_);
+  }
+
+  ProcessResult run(const std::vector<std::string>& arguments) const {
+    std::vector<std::string> command;
+    if (!launcher_.empty()) command.push_back(launcher_);
+    command.push_back(exe_);
+    command.insert(command.end(), arguments.begin(), arguments.end());
+    return testing_support::run_process(command, directory_);
+  }
+
+  // The test directory as Windows sees it under wine, which maps the root of
+  // the file system to drive Z:.
+  std::string windows_directory() const {
+    std::string path = "Z:" + directory_.string();
+    for (char& c : path) {
+      if (c == '/') c = '\\';
+    }
+    return path;
+  }
+
+  fs::path path(std::string_view name) const { return directory_ / utf8_path(name); }
+
+  std::string exe_;
+  std::string launcher_;
+  fs::path directory_;
+};
+
+TEST_F(WindowsEndToEnd, NamesOutsideTheAnsiCodePageOpenAsInputAndReport) {
+  struct Case {
+    const char* input;
+    const char* report;
+  };
+  const Case cases[] = {
+      {"függőség-ő.txt", "jelentés-ő.txt"},
+      {"依存関係.txt", "報告.txt"},
+      {"függőség-ő.txt", "報告.txt"},
+      {"in.txt", "mappa-ő/依存.txt"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.input) + " -> " + c.report);
+    write_file(path(c.input), kInput);
+    fs::create_directories(path(c.report).parent_path());
+    const ProcessResult result = run({c.input, c.report});
+    EXPECT_EQ(result.exit_status, 0);
+    EXPECT_EQ(result.out + result.err, "");
+    EXPECT_EQ(read_file(path(c.report)), kReport);
+    fs::remove(path(c.report));
+  }
+}
+
+// Every pair names in.txt twice; Windows file names ignore case and accept
+// either slash.
+TEST_F(WindowsEndToEnd, RefusesTheInputAsReportUnderAnySpelling) {
+  fs::create_directory(path("sub"));
+  write_file(path("sub/in.txt"), kInput);
+  write_file(path("függőség-ő.txt"), kInput);
+  struct Case {
+    std::string input;
+    std::string report;
+  };
+  const Case cases[] = {
+      {"sub/in.txt", "SUB/IN.TXT"},
+      {"sub/in.txt", ".\\sub\\in.txt"},
+      {"sub\\in.txt", "sub/in.txt"},
+      {"sub/in.txt", "sub\\..\\sub\\In.Txt"},
+      {"sub\\in.txt", windows_directory() + "\\sub\\in.txt"},
+      {"függőség-ő.txt", "FÜGGŐSÉG-Ő.TXT"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.input + " -> " + c.report);
+    const ProcessResult result = run({c.input, c.report});
+    EXPECT_EQ(result.exit_status, 1);
+    EXPECT_EQ(result.out, "");
+    EXPECT_EQ(result.err, "fdpreserve: report file '" + c.report + "' is the input file '" +
+                              c.input + "'; refusing to overwrite it\r\n");
+    EXPECT_EQ(read_file(path("sub/in.txt")), kInput);
+    EXPECT_EQ(read_file(path("függőség-ő.txt")), kInput);
+  }
+}
+
+// Messages name the file as it was given, in UTF-8, and end with CR LF like
+// any text the Windows build writes. The system's reason is spelt out where
+// it does not depend on the C runtime's wording.
+TEST_F(WindowsEndToEnd, FailuresNameTheFileAndSetTheExitStatus) {
+  write_file(path("in.txt"), kInput);
+  struct Case {
+    std::vector<std::string> arguments;
+    int exit_status;
+    std::string message;
+  };
+  const Case cases[] = {
+      {{"hiányzó-ő.txt", "report.txt"},
+       1,
+       "fdpreserve: cannot open input file 'hiányzó-ő.txt': No such file or directory\r\n"},
+      {{"in.txt", "nincs-mappa-ő\\報告.txt"},
+       1,
+       "fdpreserve: cannot create report file 'nincs-mappa-ő\\報告.txt': No such file or "
+       "directory\r\n"},
+      {{"in.txt", "bad?name.txt"}, 1, "fdpreserve: cannot create report file 'bad?name.txt': "},
+      {{"függőség-ő.txt"}, 2, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.arguments));
+    const ProcessResult result = run(c.arguments);
+    EXPECT_EQ(result.exit_status, c.exit_status);
+    EXPECT_EQ(result.out, "");
+    if (c.message.empty()) {
+      EXPECT_TRUE(result.err.starts_with("usage: fdpreserve INPUT REPORT\r\n")) << result.err;
+    } else {
+      EXPECT_TRUE(result.err.starts_with(c.message)) << result.err;
+      EXPECT_EQ(result.err.find('\n'), result.err.size() - 1) << "one line: " << result.err;
+      EXPECT_TRUE(result.err.ends_with("\r\n")) << result.err;
+    }
+    EXPECT_FALSE(fs::exists(path("report.txt")));
+    EXPECT_EQ(read_file(path("in.txt")), kInput);
+  }
+}
+
+}  // namespace
+}  // namespace fdpreserve
