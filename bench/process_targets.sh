@@ -21,7 +21,7 @@ time_it() {  # runs command... -> median seconds
   median "$json"
 }
 
-echo "| family | size | literal engine (s) | fdpreserve (s) | speed-up |"
+echo "| family | size | literal engine (s) | fdpreserve | speed-up |"
 echo "|---|---:|---:|---:|---:|"
 for spec in ring:48 broken_ring:70 skip_chain:100 random:1150 wide:490; do
   family=${spec%:*} size=${spec#*:}
