@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <set>
 #include <string>
 #include <vector>
 
@@ -38,6 +39,19 @@ TEST(ParseAttributeList, SplitsAtEveryCommaButDropsTheFieldAfterAFinalOne) {
     SCOPED_TRACE("text: \"" + c.text + "\"");
     EXPECT_EQ(names_of(parse_attribute_list(c.text)), c.names);
   }
+}
+
+TEST(ParseAttributeList, LongListsWithRepeatsGiveEachNameOnceInOrder) {
+  // Enough fields for the parser to insert them in several sorted batches.
+  std::string text;
+  std::set<std::string> expected;
+  for (unsigned i = 0; i < 50000; ++i) {
+    const std::string name = std::to_string((i * 7919u) % 20011u);
+    text += name + ",";
+    expected.insert(name);
+  }
+  EXPECT_EQ(names_of(parse_attribute_list(text)),
+            std::vector<std::string>(expected.begin(), expected.end()));
 }
 
 TEST(AttributeSet, NamesAreInUnsignedByteOrder) {

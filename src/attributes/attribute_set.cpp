@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <optional>
 #include <ostream>
+#include <vector>
 
 namespace fdpreserve {
 
@@ -15,6 +16,14 @@ bool AttributeSet::insert(std::string_view name) {
   if (place != names_.end() && *place == name) return false;
   names_.emplace_hint(place, name);
   return true;
+}
+
+void AttributeSet::insert_ascending(std::span<const std::string_view> names) {
+  // A hint just after the previous name makes each insert constant time
+  // when the name falls between its neighbours, and a search from the root
+  // along an already cached path otherwise.
+  auto hint = names_.begin();
+  for (std::string_view name : names) hint = std::next(names_.emplace_hint(hint, name));
 }
 
 bool AttributeSet::contains(std::string_view name) const {
@@ -69,10 +78,24 @@ std::ostream& operator<<(std::ostream& out, const Dependency& dependency) {
 }
 
 AttributeSet parse_attribute_list(std::string_view text) {
+  // Fields are inserted in sorted batches: names in ascending order go into
+  // the tree next to each other, along paths that are already in the cache,
+  // which is what makes a line of millions of distinct names affordable. A
+  // batch may grow as large as the set itself: the views then never take
+  // more memory than the names they lead to, even when most fields repeat,
+  // and a line of n distinct names needs only about log n batches.
+  constexpr std::size_t kMinBatchSize = 1 << 12;
+  std::vector<std::string_view> batch;
   AttributeSet result;
+  const auto insert_batch = [&] {
+    std::sort(batch.begin(), batch.end());
+    batch.erase(std::unique(batch.begin(), batch.end()), batch.end());
+    result.insert_ascending(batch);
+    batch.clear();
+  };
   std::size_t position = 0;
   // A field equal to the one before it is in the result already; skipping
-  // its look-up keeps a run of repeats such as ",,,,," as cheap as a scan.
+  // it keeps a run of repeats such as ",,,,," as cheap as a scan.
   std::optional<std::string_view> previous;
   // The loop condition drops the field after a final comma, and an empty
   // text never enters the loop.
@@ -80,11 +103,13 @@ AttributeSet parse_attribute_list(std::string_view text) {
     const std::size_t comma = next_comma(text, position);
     const std::string_view name = text.substr(position, comma - position);
     if (previous != name) {
-      result.insert(name);
+      if (batch.size() >= std::max(kMinBatchSize, result.size())) insert_batch();
+      batch.push_back(name);
       previous = name;
     }
     position = comma + 1;
   }
+  insert_batch();
   return result;
 }
 

@@ -14,6 +14,7 @@
 #include <initializer_list>
 #include <iosfwd>
 #include <set>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -36,6 +37,9 @@ class AttributeSet {
 
   // Returns true when the name was new; an equal name leaves the set as it is.
   bool insert(std::string_view name);
+  // Inserts names that come in ascending order, each at most once; faster
+  // than one insert() each for long runs.
+  void insert_ascending(std::span<const std::string_view> names);
   bool contains(std::string_view name) const;
 
   std::size_t size() const { return names_.size(); }
