@@ -1,4 +1,5 @@
-// Fuzzes the analysis against a brute force on small instances. The input is
+// Fuzzes the analysis against a brute force and against the literal
+// pass-by-pass test on small instances. The input is
 // read as the tool's input format (sub-schemes, an empty line, L->R lines;
 // lines without "->" are skipped); instances with more than kMaxNames names,
 // kMaxSchemes sub-schemes or kMaxDependencies dependencies are skipped.
@@ -20,6 +21,7 @@
 #include "analysis/preservation.h"
 #include "attributes/attribute_set.h"
 #include "fuzz_check.h"
+#include "reference/literal_preservation.h"
 
 namespace {
 
@@ -120,12 +122,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::vector<AttributeSet> starts(instance.decomposition.begin(), instance.decomposition.end());
   for (const Dependency& d : instance.table) starts.push_back(d.left);
   for (const AttributeSet& start : starts) {
-    check(instance.mask_of(attribute_closure(instance.table, start)) ==
-              closure_of(instance.dependencies, instance.mask_of(start)),
+    const AttributeSet closure = attribute_closure(instance.table, start);
+    check(instance.mask_of(closure) == closure_of(instance.dependencies, instance.mask_of(start)),
           "the closure is the brute-force closure");
+    check(closure == reference::attribute_closure(instance.table, start),
+          "the closure is the literal closure");
   }
-  check(preserves_dependencies(instance.decomposition, instance.table) ==
-            brute_force_preserves(instance.schemes, instance.dependencies),
+  const bool preserved = preserves_dependencies(instance.decomposition, instance.table);
+  check(preserved == brute_force_preserves(instance.schemes, instance.dependencies),
         "the engine's verdict is the brute force's");
+  check(preserved == reference::preserves_dependencies(instance.decomposition, instance.table),
+        "the engine's verdict is the literal test's");
   return 0;
 }
