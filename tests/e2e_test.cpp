@@ -7,16 +7,14 @@
 //   FDPRESERVE_LAUNCHER  a program to run it with, e.g. wine (default: none)
 //   FDPRESERVE_LINE_END  "crlf" when its reports end lines with CR LF
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <functional>
-#include <iterator>
 #include <string>
 #include <vector>
 
+#include "support/files.h"
 #include "support/process.h"
 
 namespace fdpreserve {
@@ -24,20 +22,12 @@ namespace {
 
 namespace fs = std::filesystem;
 using testing_support::ProcessResult;
+using testing_support::read_file;
+using testing_support::write_file;
 
 std::string environment(const char* name, const char* fallback) {
   const char* value = std::getenv(name);
   return value != nullptr && *value != '\0' ? value : fallback;
-}
-
-std::string read_file(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-void write_file(const fs::path& path, std::string_view bytes) {
-  std::ofstream(path, std::ios::binary)
-      .write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
 }
 
 // Expected report text is written with LF; this gives it the line ends of
@@ -59,11 +49,7 @@ const std::string kVerdict = "f\xFCgg\xF5s\xE9g\xF5rz\xF5";
 
 class EndToEnd : public ::testing::Test {
  protected:
-  void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "fdpreserve-e2e-XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    directory_ = pattern;
-  }
+  void SetUp() override { directory_ = testing_support::make_scratch_directory("fdpreserve-e2e"); }
   void TearDown() override { fs::remove_all(directory_); }
 
   // Runs the tool in the test's directory, so relative paths resolve there.

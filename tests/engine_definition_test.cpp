@@ -70,14 +70,13 @@ TEST(EngineDefinitionTest, MatchesProjectionOfTheClosure) {
     const reference::RandomInstance instance = random.instance(random.uniform(1, 6));
     SCOPED_TRACE(::testing::Message() << "case " << round);
     const bool expected = preserved_by_definition(instance.decomposition, instance.table);
-    ASSERT_EQ(preserves_dependencies(instance.decomposition, instance.table), expected)
-        << [&] {
-             ::testing::Message text;
-             for (const AttributeSet& scheme : instance.decomposition) text << scheme << ' ';
-             text << "| ";
-             for (const Dependency& dependency : instance.table) text << dependency << "; ";
-             return text.GetString();
-           }();
+    ASSERT_EQ(preserves_dependencies(instance.decomposition, instance.table), expected) << [&] {
+      ::testing::Message text;
+      for (const AttributeSet& scheme : instance.decomposition) text << scheme << ' ';
+      text << "| ";
+      for (const Dependency& dependency : instance.table) text << dependency << "; ";
+      return text.GetString();
+    }();
     (expected ? preserved : lost) += 1;
   }
   EXPECT_GT(preserved, 50);

@@ -49,7 +49,8 @@ TEST(EngineDifferentialTest, AgreesWithLiteralTestOnSmallFamilyMembers) {
       {"ring", bench::ring},
       {"broken ring", bench::broken_ring},
       {"skip chain", bench::skip_chain},
-      {"random schema", [](std::size_t n) { return bench::random_schema(n, static_cast<unsigned>(n)); }},
+      {"random schema",
+       [](std::size_t n) { return bench::random_schema(n, static_cast<unsigned>(n)); }},
       {"wide schemes", [](std::size_t n) { return bench::wide_schemes(n, 6); }},
   };
   for (const auto& [family, generate] : families) {

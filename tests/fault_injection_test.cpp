@@ -27,6 +27,7 @@
 #include "driver/report_writer.h"
 #include "driver/run.h"
 #include "failing_allocator.h"
+#include "support/files.h"
 
 #if defined(__SANITIZE_ADDRESS__)
 #define FDPRESERVE_UNDER_ASAN 1
@@ -40,6 +41,8 @@ namespace fdpreserve {
 namespace {
 
 namespace fs = std::filesystem;
+using testing_support::read_file;
+using testing_support::write_file;
 
 // No line end after the last line, so that every read up to the end of the
 // input matters: the run needs the read that finds the end.
@@ -164,9 +167,7 @@ TEST(WriteFault, EveryLineThatFailsKeepsTheLinesBefore) {
 class FileFault : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "fdpreserve-fault-XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    directory_ = pattern;
+    directory_ = testing_support::make_scratch_directory("fdpreserve-fault");
   }
   void TearDown() override {
     std::error_code ignored;
@@ -190,16 +191,6 @@ class FileFault : public ::testing::Test {
 
   fs::path directory_;
 };
-
-void write_file(const fs::path& path, std::string_view bytes) {
-  std::ofstream(path, std::ios::binary)
-      .write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-}
-
-std::string read_file(const fs::path& path) {
-  std::ifstream stream(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(stream), {}};
-}
 
 #ifdef __linux__
 TEST_F(FileFault, ReadErrorOfARealFileLeavesAnEmptyReport) {

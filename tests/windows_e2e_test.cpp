@@ -4,15 +4,13 @@
 // executable named by FDPRESERVE_EXE through FDPRESERVE_LAUNCHER (wine), like
 // e2e_test.cpp does; the windows preset registers it.
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
+#include "support/files.h"
 #include "support/process.h"
 
 namespace fdpreserve {
@@ -20,16 +18,8 @@ namespace {
 
 namespace fs = std::filesystem;
 using testing_support::ProcessResult;
-
-std::string read_file(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-void write_file(const fs::path& path, std::string_view bytes) {
-  std::ofstream(path, std::ios::binary)
-      .write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-}
+using testing_support::read_file;
+using testing_support::write_file;
 
 // File names are given to the tool, and created here, as UTF-8; wine turns
 // them into the UTF-16 that the tool's wide command line receives.
@@ -49,9 +39,7 @@ class WindowsEndToEnd : public ::testing::Test {
     exe_ = exe;
     const char* launcher = std::getenv("FDPRESERVE_LAUNCHER");
     if (launcher != nullptr && *launcher != '\0') launcher_ = launcher;
-    std::string pattern = (fs::temp_directory_path() / "fdpreserve-windows-XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    directory_ = pattern;
+    directory_ = testing_support::make_scratch_directory("fdpreserve-windows");
   }
   void TearDown() override {
     if (!directory_.empty()) fs::remove_all(directory_);
