@@ -1,5 +1,7 @@
 #include "attributes/attribute_set.h"
 
+#include "attributes/name_sort.h"
+
 #include <algorithm>
 #include <optional>
 #include <ostream>
@@ -10,6 +12,16 @@ namespace fdpreserve {
 AttributeSet::AttributeSet(std::initializer_list<std::string_view> names) {
   for (std::string_view name : names) insert(name);
 }
+
+namespace {
+
+void prefetch([[maybe_unused]] const void* address) {
+#if defined(__GNUC__)
+  __builtin_prefetch(address);
+#endif
+}
+
+}  // namespace
 
 bool AttributeSet::insert(std::string_view name) {
   auto place = names_.lower_bound(name);
@@ -22,8 +34,16 @@ void AttributeSet::insert_ascending(std::span<const std::string_view> names) {
   // A hint just after the previous name makes each insert constant time
   // when the name falls between its neighbours, and a search from the root
   // along an already cached path otherwise.
+  //
+  // Sorted names lie all over the text they came from; asking for a name a
+  // few inserts ahead overlaps the memory waits that copying them would
+  // otherwise take one at a time.
+  constexpr std::size_t kAhead = 8;
   auto hint = names_.begin();
-  for (std::string_view name : names) hint = std::next(names_.emplace_hint(hint, name));
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    if (i + kAhead < names.size()) prefetch(names[i + kAhead].data());
+    hint = std::next(names_.emplace_hint(hint, names[i]));
+  }
 }
 
 bool AttributeSet::contains(std::string_view name) const {
@@ -88,9 +108,7 @@ AttributeSet parse_attribute_list(std::string_view text) {
   std::vector<std::string_view> batch;
   AttributeSet result;
   const auto insert_batch = [&] {
-    std::sort(batch.begin(), batch.end());
-    batch.erase(std::unique(batch.begin(), batch.end()), batch.end());
-    result.insert_ascending(batch);
+    result.insert_ascending(std::span(batch).first(sort_unique_names(batch)));
     batch.clear();
   };
   std::size_t position = 0;
