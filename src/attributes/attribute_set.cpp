@@ -13,16 +13,6 @@ AttributeSet::AttributeSet(std::initializer_list<std::string_view> names) {
   for (std::string_view name : names) insert(name);
 }
 
-namespace {
-
-void prefetch([[maybe_unused]] const void* address) {
-#if defined(__GNUC__)
-  __builtin_prefetch(address);
-#endif
-}
-
-}  // namespace
-
 bool AttributeSet::insert(std::string_view name) {
   auto place = names_.lower_bound(name);
   if (place != names_.end() && *place == name) return false;
@@ -31,18 +21,24 @@ bool AttributeSet::insert(std::string_view name) {
 }
 
 void AttributeSet::insert_ascending(std::span<const std::string_view> names) {
-  // A hint just after the previous name makes each insert constant time
-  // when the name falls between its neighbours, and a search from the root
-  // along an already cached path otherwise.
-  //
-  // Sorted names lie all over the text they came from; asking for a name a
-  // few inserts ahead overlaps the memory waits that copying them would
-  // otherwise take one at a time.
+  // A merge: the hint walks along the set a few names at a time, so each
+  // insert lands next to its neighbours in constant time, and only a name
+  // that many names of the set precede is placed by a search from the root.
   constexpr std::size_t kAhead = 8;
+  constexpr int kMaxSteps = 8;
   auto hint = names_.begin();
   for (std::size_t i = 0; i < names.size(); ++i) {
     if (i + kAhead < names.size()) prefetch(names[i + kAhead].data());
-    hint = std::next(names_.emplace_hint(hint, names[i]));
+    const std::string_view name = names[i];
+    for (int step = 0; hint != names_.end() && *hint < name; ++step) {
+      if (step == kMaxSteps) {
+        hint = names_.lower_bound(name);
+        break;
+      }
+      ++hint;
+    }
+    if (hint != names_.end() && *hint == name) continue;
+    hint = std::next(names_.emplace_hint(hint, name));
   }
 }
 

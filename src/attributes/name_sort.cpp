@@ -20,6 +20,8 @@ namespace {
 // long a prefix the names share.
 constexpr std::size_t kStep = 7;
 constexpr std::uint64_t kMore = kStep + 1;
+// Ranges this small are sorted by insertion.
+constexpr std::size_t kSmall = 16;
 
 std::uint64_t key_at(std::string_view name, std::size_t depth) {
   const std::size_t rest = name.size() - depth;
@@ -61,12 +63,32 @@ class Sorter {
   static int budget_for(std::size_t size) { return 2 * static_cast<int>(std::bit_width(size)); }
 
   void load_keys(std::size_t lo, std::size_t hi, std::size_t depth) {
-    for (std::size_t i = lo; i < hi; ++i) keys_[i] = key_at(names_[i], depth);
+    // Below the first steps, sorted names lie all over the text; asking for
+    // names ahead overlaps the memory waits.
+    constexpr std::size_t kAhead = 16;
+    for (std::size_t i = lo; i < hi; ++i) {
+      if (i + kAhead < hi) prefetch(names_[i + kAhead].data() + depth);
+      keys_[i] = key_at(names_[i], depth);
+    }
   }
 
-  void swap_at(std::size_t a, std::size_t b) {
-    std::swap(keys_[a], keys_[b]);
-    std::swap(names_[a], names_[b]);
+  // Moves the names whose keys satisfy `first` to the front of [lo, hi) and
+  // returns where the others begin. Without a branch on the key: keys
+  // compared with a pivot go either way at random, and a mispredicted branch
+  // costs more than the swap.
+  template <typename Predicate>
+  std::size_t partition(std::size_t lo, std::size_t hi, Predicate first) {
+    std::size_t end = lo;
+    for (std::size_t i = lo; i < hi; ++i) {
+      const std::uint64_t key = keys_[i];
+      const std::string_view name = names_[i];
+      keys_[i] = keys_[end];
+      names_[i] = names_[end];
+      keys_[end] = key;
+      names_[end] = name;
+      end += first(key) ? 1 : 0;
+    }
+    return end;
   }
 
   void mark_equal(std::size_t lo, std::size_t hi) {
@@ -85,18 +107,20 @@ class Sorter {
     };
     while (hi - lo > 1) {
       if (budget-- == 0) return sort_by_comparison(lo, hi, depth);
+      if (hi - lo <= kSmall) {
+        sort_by_insertion(lo, hi);
+        if (keys_[lo] != keys_[hi - 1] || (keys_[lo] & 0xff) != kMore) return sort_runs(lo, hi, depth);
+        // All one run that goes on: a loop, not a call, so that equal long
+        // names take no stack.
+        depth += kStep;
+        load_keys(lo, hi, depth);
+        budget = budget_for(hi - lo);
+        continue;
+      }
       const std::uint64_t a = keys_[lo], b = keys_[lo + (hi - lo) / 2], c = keys_[hi - 1];
       const std::uint64_t pivot = std::max(std::min(a, b), std::min(std::max(a, b), c));
-      std::size_t lt = lo, i = lo, gt = hi;
-      while (i < gt) {
-        if (keys_[i] < pivot) {
-          swap_at(lt++, i++);
-        } else if (keys_[i] > pivot) {
-          swap_at(i, --gt);
-        } else {
-          ++i;
-        }
-      }
+      const std::size_t lt = partition(lo, hi, [pivot](std::uint64_t key) { return key < pivot; });
+      const std::size_t gt = partition(lt, hi, [pivot](std::uint64_t key) { return key == pivot; });
       // [lo, lt) sorts before the pivot, [lt, gt) equals it, [gt, hi) after.
       Range parts[3] = {{lo, lt, depth, budget}, {gt, hi, depth, budget}, {lt, lt, depth, 0}};
       if ((pivot & 0xff) == kMore && gt - lt > 1) {
@@ -116,6 +140,37 @@ class Sorter {
       budget = parts[2].budget;
     }
     if (hi - lo == 1) keys_[lo] = kKeep;
+  }
+
+  // Cheaper than partitions for a few names.
+  void sort_by_insertion(std::size_t lo, std::size_t hi) {
+    for (std::size_t i = lo + 1; i < hi; ++i) {
+      const std::uint64_t key = keys_[i];
+      const std::string_view name = names_[i];
+      std::size_t j = i;
+      for (; j > lo && keys_[j - 1] > key; --j) {
+        keys_[j] = keys_[j - 1];
+        names_[j] = names_[j - 1];
+      }
+      keys_[j] = key;
+      names_[j] = name;
+    }
+  }
+
+  // Once [lo, hi) is in key order, sorts each run of equal keys deeper, or
+  // marks it as equal names.
+  void sort_runs(std::size_t lo, std::size_t hi, std::size_t depth) {
+    for (std::size_t run = lo; run < hi;) {
+      std::size_t end = run + 1;
+      while (end < hi && keys_[end] == keys_[run]) ++end;
+      if ((keys_[run] & 0xff) == kMore && end - run > 1) {
+        load_keys(run, end, depth + kStep);
+        sort(run, end, depth + kStep, budget_for(end - run));
+      } else {
+        mark_equal(run, end);
+      }
+      run = end;
+    }
   }
 
   void sort_by_comparison(std::size_t lo, std::size_t hi, std::size_t depth) {

@@ -17,6 +17,15 @@ namespace fdpreserve {
 // n log n, however long a prefix the names share.
 std::size_t sort_unique_names(std::span<std::string_view> names);
 
+// A hint that the byte at `address` will be read soon: names sorted out of
+// their input order lie all over memory, and asking for a few ahead overlaps
+// the waits for them.
+inline void prefetch([[maybe_unused]] const void* address) {
+#if defined(__GNUC__)
+  __builtin_prefetch(address);
+#endif
+}
+
 }  // namespace fdpreserve
 
 #endif  // FDPRESERVE_ATTRIBUTES_NAME_SORT_H_
