@@ -30,14 +30,16 @@ void AttributeSet::insert_ascending(std::span<const std::string_view> names) {
   for (std::size_t i = 0; i < names.size(); ++i) {
     if (i + kAhead < names.size()) prefetch(names[i + kAhead].data());
     const std::string_view name = names[i];
-    for (int step = 0; hint != names_.end() && *hint < name; ++step) {
+    int order = 1;  // of the name at the hint against the new one
+    for (int step = 0; hint != names_.end() && (order = hint->compare(name)) < 0; ++step) {
       if (step == kMaxSteps) {
         hint = names_.lower_bound(name);
+        order = hint == names_.end() || *hint != name ? 1 : 0;
         break;
       }
       ++hint;
     }
-    if (hint != names_.end() && *hint == name) continue;
+    if (hint != names_.end() && order == 0) continue;
     hint = std::next(names_.emplace_hint(hint, name));
   }
 }
