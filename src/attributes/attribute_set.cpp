@@ -119,9 +119,9 @@ AttributeSet parse_attribute_list(std::string_view text) {
     const std::size_t comma = next_comma(text, position);
     const std::string_view name = text.substr(position, comma - position);
     if (previous != name) {
-      if (batch.size() >= std::max(kMinBatchSize, result.size())) insert_batch();
       batch.push_back(name);
       previous = name;
+      if (batch.size() >= std::max(kMinBatchSize, result.size())) insert_batch();
     }
     position = comma + 1;
   }
