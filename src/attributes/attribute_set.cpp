@@ -96,8 +96,8 @@ std::ostream& operator<<(std::ostream& out, const Dependency& dependency) {
 }
 
 AttributeSet parse_attribute_list(std::string_view text) {
-  // Fields are inserted in sorted batches: names in ascending order go into
-  // the tree next to each other, along paths that are already in the cache,
+  // Fields are inserted in sorted batches: names in ascending order are
+  // merged into the tree in one walk along it, with no search from the root,
   // which is what makes a line of millions of distinct names affordable. A
   // batch may grow as large as the set itself: the views then never take
   // more memory than the names they lead to, even when most fields repeat,

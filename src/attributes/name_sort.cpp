@@ -3,8 +3,6 @@
 #include <algorithm>
 #include <bit>
 #include <cstdint>
-#include <cstring>
-#include <utility>
 #include <vector>
 
 namespace fdpreserve {
@@ -58,8 +56,8 @@ class Sorter {
   static constexpr std::uint64_t kDrop = 1;
 
   // Partitions allowed before a range falls back to a comparison sort: a
-  // bound that well-chosen pivots never reach, so hostile orders cost
-  // n log n comparisons at worst.
+  // bound that medians of three rarely reach, so that an order built to
+  // defeat them still costs only n log n comparisons.
   static int budget_for(std::size_t size) { return 2 * static_cast<int>(std::bit_width(size)); }
 
   void load_keys(std::size_t lo, std::size_t hi, std::size_t depth) {
