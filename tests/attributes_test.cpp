@@ -1,10 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "attributes/attribute_set.h"
+#include "attributes/name_sort.h"
 
 namespace fdpreserve {
 namespace {
@@ -52,6 +56,62 @@ TEST(ParseAttributeList, LongListsWithRepeatsGiveEachNameOnceInOrder) {
   }
   EXPECT_EQ(names_of(parse_attribute_list(text)),
             std::vector<std::string>(expected.begin(), expected.end()));
+}
+
+// The sort against std::string's order, with std::unique for the repeats.
+void expect_sorted_unique(const std::vector<std::string>& names) {
+  std::vector<std::string_view> views(names.begin(), names.end());
+  views.resize(sort_unique_names(views));
+  std::vector<std::string> expected = names;
+  std::sort(expected.begin(), expected.end());
+  expected.erase(std::unique(expected.begin(), expected.end()), expected.end());
+  EXPECT_EQ(std::vector<std::string>(views.begin(), views.end()), expected);
+}
+
+TEST(SortUniqueNames, MatchesByteOrderOnTrickyNames) {
+  using namespace std::string_literals;
+  const std::string prefix(40, 'p');  // longer than several key steps
+  const std::vector<std::vector<std::string>> cases = {
+      {},
+      {""},
+      {"", "", ""},
+      {"a", "", "a\0"s, "\0"s, "\0\0"s, "", "a"},
+      // A name before the longer names it begins, at and around a key step.
+      {"abcdefgh", "abcdefg", "abcdefghi", "abcdefg\0"s, "abcdef", "abcdefg\xff", "abcdefgh"},
+      {"\x80", "\xff", "\x7f", "a\xff", "a\x80", "a\x7f", "\xff\xff", "A"},
+      {prefix + "b", prefix, prefix + "a", prefix + "\0"s, prefix + "b", prefix + "\xff", prefix},
+      {prefix + prefix, prefix + prefix, prefix + prefix},
+  };
+  for (const auto& names : cases) expect_sorted_unique(names);
+}
+
+TEST(SortUniqueNames, MatchesByteOrderOnManyNames) {
+  // Names over a few bytes that matter to the order, many repeated, after a
+  // shared prefix, in scrambled, ascending and descending order: partitions,
+  // small ranges and deeper steps all take part.
+  const char alphabet[] = {'\0', '\x01', 'a', '\x7f', '\x80', '\xff'};
+  std::vector<std::string> names;
+  std::uint32_t state = 12345;
+  for (int i = 0; i < 20000; ++i) {
+    std::string name = i % 2 == 0 ? "shared-prefix-of-names-" : "";
+    state = state * 1664525u + 1013904223u;
+    for (std::uint32_t length = (state >> 8) % 24, bits = state; length > 0; --length) {
+      bits = bits * 1664525u + 1013904223u;
+      name += alphabet[(bits >> 16) % sizeof alphabet];
+    }
+    names.push_back(name);
+  }
+  expect_sorted_unique(names);
+  std::sort(names.begin(), names.end());
+  expect_sorted_unique(names);
+  std::reverse(names.begin(), names.end());
+  expect_sorted_unique(names);
+}
+
+TEST(SortUniqueNames, EqualLongNamesTakeNoStack) {
+  // Thousands of key steps for the same two names.
+  const std::string name(1 << 20, 'x');
+  expect_sorted_unique({name, name, name + "y", name});
 }
 
 TEST(AttributeSet, NamesAreInUnsignedByteOrder) {

@@ -1,5 +1,7 @@
 #include "attributes/attribute_set.h"
 
+#include "attributes/name_sort.h"
+
 #include <algorithm>
 #include <optional>
 #include <ostream>
@@ -19,11 +21,27 @@ bool AttributeSet::insert(std::string_view name) {
 }
 
 void AttributeSet::insert_ascending(std::span<const std::string_view> names) {
-  // A hint just after the previous name makes each insert constant time
-  // when the name falls between its neighbours, and a search from the root
-  // along an already cached path otherwise.
+  // A merge: the hint walks along the set a few names at a time, so each
+  // insert lands next to its neighbours in constant time, and only a name
+  // that many names of the set precede is placed by a search from the root.
+  constexpr std::size_t kAhead = 8;
+  constexpr int kMaxSteps = 8;
   auto hint = names_.begin();
-  for (std::string_view name : names) hint = std::next(names_.emplace_hint(hint, name));
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    if (i + kAhead < names.size()) prefetch(names[i + kAhead].data());
+    const std::string_view name = names[i];
+    int order = 1;  // of the name at the hint against the new one
+    for (int step = 0; hint != names_.end() && (order = hint->compare(name)) < 0; ++step) {
+      if (step == kMaxSteps) {
+        hint = names_.lower_bound(name);
+        order = hint == names_.end() || *hint != name ? 1 : 0;
+        break;
+      }
+      ++hint;
+    }
+    if (hint != names_.end() && order == 0) continue;
+    hint = std::next(names_.emplace_hint(hint, name));
+  }
 }
 
 bool AttributeSet::contains(std::string_view name) const {
@@ -78,8 +96,8 @@ std::ostream& operator<<(std::ostream& out, const Dependency& dependency) {
 }
 
 AttributeSet parse_attribute_list(std::string_view text) {
-  // Fields are inserted in sorted batches: names in ascending order go into
-  // the tree next to each other, along paths that are already in the cache,
+  // Fields are inserted in sorted batches: names in ascending order are
+  // merged into the tree in one walk along it, with no search from the root,
   // which is what makes a line of millions of distinct names affordable. A
   // batch may grow as large as the set itself: the views then never take
   // more memory than the names they lead to, even when most fields repeat,
@@ -88,9 +106,7 @@ AttributeSet parse_attribute_list(std::string_view text) {
   std::vector<std::string_view> batch;
   AttributeSet result;
   const auto insert_batch = [&] {
-    std::sort(batch.begin(), batch.end());
-    batch.erase(std::unique(batch.begin(), batch.end()), batch.end());
-    result.insert_ascending(batch);
+    result.insert_ascending(std::span(batch).first(sort_unique_names(batch)));
     batch.clear();
   };
   std::size_t position = 0;
@@ -103,9 +119,9 @@ AttributeSet parse_attribute_list(std::string_view text) {
     const std::size_t comma = next_comma(text, position);
     const std::string_view name = text.substr(position, comma - position);
     if (previous != name) {
-      if (batch.size() >= std::max(kMinBatchSize, result.size())) insert_batch();
       batch.push_back(name);
       previous = name;
+      if (batch.size() >= std::max(kMinBatchSize, result.size())) insert_batch();
     }
     position = comma + 1;
   }

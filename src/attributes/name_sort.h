@@ -1,0 +1,31 @@
+// Sorting the names of one long comma list before they go into a set.
+#ifndef FDPRESERVE_ATTRIBUTES_NAME_SORT_H_
+#define FDPRESERVE_ATTRIBUTES_NAME_SORT_H_
+
+#include <cstddef>
+#include <span>
+#include <string_view>
+
+namespace fdpreserve {
+
+// Sorts the names in unsigned byte order (a name before every longer name it
+// begins, the empty name first) and moves one of each distinct name, in that
+// order, to the front. Returns how many distinct names there are; the rest of
+// the span is left in an unspecified order.
+//
+// Takes time in proportion to the bytes that tell the names apart plus
+// n log n, however long a prefix the names share.
+std::size_t sort_unique_names(std::span<std::string_view> names);
+
+// A hint that the byte at `address` will be read soon: names sorted out of
+// their input order lie all over memory, and asking for a few ahead overlaps
+// the waits for them.
+inline void prefetch([[maybe_unused]] const void* address) {
+#if defined(__GNUC__)
+  __builtin_prefetch(address);
+#endif
+}
+
+}  // namespace fdpreserve
+
+#endif  // FDPRESERVE_ATTRIBUTES_NAME_SORT_H_
