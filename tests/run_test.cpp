@@ -79,9 +79,13 @@ TEST(Run, DependencyLineWithoutArrowIsEchoedThenRefused) {
   EXPECT_EQ(outcome.report, "A\n\nA->B\nA-B\n");
 }
 
-TEST(Run, ControlBytesInTheRefusedLineAreEscaped) {
-  const Outcome outcome = run_in_memory("\nA\tB\rC\n");
-  EXPECT_EQ(outcome.result.error, "in.txt:2: dependency line has no \"->\": A\\x09B\\x0dC");
+TEST(Run, RefusedLineIsQuotedOnOneShortLine) {
+  EXPECT_EQ(run_in_memory("\nA\tB\rC\n").result.error,
+            "in.txt:2: dependency line has no \"->\": A\\x09B\\x0dC");
+  const std::string huge(1'000'000, 'x');
+  EXPECT_EQ(run_in_memory("\n" + huge + "\n").result.error,
+            "in.txt:2: dependency line has no \"->\": " + huge.substr(0, 200) +
+                "... (1000000 bytes)");
 }
 
 }  // namespace

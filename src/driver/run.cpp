@@ -12,6 +12,9 @@ namespace fdpreserve {
 namespace {
 
 constexpr std::string_view kArrow = "->";
+// A refused line is quoted up to this many bytes, so that a huge line still
+// gives a short message.
+constexpr std::size_t kQuotedBytes = 200;
 
 // Shows control bytes as \xNN so that a message stays on one line.
 std::string printable(std::string_view bytes) {
@@ -35,6 +38,12 @@ std::string printable(std::string_view bytes) {
   return shown;
 }
 
+std::string quoted(std::string_view line) {
+  if (line.size() <= kQuotedBytes) return printable(line);
+  return printable(line.substr(0, kQuotedBytes)) + "... (" + std::to_string(line.size()) +
+         " bytes)";
+}
+
 class Run {
  public:
   Run(ByteSource& input, ByteSink& report, const RunNames& names, LineEnd line_end,
@@ -55,7 +64,7 @@ class Run {
       const std::size_t arrow = line_.find(kArrow);
       if (arrow == std::string::npos) {
         error_ = names_.input + ":" + std::to_string(line_number_) +
-                 ": dependency line has no \"->\": " + printable(line_);
+                 ": dependency line has no \"->\": " + quoted(line_);
         return failure();
       }
       const std::string_view text = line_;
