@@ -1,11 +1,11 @@
 #include "attributes/attribute_set.h"
 
-#include "attributes/name_sort.h"
-
 #include <algorithm>
 #include <optional>
 #include <ostream>
 #include <vector>
+
+#include "attributes/name_sort.h"
 
 namespace fdpreserve {
 
