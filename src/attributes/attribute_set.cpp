@@ -97,8 +97,8 @@ std::ostream& operator<<(std::ostream& out, const Dependency& dependency) {
 
 AttributeSet parse_attribute_list(std::string_view text) {
   // Fields are inserted in sorted batches: names in ascending order are
-  // merged into the tree in one walk along it, with no search from the root,
-  // which is what makes a line of millions of distinct names affordable. A
+  // merged into the tree in one walk along it, searching from the root only
+  // past a long gap, which is what makes a line of millions of distinct names affordable. A
   // batch may grow as large as the set itself: the views then never take
   // more memory than the names they lead to, even when most fields repeat,
   // and a line of n distinct names needs only about log n batches.
