@@ -19,7 +19,8 @@ void measure(benchmark::State& state, Generator generate, PreservationTest test)
   for (auto _ : state) {
     MemorySource source(input);
     StringSink sink;
-    const RunResult result = run_report(source, sink, RunNames{"input", "report"}, LineEnd::lf, test);
+    const RunResult result =
+        run_report(source, sink, RunNames{"input", "report"}, LineEnd::lf, test);
     if (!result.ok()) state.SkipWithError(result.error.c_str());
     benchmark::DoNotOptimize(sink.bytes().data());
   }

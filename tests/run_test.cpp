@@ -83,9 +83,9 @@ TEST(Run, RefusedLineIsQuotedOnOneShortLine) {
   EXPECT_EQ(run_in_memory("\nA\tB\rC\n").result.error,
             "in.txt:2: dependency line has no \"->\": A\\x09B\\x0dC");
   const std::string huge(1'000'000, 'x');
-  EXPECT_EQ(run_in_memory("\n" + huge + "\n").result.error,
-            "in.txt:2: dependency line has no \"->\": " + huge.substr(0, 200) +
-                "... (1000000 bytes)");
+  EXPECT_EQ(
+      run_in_memory("\n" + huge + "\n").result.error,
+      "in.txt:2: dependency line has no \"->\": " + huge.substr(0, 200) + "... (1000000 bytes)");
 }
 
 }  // namespace

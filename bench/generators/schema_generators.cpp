@@ -49,7 +49,8 @@ Decomposition Instance::decomposition() const {
 
 DependencyTable Instance::table() const {
   DependencyTable result;
-  for (const auto& [left, right] : dependencies) result.insert(Dependency{to_set(left), to_set(right)});
+  for (const auto& [left, right] : dependencies)
+    result.insert(Dependency{to_set(left), to_set(right)});
   return result;
 }
 
@@ -145,7 +146,8 @@ Instance wide_schemes(std::size_t n, std::size_t width) {
     instance.schemes.push_back(std::move(scheme));
     covered = start + width;
     if (start + step + width <= n) {
-      instance.dependencies.push_back({{chain_name(start)}, {chain_name(start + step + width - 1)}});
+      instance.dependencies.push_back(
+          {{chain_name(start)}, {chain_name(start + step + width - 1)}});
     }
   }
   for (std::size_t i = 0; i + 1 < covered; ++i) {

@@ -56,10 +56,10 @@
 #include <algorithm>
 #include <bit>
 #include <cstdint>
+#include <functional>
 #include <limits>
 #include <span>
 #include <string_view>
-#include <functional>
 #include <utility>
 #include <vector>
 
@@ -125,7 +125,7 @@ class NameIds {
  private:
   std::size_t probe(std::string_view name) const {
     const std::size_t mask = slots_.size() - 1;
-    std::size_t slot = std::hash<std::string_view>{}(name) & mask;
+    std::size_t slot = std::hash<std::string_view>{}(name)&mask;
     while (slots_[slot] != kNoId && names_[slots_[slot]] != name) slot = (slot + 1) & mask;
     return slot;
   }
@@ -337,9 +337,10 @@ class PreservationEngine {
     implied_missing_.assign(table_.unit_count(), 0);
     for (Id unit = 0; unit < table_.unit_count(); ++unit) {
       const auto left = table_.left[unit];
-      implied_base_missing_.push_back(static_cast<Id>(std::count_if(left.begin(), left.end(), [&](Id name) {
-        return !(in_k0_[name] && !schemes_of_name_[name].empty());
-      })));
+      implied_base_missing_.push_back(
+          static_cast<Id>(std::count_if(left.begin(), left.end(), [&](Id name) {
+            return !(in_k0_[name] && !schemes_of_name_[name].empty());
+          })));
     }
   }
 
@@ -391,7 +392,8 @@ class PreservationEngine {
     Rows successors;
     std::size_t next = 0;
     for (Id name = 0; name < name_count; ++name) {
-      for (; next < edges.size() && edges[next].first == name; ++next) successors.push(edges[next].second);
+      for (; next < edges.size() && edges[next].first == name; ++next)
+        successors.push(edges[next].second);
       successors.end_row();
     }
     std::vector<std::pair<Id, Id>>().swap(edges);
@@ -428,8 +430,9 @@ class PreservationEngine {
     scheme_by_class_ = scheme_names_;
     for (Id scheme = 0; scheme < scheme_names_.size(); ++scheme) {
       auto row = scheme_by_class_.mutable_row(scheme);
-      std::sort(row.begin(), row.end(),
-                [&](Id a, Id b) { return std::pair(class_of_[a], a) < std::pair(class_of_[b], b); });
+      std::sort(row.begin(), row.end(), [&](Id a, Id b) {
+        return std::pair(class_of_[a], a) < std::pair(class_of_[b], b);
+      });
     }
   }
 
@@ -467,9 +470,7 @@ class PreservationEngine {
     return scheme_reached_[scheme];
   }
 
-  bool scheme_done(Id scheme) {
-    return scheme_reached(scheme) == scheme_names_[scheme].size();
-  }
+  bool scheme_done(Id scheme) { return scheme_reached(scheme) == scheme_names_[scheme].size(); }
 
   static std::uint64_t key(Id scheme, bool is_class, Id id) {
     return (std::uint64_t{scheme} << 32) | (std::uint64_t{is_class} << 31) | id;
@@ -538,7 +539,8 @@ class PreservationEngine {
 
   bool has_unproven(Id unit) const {
     const auto begin = proven_.begin() + table_.right.offset(unit);
-    return std::find(begin, begin + table_.right[unit].size(), 0) != begin + table_.right[unit].size();
+    return std::find(begin, begin + table_.right[unit].size(), 0) !=
+           begin + table_.right[unit].size();
   }
 
   // The search for one unit's unproven names; on success they become proven.
@@ -565,7 +567,8 @@ class PreservationEngine {
     std::size_t head = 0;
     std::size_t implied_head = 0;
     while (head < events_.size() || implied_head < implied_queue_.size()) {
-      if (implied_head < implied_queue_.size() && implied_step(implied_queue_[implied_head++])) break;
+      if (implied_head < implied_queue_.size() && implied_step(implied_queue_[implied_head++]))
+        break;
       if (head < events_.size() && scheme_step(events_[head++])) break;
     }
     if (targets_left_ != 0) return false;
@@ -587,7 +590,8 @@ class PreservationEngine {
     }
     for (Id fired : units_of_class_[class_id]) {
       bool created;
-      Id& missing = states_.find_or_insert(key(scheme, false, fired), unit_missing_[fired], created);
+      Id& missing =
+          states_.find_or_insert(key(scheme, false, fired), unit_missing_[fired], created);
       if (--missing != 0) continue;
       for (Id gained : class_right_[fired]) enter(scheme, gained);
     }
@@ -629,17 +633,17 @@ class PreservationEngine {
   }
 
   InternedTable table_;
-  Rows scheme_names_;      // sub-scheme -> name ids, ascending
-  Rows scheme_by_class_;   // sub-scheme -> name ids, grouped by class
-  Rows schemes_of_name_;   // name -> sub-schemes that hold it
-  Rows units_of_name_;     // name -> units whose left side holds it
+  Rows scheme_names_;     // sub-scheme -> name ids, ascending
+  Rows scheme_by_class_;  // sub-scheme -> name ids, grouped by class
+  Rows schemes_of_name_;  // name -> sub-schemes that hold it
+  Rows units_of_name_;    // name -> units whose left side holds it
   std::vector<char> in_k0_;
   std::vector<Id> scheme_k0_count_;
 
   Id class_count_ = 0;
-  std::vector<Id> class_of_;    // name -> class, kNoId for names in K0
-  Rows class_left_;             // unit -> classes of its left side outside K0
-  Rows class_right_;            // unit -> classes of its right side outside K0
+  std::vector<Id> class_of_;      // name -> class, kNoId for names in K0
+  Rows class_left_;               // unit -> classes of its left side outside K0
+  Rows class_right_;              // unit -> classes of its right side outside K0
   std::vector<Id> unit_missing_;  // unit -> size of its class_left_ row
   Rows units_of_class_;
 

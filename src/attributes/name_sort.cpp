@@ -107,7 +107,8 @@ class Sorter {
       if (budget-- == 0) return sort_by_comparison(lo, hi, depth);
       if (hi - lo <= kSmall) {
         sort_by_insertion(lo, hi);
-        if (keys_[lo] != keys_[hi - 1] || (keys_[lo] & 0xff) != kMore) return sort_runs(lo, hi, depth);
+        if (keys_[lo] != keys_[hi - 1] || (keys_[lo] & 0xff) != kMore)
+          return sort_runs(lo, hi, depth);
         // All one run that goes on: a loop, not a call, so that equal long
         // names take no stack.
         depth += kStep;
@@ -129,7 +130,8 @@ class Sorter {
       }
       // Recursing into the smaller parts only keeps the stack within log n
       // frames; the largest is sorted by this loop.
-      std::sort(parts, parts + 3, [](const Range& x, const Range& y) { return x.size() < y.size(); });
+      std::sort(parts, parts + 3,
+                [](const Range& x, const Range& y) { return x.size() < y.size(); });
       sort(parts[0].lo, parts[0].hi, parts[0].depth, parts[0].budget);
       sort(parts[1].lo, parts[1].hi, parts[1].depth, parts[1].budget);
       lo = parts[2].lo;

@@ -124,8 +124,8 @@ class Run {
 
 }  // namespace
 
-RunResult run_report(ByteSource& input, ByteSink& report, const RunNames& names,
-                     LineEnd line_end, PreservationTest preserves) {
+RunResult run_report(ByteSource& input, ByteSink& report, const RunNames& names, LineEnd line_end,
+                     PreservationTest preserves) {
   return Run(input, report, names, line_end, preserves).execute();
 }
 

@@ -25,8 +25,8 @@ class RandomInstances {
 
   // Names drawn from the first `alphabet_size` (at most 8) of a fixed pool.
   AttributeSet set(std::size_t alphabet_size, double density) {
-    static constexpr std::array<std::string_view, 8> kPool = {"", "A", "B", "C", "a", "ab", " ",
-                                                              "\xF5"};
+    static constexpr std::array<std::string_view, 8> kPool = {"",  "A",  "B", "C",
+                                                              "a", "ab", " ", "\xF5"};
     std::bernoulli_distribution pick(density);
     AttributeSet result;
     for (std::size_t i = 0; i < alphabet_size && i < kPool.size(); ++i) {
