@@ -1,0 +1,50 @@
+// Why each dependency is preserved or lost: the account behind a verdict,
+// for `fdpreserve --explain`.
+#ifndef FDPRESERVE_ANALYSIS_EXPLANATION_H_
+#define FDPRESERVE_ANALYSIS_EXPLANATION_H_
+
+#include <cstddef>
+#include <optional>
+#include <vector>
+
+#include "attributes/attribute_set.h"
+
+namespace fdpreserve {
+
+// One step of a derivation: the sub-scheme S (its position in decomposition
+// order) starts from the names `from` of the reached set, all in S, and adds
+// `added`: names of S in the closure of `from` under the whole table that
+// the reached set did not hold yet.
+struct DerivationStep {
+  std::size_t scheme = 0;
+  AttributeSet from;
+  AttributeSet added;
+
+  friend bool operator==(const DerivationStep&, const DerivationStep&) = default;
+};
+
+// The account of one dependency X -> Y.
+//
+// Preserved: either Y ⊆ X (no holding scheme, no steps), or one sub-scheme
+// holds X ∪ Y (`holding_scheme`), or `steps`, applied in order from the
+// reached set X, reach every name of Y. Every step adds at least one name
+// that a later step starts from or that Y holds; the last step completes Y.
+//
+// Lost: `reached` is the final reached set from X (no step can grow it) and
+// `missing` the names of Y that it lacks, never empty.
+struct DependencyAccount {
+  bool preserved = false;
+  std::optional<std::size_t> holding_scheme;
+  std::vector<DerivationStep> steps;
+  AttributeSet reached;
+  AttributeSet missing;
+};
+
+// The accounts of every dependency of `table`, in table order. Unlike
+// preserves_dependencies, it does not stop at the first lost dependency.
+std::vector<DependencyAccount> explain_preservation(const Decomposition& decomposition,
+                                                    const DependencyTable& table);
+
+}  // namespace fdpreserve
+
+#endif  // FDPRESERVE_ANALYSIS_EXPLANATION_H_
