@@ -2,375 +2,203 @@
 
 // The preservation engine.
 //
-// What it decides. For a dependency X -> Y, the pass-by-pass test grows a
-// reached set R from X by adding closure(R ∩ S) ∩ S for every sub-scheme S
-// until nothing grows; X -> Y is preserved when Y ⊆ R. Neither the order of
-// the steps nor recomputing a closure matters: R is the smallest superset of
-// X that no step can grow. The engine computes the same R, lazily, and stops
-// as soon as the verdict is known.
+// Symbols. F is the table and X -> Y one of its dependencies; a sub-scheme
+// is S. The reached set R of X is the smallest superset of X with
+// closure_F(R ∩ S) ∩ S ⊆ R for every S; X -> Y is preserved when Y ⊆ R, and
+// the order in which the steps run does not change R. K0 = closure_F({}) is
+// in every closure. A name is free when it is in K0 and some S holds it: it
+// is in every R. A name is derivable when it is not free and some right side
+// holds it; only derivable names of S can ever be added to R by S. A unit is
+// one left side of F with the right sides of its dependencies united; a
+// unit is preserved exactly when all of its dependencies are.
 //
-// How.
-//  1. Names are interned into dense ids once per call. Dependencies that
-//     share a left side form one unit whose right side is the union of
-//     theirs (the table lists them next to each other); a unit is preserved
-//     exactly when all of its dependencies are, so each left side is tested
-//     once.
-//  2. K0, the closure of the empty set, is in every closure. It is computed
-//     once; its names count as held from the start, which also makes every
-//     dependency with an empty left side fire before any work.
-//  3. Names that determine each other through single-name left sides (the
-//     strongly connected components of that graph) always enter a closure
-//     together, so closures run on these classes. A ring of sub-schemes
-//     Ai,Ai+1 collapses to one class this way.
-//  4. Certificates, for every unit before any search: a name y of a unit
-//     with left side X is proven when y ∈ X, when y ∈ K0 or X is empty and
-//     some sub-scheme holds y, or when one sub-scheme holds X ∪ {y}. A name
-//     that no sub-scheme holds and X lacks fails at once: only sub-schemes
-//     add names to R.
-//  5. A unit with names left open is searched. Two breadth-first searches
-//     share R and take turns, one event each:
-//     - the exact one, over events "class c enters the closure kept for
-//       sub-scheme S". Each sub-scheme keeps its own closure with a counter
-//       per unit (Beeri and Bernstein's linear closure), created on first
-//       use and only ever grown; a name of S that enters it enters R, which
-//       seeds the closures of every sub-scheme holding that name. A
-//       sub-scheme all of whose names are in R is done;
-//     - the closure of R under the dependencies proven so far. They are
-//       implied by what the sub-schemes enforce, so every name it adds is in
-//       the final R; along a chain it finds the target in as many steps as
-//       the chain is long, where the exact search widens into every
-//       sub-scheme it crosses.
-//     The search stops when the last open name is in R (the unit is proven
-//     and helps the next searches) or when the exact search runs out of
-//     events (not preserved).
+// Proofs that need no search (certificates). A name y of the unit with left
+// side X is proven when y ∈ X; when some S holds y and y ∈ K0 or X is empty;
+// or when one S holds X ∪ {y}. A name that no S holds and X lacks is lost.
 //
-// Cost. Interning and indexing are linear in the input, apart from the
-// sorting of each set's ids. A unit settled by certificates costs
-// O(|X| + |Y|) plus a capped scan of the sub-schemes that hold X's rarest
-// name. A searched unit costs at most one linear closure for every
-// sub-scheme it touches, O(d * |F|) in the worst case, and in practice far
-// less, since it stops at its target and sub-schemes fill up. Search state
-// lives in epoch-stamped arrays and one hash map cleared by its used
-// entries, so no search pays for the size of the whole input.
+// Search. The unit's other names, its targets, are looked for by one search
+// that grows R from X with two closures taking turns, one step each:
+//  - the exact closure: each S keeps its own closure_F of the names of R
+//    that have been handed to it (Beeri and Bernstein's linear closure over
+//    classes, see below); a derivable name of S that enters it enters R, and
+//    every name entering R is handed to each S that holds it, one S per
+//    step and round-robin across names, so a name in many sub-schemes delays
+//    no other. An S whose derivable names are all in R is done;
+//  - the implied closure: the closure of R under the rules, which are the
+//    proven names of the units and the learned rules. Rules only state what
+//    the sub-schemes enforce, so every name it adds belongs in R; along a
+//    chain it finds the target in as many steps as the chain is long.
+// Each closure fires a left side by watching one of its names at a time
+// rather than counting, as SAT solvers watch literals: a left side watches
+// its rarest name until that name is held, then moves on to the next name
+// not yet held. A name that many left sides share, like a key attribute,
+// costs nothing until their rarer names are held, and each left side is read
+// once per closure.
+//
+// Why a search ends. R only grows and holds at most X and the names of the
+// sub-schemes; each sub-scheme's closure only grows, and every step consumes
+// one queued event that is queued at most once per search (a class entering
+// one S's closure, a name handed to one S, a name entering the implied
+// closure). The search stops as soon as every target is in R: the unit is
+// proven. When the queues run dry, R is final: the names still missing are
+// lost.
+//
+// Classes. Names outside K0 that determine each other through one-name left
+// sides (the strongly connected components of that graph, as in a ring of
+// dependencies Ai -> Ai+1) always enter a closure_F together, so the exact
+// closures run on these classes.
+//
+// Order and learning. Units are searched downstream first: in reverse
+// topological order of the graph from left names to units to right names,
+// so that a search along a chain finds the units further down proven. After
+// a search proves its targets, their derivation is traced back to the names
+// of X it needed, X'; when X' is smaller than X, X' -> targets is learned
+// as a rule, so that a later search that reaches X' need not repeat the
+// derivation. Tracing is budgeted to a fixed number of steps per id of the
+// input, and there is at most one rule per unit, so learning stays linear.
+//
+// Hashing. Names are interned with a keyed hash and the search maps use a
+// multiplier, both drawn per run, so no input can be prepared to collide.
 
 #include <algorithm>
-#include <bit>
 #include <cstdint>
-#include <functional>
-#include <limits>
+#include <deque>
+#include <numeric>
 #include <span>
 #include <string_view>
 #include <utility>
 #include <vector>
 
+#include "analysis/key_map.h"
+#include "analysis/linear_closure.h"
+#include "analysis/preservation_engine.h"
+#include "analysis/stamped.h"
+#include "analysis/strong_components.h"
+
 namespace fdpreserve {
+
+namespace analysis {
 
 namespace {
 
-using Id = std::uint32_t;
-constexpr Id kNoId = std::numeric_limits<Id>::max();
+// Why a name entered R in the current search.
+constexpr Id kSeedReason = kNoId;
+constexpr Id kRuleReason = Id{1} << 31;  // or'ed with the rule
 
-// Rows of ids stored back to back: row i is values[offsets[i], offsets[i+1]).
-class Rows {
+class PreservationEngine {
  public:
-  std::size_t size() const { return offsets_.size() - 1; }
-  std::span<const Id> operator[](std::size_t row) const {
-    return {values_.data() + offsets_[row], values_.data() + offsets_[row + 1]};
+  PreservationEngine(const Decomposition& decomposition, const DependencyTable& table,
+                     const EngineLimits& limits, EngineWork& work)
+      : seed_(draw_run_seed()),
+        table_(table, seed_),
+        limits_(limits),
+        work_(work),
+        epoch_(limits.first_epoch),
+        entered_(seed_.k0, limits.map_capacity),
+        cursor_(seed_.k1, limits.map_capacity),
+        waiting_(seed_.k0 ^ seed_.k1, limits.map_capacity),
+        reached_(epoch_, 0),
+        targets_(epoch_, 0),
+        scheme_open_(epoch_, 0),
+        reason_(epoch_, 0),
+        reach_order_(epoch_, 0),
+        traced_(epoch_, 0),
+        implied_(epoch_, 0),
+        rule_cursor_(epoch_, 0),
+        rule_waiting_(epoch_, 0, kNoId) {
+    build(decomposition);
   }
-  std::span<Id> mutable_row(std::size_t row) {
-    return {values_.data() + offsets_[row], values_.data() + offsets_[row + 1]};
-  }
-  void push(Id value) { values_.push_back(value); }
-  void end_row() { offsets_.push_back(static_cast<Id>(values_.size())); }
-  std::size_t offset(std::size_t row) const { return offsets_[row]; }
-  std::size_t value_count() const { return values_.size(); }
 
-  // Row v of the result lists, ascending, the rows of this that hold v.
-  Rows inverted(std::size_t value_count) const {
-    std::vector<Id> counts(value_count + 1, 0);
-    for (Id value : values_) ++counts[value + 1];
-    for (std::size_t v = 0; v < value_count; ++v) counts[v + 1] += counts[v];
-    Rows result;
-    result.offsets_ = counts;
-    result.values_.resize(values_.size());
-    for (std::size_t row = 0; row < size(); ++row) {
-      for (Id value : (*this)[row]) result.values_[counts[value]++] = static_cast<Id>(row);
+  // Certificates for every unit first, so that the searches can use all
+  // they prove; then the searches, downstream first.
+  bool preserves_all() {
+    for (Id unit = 0; unit < table_.unit_count(); ++unit) {
+      if (!certify(unit)) return false;
+    }
+    for (Id unit : search_order_) {
+      if (has_open(unit) && !search(unit)) return false;
+    }
+    return true;
+  }
+
+  std::vector<bool> verdicts(const DependencyTable& table) {
+    for (Id unit = 0; unit < table_.unit_count(); ++unit) certify(unit);
+    for (Id unit : search_order_) {
+      if (has_open(unit)) search(unit);
+    }
+    // A dependency is preserved when every name of its right side is proven.
+    std::vector<bool> result;
+    result.reserve(table.size());
+    Id unit = 0;
+    std::size_t position = 0;
+    for (const Dependency& dependency : table) {
+      if (unit + 1 < table_.unit_count() && table_.first_dependency[unit + 1] == position) ++unit;
+      const auto right = table_.right[unit];
+      bool preserved = true;
+      for (std::string_view name : dependency.right) {
+        const Id id = table_.names.find(name);
+        const std::size_t i = static_cast<std::size_t>(
+            std::lower_bound(right.begin(), right.end(), id) - right.begin());
+        preserved = preserved && proven_[table_.right.offset(unit) + i] == kProven;
+      }
+      result.push_back(preserved);
+      ++position;
     }
     return result;
   }
 
  private:
-  std::vector<Id> offsets_{0};
-  std::vector<Id> values_;
-};
+  static constexpr char kOpen = 0;
+  static constexpr char kProven = 1;
+  static constexpr char kLost = 2;
 
-// Dense ids for the names of one call, in order of first sight: an open
-// addressing table of ids over the views, which costs far less memory than a
-// node per name.
-class NameIds {
- public:
-  Id intern(std::string_view name) {
-    if (2 * (names_.size() + 1) > slots_.size()) grow();
-    Id& slot = slots_[probe(name)];
-    if (slot == kNoId) {
-      slot = static_cast<Id>(names_.size());
-      names_.push_back(name);
-    }
-    return slot;
-  }
-  Id find(std::string_view name) const { return slots_.empty() ? kNoId : slots_[probe(name)]; }
-  std::size_t size() const { return names_.size(); }
-  std::string_view name(Id id) const { return names_[id]; }
+  // ---- Built once ----------------------------------------------------------
 
- private:
-  std::size_t probe(std::string_view name) const {
-    const std::size_t mask = slots_.size() - 1;
-    std::size_t slot = std::hash<std::string_view>{}(name)&mask;
-    while (slots_[slot] != kNoId && names_[slots_[slot]] != name) slot = (slot + 1) & mask;
-    return slot;
-  }
-
-  void grow() {
-    slots_.assign(slots_.empty() ? 64 : 2 * slots_.size(), kNoId);
-    for (Id id = 0; id < names_.size(); ++id) slots_[probe(names_[id])] = id;
-  }
-
-  std::vector<Id> slots_;
-  std::vector<std::string_view> names_;
-};
-
-void push_sorted_row(Rows& rows, std::vector<Id>& ids) {
-  std::sort(ids.begin(), ids.end());
-  ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
-  for (Id id : ids) rows.push(id);
-  rows.end_row();
-}
-
-// The table as units: one per distinct left side, the rights of its
-// dependencies united. Views into the table's names stay valid because the
-// table is only read.
-struct InternedTable {
-  NameIds names;
-  Rows left;   // unit -> ids of its left side, ascending
-  Rows right;  // unit -> ids of its united right sides, ascending
-
-  explicit InternedTable(const DependencyTable& table) {
-    std::vector<Id> left_ids;
-    std::vector<Id> right_ids;
-    const AttributeSet* current_left = nullptr;
-    auto close_unit = [&] {
-      push_sorted_row(left, left_ids);
-      push_sorted_row(right, right_ids);
-    };
-    for (const Dependency& dependency : table) {
-      // The table is ordered by left side, so equal left sides are adjacent.
-      if (current_left == nullptr || !(*current_left == dependency.left)) {
-        if (current_left != nullptr) close_unit();
-        current_left = &dependency.left;
-        left_ids.clear();
-        right_ids.clear();
-        for (const AttributeName& name : dependency.left) left_ids.push_back(names.intern(name));
-      }
-      for (const AttributeName& name : dependency.right) right_ids.push_back(names.intern(name));
-    }
-    if (current_left != nullptr) close_unit();
-  }
-
-  std::size_t unit_count() const { return left.size(); }
-};
-
-// Linear closure: a unit fires when its counter of missing left names drops
-// to zero. `held` is both the start set and the result.
-void close_linear(const Rows& left, const Rows& right, const Rows& units_of_name,
-                  std::vector<char>& held) {
-  std::vector<Id> missing(left.size());
-  std::vector<Id> queue;
-  for (Id id = 0; id < held.size(); ++id) {
-    if (held[id]) queue.push_back(id);
-  }
-  auto fire = [&](Id unit) {
-    for (Id name : right[unit]) {
-      if (!held[name]) {
-        held[name] = 1;
-        queue.push_back(name);
-      }
-    }
-  };
-  for (Id unit = 0; unit < left.size(); ++unit) {
-    missing[unit] = static_cast<Id>(left[unit].size());
-    if (missing[unit] == 0) fire(unit);
-  }
-  for (std::size_t head = 0; head < queue.size(); ++head) {
-    for (Id unit : units_of_name[queue[head]]) {
-      if (--missing[unit] == 0) fire(unit);
-    }
-  }
-}
-
-// Strongly connected components of the graph a -> b for every unit whose
-// left side is {a} and whose right side holds b (iterative Tarjan). Nodes
-// with skip[node] set are left out and get kNoId. Returns the class count.
-Id strong_components(const Rows& successors, const std::vector<char>& skip,
-                     std::vector<Id>& component) {
-  const std::size_t n = successors.size();
-  component.assign(n, kNoId);
-  std::vector<Id> order(n, kNoId), low(n, 0), stack, path;
-  std::vector<std::uint32_t> next_edge(n, 0);
-  Id visited = 0;
-  Id count = 0;
-  for (Id root = 0; root < n; ++root) {
-    if (skip[root] || order[root] != kNoId) continue;
-    path.push_back(root);
-    order[root] = low[root] = visited++;
-    stack.push_back(root);
-    while (!path.empty()) {
-      const Id node = path.back();
-      const auto edges = successors[node];
-      if (next_edge[node] < edges.size()) {
-        const Id target = edges[next_edge[node]++];
-        if (skip[target]) continue;
-        if (order[target] == kNoId) {
-          order[target] = low[target] = visited++;
-          stack.push_back(target);
-          path.push_back(target);
-        } else if (component[target] == kNoId) {
-          low[node] = std::min(low[node], order[target]);
-        }
-        continue;
-      }
-      path.pop_back();
-      if (!path.empty()) low[path.back()] = std::min(low[path.back()], low[node]);
-      if (low[node] == order[node]) {
-        Id member;
-        do {
-          member = stack.back();
-          stack.pop_back();
-          component[member] = count;
-        } while (member != node);
-        ++count;
-      }
-    }
-  }
-  return count;
-}
-
-// Open addressing from 64-bit keys to counters; clear() costs the entries
-// used since the last clear, not the capacity.
-class CounterMap {
- public:
-  CounterMap() { rehash(1024); }
-
-  // The counter of `key`, created with `initial` when absent; `created`
-  // tells which.
-  Id& find_or_insert(std::uint64_t key, Id initial, bool& created) {
-    if (2 * (used_.size() + 1) > keys_.size()) rehash(2 * keys_.size());
-    std::size_t slot = probe(key);
-    created = keys_[slot] != key;
-    if (created) {
-      keys_[slot] = key;
-      values_[slot] = initial;
-      used_.push_back(static_cast<Id>(slot));
-    }
-    return values_[slot];
-  }
-
-  void clear() {
-    for (Id slot : used_) keys_[slot] = kEmpty;
-    used_.clear();
-  }
-
- private:
-  static constexpr std::uint64_t kEmpty = std::numeric_limits<std::uint64_t>::max();
-
-  std::size_t probe(std::uint64_t key) const {
-    const std::size_t mask = keys_.size() - 1;
-    // Fibonacci hashing: the top bits of the product depend on every key bit.
-    std::size_t slot = static_cast<std::size_t>((key * 0x9E3779B97F4A7C15ull) >> shift_);
-    while (keys_[slot] != kEmpty && keys_[slot] != key) slot = (slot + 1) & mask;
-    return slot;
-  }
-
-  void rehash(std::size_t capacity) {
-    shift_ = 64 - std::countr_zero(capacity);
-    std::vector<std::uint64_t> old_keys(capacity, kEmpty);
-    std::vector<Id> old_values(capacity);
-    old_keys.swap(keys_);
-    old_values.swap(values_);
-    std::vector<Id> old_used;
-    old_used.swap(used_);
-    for (Id slot : old_used) {
-      const std::size_t place = probe(old_keys[slot]);
-      keys_[place] = old_keys[slot];
-      values_[place] = old_values[slot];
-      used_.push_back(static_cast<Id>(place));
-    }
-  }
-
-  std::vector<std::uint64_t> keys_;
-  std::vector<Id> values_;
-  std::vector<Id> used_;
-  int shift_ = 64;
-};
-
-class PreservationEngine {
- public:
-  PreservationEngine(const Decomposition& decomposition, const DependencyTable& table)
-      : table_(table) {
-    index_schemes(decomposition);
-    const std::size_t name_count = table_.names.size();
-    units_of_name_ = table_.left.inverted(name_count);
-    in_k0_.assign(name_count, 0);
-    close_linear(table_.left, table_.right, units_of_name_, in_k0_);
-    build_classes();
-    scheme_k0_count_.assign(scheme_names_.size(), 0);
-    for (Id scheme = 0; scheme < scheme_names_.size(); ++scheme) {
-      for (Id name : scheme_names_[scheme]) scheme_k0_count_[scheme] += in_k0_[name];
-    }
-    left_stamp_.assign(name_count, 0);
-    reached_stamp_.assign(name_count, 0);
-    target_stamp_.assign(name_count, 0);
-    scheme_stamp_.assign(scheme_names_.size(), 0);
-    scheme_reached_.assign(scheme_names_.size(), 0);
-    proven_.assign(table_.right.value_count(), 0);
-    implied_stamp_.assign(name_count, 0);
-    implied_unit_stamp_.assign(table_.unit_count(), 0);
-    implied_missing_.assign(table_.unit_count(), 0);
-    for (Id unit = 0; unit < table_.unit_count(); ++unit) {
-      const auto left = table_.left[unit];
-      implied_base_missing_.push_back(
-          static_cast<Id>(std::count_if(left.begin(), left.end(), [&](Id name) {
-            return !(in_k0_[name] && !schemes_of_name_[name].empty());
-          })));
-    }
-  }
-
-  // Certificates for every unit first, so that the searches can use all
-  // that they prove; then one search per unit that still has open names.
-  bool preserves_all() {
-    for (Id unit = 0; unit < table_.unit_count(); ++unit) {
-      if (!certify(unit)) return false;
-    }
-    for (Id unit = 0; unit < table_.unit_count(); ++unit) {
-      if (has_unproven(unit) && !search(unit)) return false;
-    }
-    return true;
-  }
-
- private:
-  // Names of sub-schemes that no dependency mentions are interned too, but
-  // only the ones a dependency mentions can ever be targets or seeds.
-  void index_schemes(const Decomposition& decomposition) {
+  void build(const Decomposition& decomposition) {
     std::vector<Id> ids;
     for (const AttributeSet& scheme : decomposition) {
       ids.clear();
-      for (const AttributeName& name : scheme) ids.push_back(table_.names.intern(name));
-      push_sorted_row(scheme_names_, ids);
+      for (std::string_view name : scheme) ids.push_back(table_.names.intern(name));
+      scheme_names_.push_sorted_row(ids);
     }
-    schemes_of_name_ = scheme_names_.inverted(table_.names.size());
+    const std::size_t name_count = table_.names.size();
+    schemes_of_name_ = scheme_names_.inverted(name_count);
+    units_of_name_ = table_.left.inverted(name_count);
+    std::vector<char> in_k0(name_count, 0);
+    close_linear(table_.left, table_.right, units_of_name_, in_k0);
+    in_k0_ = in_k0;
+    free_.assign(name_count, 0);
+    derivable_.assign(name_count, 0);
+    for (Id name = 0; name < name_count; ++name) {
+      free_[name] = in_k0_[name] && !schemes_of_name_[name].empty();
+    }
+    for (Id name : table_.right.values()) {
+      derivable_[name] = !free_[name];
+    }
+    scheme_derivable_.assign(scheme_names_.size(), 0);
+    for (Id scheme = 0; scheme < scheme_names_.size(); ++scheme) {
+      for (Id name : scheme_names_[scheme]) scheme_derivable_[scheme] += derivable_[name];
+    }
+    proven_.assign(table_.right.value_count(), kOpen);
+    build_classes();
+    build_rules();
+    build_search_order();
+    reached_.resize(name_count);
+    targets_.resize(name_count);
+    scheme_open_.resize(scheme_names_.size());
+    reason_.resize(name_count);
+    reach_order_.resize(name_count);
+    traced_.resize(name_count);
+    implied_.resize(name_count);
+    rule_waiting_.resize(name_count);
+    rule_cursor_.resize(table_.unit_count());
+    std::size_t ids_in_input =
+        table_.left.value_count() + table_.right.value_count() + scheme_names_.value_count();
+    learning_left_ = limits_.learning_steps_per_id * ids_in_input;
   }
 
   // Classes of names outside K0 that determine each other, and the units
-  // restated on classes.
+  // restated on classes, each left side with its rarest class first.
   void build_classes() {
     const std::size_t name_count = table_.names.size();
     std::vector<std::pair<Id, Id>> edges;
@@ -397,8 +225,14 @@ class PreservationEngine {
       successors.end_row();
     }
     std::vector<std::pair<Id, Id>>().swap(edges);
-    class_count_ = strong_components(successors, in_k0_, class_of_);
+    const Id class_count = strong_components(successors, in_k0_, class_of_);
 
+    std::vector<Id> uses(class_count, 0);
+    for (Id unit = 0; unit < table_.unit_count(); ++unit) {
+      for (Id name : table_.left[unit]) {
+        if (!in_k0_[name]) ++uses[class_of_[name]];
+      }
+    }
     std::vector<Id> ids;
     std::vector<Id> gained;
     for (Id unit = 0; unit < table_.unit_count(); ++unit) {
@@ -418,12 +252,22 @@ class PreservationEngine {
       // A unit that gains no class (its left side lies in K0 and so it has
       // fired already, or it only links names of one class) is left out.
       if (gained.empty()) ids.clear();
-      unit_missing_.push_back(static_cast<Id>(ids.size()));
+      if (!ids.empty()) {
+        std::iter_swap(ids.begin(), std::min_element(ids.begin(), ids.end(), [&](Id a, Id b) {
+                         return uses[a] < uses[b];
+                       }));
+      }
       for (Id id : ids) class_left_.push(id);
       class_left_.end_row();
-      push_sorted_row(class_right_, gained);
+      class_right_.push_sorted_row(gained);
     }
-    units_of_class_ = class_left_.inverted(class_count_);
+    // Only units with a left side outside K0 watch a class.
+    Rows watched;
+    for (Id unit = 0; unit < table_.unit_count(); ++unit) {
+      if (!class_left_[unit].empty()) watched.push(class_left_[unit].front());
+      watched.end_row();
+    }
+    units_watching_class_ = watched.inverted(class_count);
 
     // Each sub-scheme's names once more, ordered by class, so that the names
     // of S in class c are one contiguous range.
@@ -436,13 +280,105 @@ class PreservationEngine {
     }
   }
 
+  // The units as rules of the implied closure, each watching its rarest name
+  // that is not free; a left side of free names only derives free names.
+  void build_rules() {
+    Rows watched;
+    for (Id unit = 0; unit < table_.unit_count(); ++unit) {
+      const Id name = rarest_unfree(table_.left[unit]);
+      if (name != kNoId) watched.push(name);
+      watched.end_row();
+    }
+    rules_watching_name_ = watched.inverted(table_.names.size());
+    learned_watching_.assign(table_.names.size(), kNoId);
+  }
+
+  Id rarest_unfree(std::span<const Id> left) const {
+    Id rarest = kNoId;
+    for (Id name : left) {
+      if (free_[name]) continue;
+      if (rarest == kNoId || units_of_name_[name].size() < units_of_name_[rarest].size())
+        rarest = name;
+    }
+    return rarest;
+  }
+
+  // Downstream first: components of names and units in reverse topological
+  // order; a unit goes by the most upstream of its derivable left names.
+  void build_search_order() {
+    const std::size_t name_count = table_.names.size();
+    const std::size_t unit_count = table_.unit_count();
+    Rows graph;
+    for (Id name = 0; name < name_count; ++name) {
+      for (Id unit : units_of_name_[name]) graph.push(static_cast<Id>(name_count + unit));
+      graph.end_row();
+    }
+    for (Id unit = 0; unit < unit_count; ++unit) {
+      for (Id name : table_.right[unit]) graph.push(name);
+      graph.end_row();
+    }
+    std::vector<Id> component;
+    strong_components(graph, {}, component);
+    std::vector<Id> key(unit_count, 0);
+    for (Id unit = 0; unit < unit_count; ++unit) {
+      Id any = 0;
+      Id derivable = 0;
+      bool has_derivable = false;
+      for (Id name : table_.left[unit]) {
+        any = std::max(any, component[name]);
+        if (derivable_[name]) {
+          derivable = std::max(derivable, component[name]);
+          has_derivable = true;
+        }
+      }
+      key[unit] = has_derivable ? derivable : any;
+    }
+    // Ties keep table order. (std::stable_sort would quietly fall back to a
+    // slower sort when its buffer cannot be had, hiding an out-of-memory.)
+    search_order_.resize(unit_count);
+    std::iota(search_order_.begin(), search_order_.end(), Id{0});
+    std::sort(search_order_.begin(), search_order_.end(),
+              [&](Id a, Id b) { return std::pair(key[a], a) < std::pair(key[b], b); });
+  }
+
   bool scheme_holds(Id scheme, Id name) const {
     const auto row = scheme_names_[scheme];
     return std::binary_search(row.begin(), row.end(), name);
   }
 
-  // Sub-schemes that hold the whole left side, found among those of its
-  // rarest name; the scan is capped, which only makes the certificate rarer.
+  // ---- Certificates --------------------------------------------------------
+
+  // Settles what it can of one unit; false when a name is lost outright.
+  bool certify(Id unit) {
+    const auto left = table_.left[unit];
+    const auto right = table_.right[unit];
+    bool all_possible = true;
+    bool covering_known = false;
+    for (std::size_t i = 0; i < right.size(); ++i) {
+      const Id name = right[i];
+      char& state = proven_[table_.right.offset(unit) + i];
+      if (std::binary_search(left.begin(), left.end(), name)) {
+        state = kProven;
+      } else if (schemes_of_name_[name].empty()) {
+        state = kLost;  // only sub-schemes add names to R
+        all_possible = false;
+      } else if (in_k0_[name] || left.empty()) {
+        state = kProven;  // {} -> name is enforced by a sub-scheme that holds it
+      } else {
+        if (!covering_known) {
+          find_covering_schemes(left);
+          covering_known = true;
+        }
+        if (std::any_of(covering_.begin(), covering_.end(),
+                        [&](Id scheme) { return scheme_holds(scheme, name); }))
+          state = kProven;
+      }
+    }
+    return all_possible;
+  }
+
+  // Sub-schemes that hold the whole left side, among those of its rarest
+  // name; the scan is capped, which only makes the certificate rarer.
   void find_covering_schemes(std::span<const Id> left) {
     covering_.clear();
     Id rarest = left.front();
@@ -454,240 +390,354 @@ class PreservationEngine {
     for (std::size_t i = 0; i < candidates.size() && i < kScanLimit; ++i) {
       const Id scheme = candidates[i];
       if (std::all_of(left.begin(), left.end(),
-                      [&](Id name) { return scheme_holds(scheme, name); })) {
+                      [&](Id name) { return scheme_holds(scheme, name); }))
         covering_.push_back(scheme);
-      }
     }
   }
 
-  bool reached(Id name) const { return in_k0_[name] || reached_stamp_[name] == epoch_; }
-
-  Id& scheme_reached(Id scheme) {
-    if (scheme_stamp_[scheme] != epoch_) {
-      scheme_stamp_[scheme] = epoch_;
-      scheme_reached_[scheme] = scheme_k0_count_[scheme];
-    }
-    return scheme_reached_[scheme];
+  bool has_open(Id unit) const {
+    const auto begin = proven_.begin() + static_cast<std::ptrdiff_t>(table_.right.offset(unit));
+    return std::find(begin, begin + static_cast<std::ptrdiff_t>(table_.right[unit].size()),
+                     kOpen) != begin + static_cast<std::ptrdiff_t>(table_.right[unit].size());
   }
 
-  bool scheme_done(Id scheme) { return scheme_reached(scheme) == scheme_names_[scheme].size(); }
+  // ---- One search ----------------------------------------------------------
 
-  static std::uint64_t key(Id scheme, bool is_class, Id id) {
-    return (std::uint64_t{scheme} << 32) | (std::uint64_t{is_class} << 31) | id;
+  bool reached(Id name) const { return free_[name] || reached_.has(name); }
+
+  // Derivable names of S not in R yet; S is done at zero. Names are counted
+  // off when they are handed to S, so the count may lag R, never lead it.
+  Id& scheme_open(Id scheme) {
+    if (!scheme_open_.has(scheme)) scheme_open_.at(scheme) = scheme_derivable_[scheme];
+    return scheme_open_.at(scheme);
   }
 
-  // Enters class c into the closure of sub-scheme S unless it is there.
-  void enter(Id scheme, Id class_id) {
-    bool created;
-    states_.find_or_insert(key(scheme, true, class_id), 0, created);
-    if (created) events_.emplace_back(scheme, class_id);
-  }
+  static std::uint64_t key(Id scheme, Id id) { return (std::uint64_t{scheme} << 32) | id; }
 
-  void reach(Id name) {
-    reached_stamp_[name] = epoch_;
-    imply(name);
-    if (target_stamp_[name] == epoch_) --targets_left_;
-    const Id class_id = class_of_[name];
-    for (Id scheme : schemes_of_name_[name]) {
-      ++scheme_reached(scheme);
-      if (class_id != kNoId && !scheme_done(scheme)) enter(scheme, class_id);
-    }
-  }
-
-  void next_epoch() {
-    if (++epoch_ == 0) {
-      std::fill(left_stamp_.begin(), left_stamp_.end(), 0);
-      std::fill(reached_stamp_.begin(), reached_stamp_.end(), 0);
-      std::fill(target_stamp_.begin(), target_stamp_.end(), 0);
-      std::fill(scheme_stamp_.begin(), scheme_stamp_.end(), 0);
-      std::fill(implied_stamp_.begin(), implied_stamp_.end(), 0);
-      std::fill(implied_unit_stamp_.begin(), implied_unit_stamp_.end(), 0);
-      epoch_ = 1;
-    }
-  }
-
-  // Settles by certificates what it can of one unit and marks those names
-  // proven; returns false when a name can never be reached.
-  bool certify(Id unit) {
-    next_epoch();
-    const auto left = table_.left[unit];
-    for (Id name : left) left_stamp_[name] = epoch_;
-    bool covering_known = false;
-    const auto right = table_.right[unit];
-    for (std::size_t i = 0; i < right.size(); ++i) {
-      const Id name = right[i];
-      char& proven = proven_[table_.right.offset(unit) + i];
-      if (left_stamp_[name] == epoch_) {
-        proven = 1;
-        continue;
-      }
-      if (schemes_of_name_[name].empty()) return false;
-      // Some sub-scheme holds the name: {} -> name is enforced there.
-      if (in_k0_[name] || left.empty()) {
-        proven = 1;
-        continue;
-      }
-      if (!covering_known) {
-        find_covering_schemes(left);
-        covering_known = true;
-      }
-      proven = std::any_of(covering_.begin(), covering_.end(),
-                           [&](Id scheme) { return scheme_holds(scheme, name); });
-    }
-    return true;
-  }
-
-  bool has_unproven(Id unit) const {
-    const auto begin = proven_.begin() + table_.right.offset(unit);
-    return std::find(begin, begin + table_.right[unit].size(), 0) !=
-           begin + table_.right[unit].size();
-  }
-
-  // The search for one unit's unproven names; on success they become proven.
   bool search(Id unit) {
-    next_epoch();
-    const auto right = table_.right[unit];
-    char* const proven = proven_.data() + table_.right.offset(unit);
+    epoch_.advance();
+    ++work_.searches;
+    entered_.clear();
+    cursor_.clear();
+    waiting_.clear();
+    events_.clear();
+    handing_.clear();
+    implied_queue_.clear();
+    waiting_pool_.clear();
+    rule_pool_.clear();
+    reach_count_ = 0;
     targets_left_ = 0;
+    const auto right = table_.right[unit];
+    char* const state = proven_.data() + table_.right.offset(unit);
     for (std::size_t i = 0; i < right.size(); ++i) {
-      if (!proven[i]) {
-        target_stamp_[right[i]] = epoch_;
+      if (state[i] == kOpen) {
+        targets_.mark(right[i]);
         ++targets_left_;
       }
     }
-    states_.clear();
-    events_.clear();
-    implied_queue_.clear();
     for (Id name : table_.left[unit]) {
-      if (!reached(name)) reach(name);
+      if (!reached(name)) reach(name, kSeedReason);
     }
-    // Two searches share R and take turns: the exact one over the closures
-    // of the sub-schemes, and the closure of R under the proven dependencies,
-    // which can only add names that the exact one would reach too.
     std::size_t head = 0;
     std::size_t implied_head = 0;
-    while (head < events_.size() || implied_head < implied_queue_.size()) {
-      if (implied_head < implied_queue_.size() && implied_step(implied_queue_[implied_head++]))
-        break;
-      if (head < events_.size() && scheme_step(events_[head++])) break;
+    while (targets_left_ != 0) {
+      bool stepped = false;
+      if (implied_head < implied_queue_.size()) {
+        implied_step(implied_queue_[implied_head++]);
+        stepped = true;
+      }
+      if (targets_left_ == 0) break;
+      if (head < events_.size()) {
+        scheme_step(events_[head++]);
+        stepped = true;
+      } else if (!handing_.empty()) {
+        hand_one();
+        stepped = true;
+      }
+      if (!stepped) break;
     }
-    if (targets_left_ != 0) return false;
-    std::fill(proven, proven + right.size(), 1);
-    return true;
+    const bool proven = targets_left_ == 0;
+    if (proven) learn(unit);
+    for (std::size_t i = 0; i < right.size(); ++i) {
+      if (state[i] == kOpen) state[i] = reached(right[i]) ? kProven : kLost;
+    }
+    return proven;
   }
 
-  // Handles "class c entered the closure of S"; true once every target is in R.
-  bool scheme_step(std::pair<Id, Id> event) {
+  void reach(Id name, Id reason) {
+    reached_.mark(name);
+    reason_.at(name) = reason;
+    reach_order_.at(name) = ++reach_count_;
+    if (targets_.has(name)) --targets_left_;
+    imply(name);
+    if (!schemes_of_name_[name].empty()) handing_.emplace_back(name, 0);
+  }
+
+  // Hands the front name of the round to its next sub-scheme.
+  void hand_one() {
+    auto [name, next] = handing_.front();
+    handing_.pop_front();
+    const auto schemes = schemes_of_name_[name];
+    const Id scheme = schemes[next];
+    ++work_.distributions;
+    if (scheme_derivable_[scheme] != 0) {
+      Id& open = scheme_open(scheme);
+      // A name that S reached itself was counted off then.
+      if (derivable_[name] && reason_.get(name) != scheme) --open;
+      if (open != 0 && class_of_[name] != kNoId) enter(scheme, class_of_[name]);
+    }
+    if (next + 1 < schemes.size()) handing_.emplace_back(name, next + 1);
+  }
+
+  bool scheme_done(Id scheme) { return scheme_open(scheme) == 0; }
+
+  void enter(Id scheme, Id class_id) {
+    bool created;
+    entered_.find_or_insert(key(scheme, class_id), 0, created);
+    if (created) events_.emplace_back(scheme, class_id);
+  }
+
+  bool in_closure(Id scheme, Id class_id) const {
+    return entered_.find(key(scheme, class_id)) != kNoId;
+  }
+
+  // Class c entered the closure of S: its names of S enter R, and the left
+  // sides watching c move on.
+  void scheme_step(std::pair<Id, Id> event) {
     const auto [scheme, class_id] = event;
-    if (scheme_done(scheme)) return false;
+    ++work_.scheme_events;
+    if (scheme_done(scheme)) return;
     const auto members = scheme_by_class_[scheme];
     auto first = std::lower_bound(members.begin(), members.end(), class_id,
                                   [&](Id name, Id c) { return class_of_[name] < c; });
     for (; first != members.end() && class_of_[*first] == class_id; ++first) {
       if (reached(*first)) continue;
-      reach(*first);
-      if (targets_left_ == 0) return true;
+      if (derivable_[*first]) --scheme_open(scheme);
+      reach(*first, scheme);
+      if (targets_left_ == 0) return;
     }
-    for (Id fired : units_of_class_[class_id]) {
-      bool created;
-      Id& missing =
-          states_.find_or_insert(key(scheme, false, fired), unit_missing_[fired], created);
-      if (--missing != 0) continue;
-      for (Id gained : class_right_[fired]) enter(scheme, gained);
+    if (scheme_done(scheme)) return;
+    for (Id unit : units_watching_class_[class_id]) watch_in_scheme(scheme, unit, 1);
+    for (Id entry = waiting_.find(key(scheme, class_id)); entry != kNoId;) {
+      const auto [unit, next] = waiting_pool_[entry];
+      watch_in_scheme(scheme, unit, cursor_.find(key(scheme, unit)) + 1);
+      entry = next;
     }
-    return false;
   }
 
-  bool implied_held(Id name) const {
-    return (in_k0_[name] && !schemes_of_name_[name].empty()) || implied_stamp_[name] == epoch_;
+  // Looks for the first class of the unit's left side from `from` on that
+  // is not yet in the closure of S: waits on it, or fires when none is left.
+  void watch_in_scheme(Id scheme, Id unit, std::size_t from) {
+    const auto left = class_left_[unit];
+    std::size_t i = from;
+    for (; i < left.size(); ++i) {
+      ++work_.watch_steps;
+      if (!in_closure(scheme, left[i])) break;
+    }
+    if (i == left.size()) {
+      for (Id gained : class_right_[unit]) enter(scheme, gained);
+      return;
+    }
+    bool created;
+    cursor_.find_or_insert(key(scheme, unit), static_cast<Id>(i), created) = static_cast<Id>(i);
+    Id& head = waiting_.find_or_insert(key(scheme, left[i]), kNoId, created);
+    waiting_pool_.emplace_back(unit, head);
+    head = static_cast<Id>(waiting_pool_.size() - 1);
   }
+
+  // ---- The implied closure -------------------------------------------------
+
+  bool implied_held(Id name) const { return free_[name] || implied_.has(name); }
 
   void imply(Id name) {
     if (implied_held(name)) return;
-    implied_stamp_[name] = epoch_;
+    implied_.mark(name);
     implied_queue_.push_back(name);
   }
 
-  // Handles "name entered the closure of R under the proven dependencies".
-  bool implied_step(Id name) {
-    for (Id unit : units_of_name_[name]) {
-      if (implied_unit_stamp_[unit] != epoch_) {
-        implied_unit_stamp_[unit] = epoch_;
-        implied_missing_[unit] = implied_base_missing_[unit];
-      }
-      if (--implied_missing_[unit] != 0) continue;
-      const auto right = table_.right[unit];
-      const char* proven = proven_.data() + table_.right.offset(unit);
-      for (std::size_t i = 0; i < right.size(); ++i) {
-        if (!proven[i] || implied_held(right[i])) continue;
-        // Names outside every sub-scheme are in R only when they are in X,
-        // and then they were implied already.
-        if (!reached(right[i]) && !schemes_of_name_[right[i]].empty()) {
-          reach(right[i]);
-          if (targets_left_ == 0) return true;
-        }
-        imply(right[i]);
-      }
-    }
-    return false;
+  std::size_t rule_count() const { return table_.unit_count() + learned_left_.size(); }
+
+  std::span<const Id> rule_left(Id rule) const {
+    return rule < table_.unit_count()
+               ? table_.left[rule]
+               : std::span<const Id>(learned_left_[rule - table_.unit_count()]);
   }
 
+  void implied_step(Id name) {
+    ++work_.implied_steps;
+    for (Id rule : rules_watching_name_[name]) watch_rule(rule, 0);
+    for (Id rule = learned_watching_[name]; rule != kNoId;
+         rule = learned_next_[rule - table_.unit_count()])
+      watch_rule(rule, 0);
+    for (Id entry = rule_waiting_.get(name); entry != kNoId;) {
+      const auto [rule, next] = rule_pool_[entry];
+      watch_rule(rule, rule_cursor_.get(rule) + 1);
+      entry = next;
+    }
+  }
+
+  void watch_rule(Id rule, std::size_t from) {
+    const auto left = rule_left(rule);
+    std::size_t i = from;
+    for (; i < left.size(); ++i) {
+      ++work_.watch_steps;
+      if (!implied_held(left[i])) break;
+    }
+    if (i < left.size()) {
+      rule_cursor_.at(rule) = static_cast<Id>(i);
+      Id& head = rule_waiting_.at(left[i]);
+      rule_pool_.emplace_back(rule, head);
+      head = static_cast<Id>(rule_pool_.size() - 1);
+      return;
+    }
+    if (rule < table_.unit_count()) {
+      const auto right = table_.right[rule];
+      const char* state = proven_.data() + table_.right.offset(rule);
+      for (std::size_t k = 0; k < right.size(); ++k) {
+        if (state[k] == kProven) derive(right[k], rule);
+      }
+    } else {
+      for (Id name : learned_right_[rule - table_.unit_count()]) derive(name, rule);
+    }
+  }
+
+  void derive(Id name, Id rule) {
+    if (implied_held(name)) return;
+    // A name outside every sub-scheme is in R only when it is in X, and then
+    // it was implied already.
+    if (!reached(name) && !schemes_of_name_[name].empty()) reach(name, kRuleReason | rule);
+    imply(name);
+  }
+
+  // ---- Learning ------------------------------------------------------------
+
+  // Traces the targets back to the names of X they needed and learns
+  // X' -> targets when X' is smaller than X.
+  void learn(Id unit) {
+    if (learning_left_ == 0) return;
+    std::vector<Id>& stack = trace_stack_;
+    std::vector<Id> needed;
+    stack.clear();
+    const auto right = table_.right[unit];
+    const char* state = proven_.data() + table_.right.offset(unit);
+    std::vector<Id> targets;
+    for (std::size_t i = 0; i < right.size(); ++i) {
+      if (state[i] == kOpen) targets.push_back(right[i]);
+    }
+    auto visit = [&](Id name) {
+      if (free_[name] || traced_.has(name)) return;
+      traced_.mark(name);
+      stack.push_back(name);
+    };
+    for (Id name : targets) visit(name);
+    while (!stack.empty()) {
+      if (learning_left_ == 0) return;
+      --learning_left_;
+      ++work_.learning_steps;
+      const Id name = stack.back();
+      stack.pop_back();
+      const Id reason = reason_.get(name);
+      if (reason == kSeedReason) {
+        needed.push_back(name);
+      } else if (reason & kRuleReason) {
+        for (Id from : rule_left(reason & ~kRuleReason)) visit(from);
+      } else {
+        // S derived the name from names of S reached before it.
+        const Id order = reach_order_.get(name);
+        for (Id from : scheme_names_[reason]) {
+          if (reached_.has(from) && reach_order_.get(from) < order) visit(from);
+        }
+      }
+    }
+    std::size_t unfree_left = 0;
+    for (Id name : table_.left[unit]) unfree_left += !free_[name];
+    if (needed.empty() || needed.size() >= unfree_left) return;
+    std::sort(needed.begin(), needed.end());
+    const Id rule = static_cast<Id>(rule_count());
+    learned_left_.push_back(needed);
+    learned_right_.push_back(targets);
+    const Id watch = rarest_unfree(needed);
+    learned_next_.push_back(learned_watching_[watch]);
+    learned_watching_[watch] = rule;
+    rule_cursor_.resize(rule_count());
+    ++work_.learned_rules;
+  }
+
+  // Built once.
+  RunSeed seed_;
   InternedTable table_;
+  const EngineLimits limits_;
+  EngineWork& work_;
   Rows scheme_names_;     // sub-scheme -> name ids, ascending
   Rows scheme_by_class_;  // sub-scheme -> name ids, grouped by class
   Rows schemes_of_name_;  // name -> sub-schemes that hold it
   Rows units_of_name_;    // name -> units whose left side holds it
   std::vector<char> in_k0_;
-  std::vector<Id> scheme_k0_count_;
-
-  Id class_count_ = 0;
-  std::vector<Id> class_of_;      // name -> class, kNoId for names in K0
-  Rows class_left_;               // unit -> classes of its left side outside K0
-  Rows class_right_;              // unit -> classes of its right side outside K0
-  std::vector<Id> unit_missing_;  // unit -> size of its class_left_ row
-  Rows units_of_class_;
-
-  // State of one unit's test, valid where stamped with the current epoch.
-  Id epoch_ = 0;
-  std::vector<Id> left_stamp_;
-  std::vector<Id> reached_stamp_;
-  std::vector<Id> target_stamp_;
-  std::vector<Id> scheme_stamp_;
-  std::vector<Id> scheme_reached_;
-  Id targets_left_ = 0;
+  std::vector<char> free_;
+  std::vector<char> derivable_;
+  std::vector<Id> scheme_derivable_;  // sub-scheme -> its derivable names
+  std::vector<Id> class_of_;          // name -> class, kNoId for names in K0
+  Rows class_left_;                   // unit -> classes of its left side, rarest first
+  Rows class_right_;                  // unit -> classes it gains outside K0
+  Rows units_watching_class_;
+  Rows rules_watching_name_;  // name -> units that watch it in the implied closure
+  std::vector<Id> search_order_;
   std::vector<Id> covering_;
-  CounterMap states_;  // (S, unit) -> missing classes; (S, class) -> entered
-  std::vector<std::pair<Id, Id>> events_;
 
-  // The closure of R under the dependencies proven so far.
+  // Proven so far, across searches.
   std::vector<char> proven_;  // parallel to the values of table_.right
-  std::vector<Id> implied_stamp_;
-  std::vector<Id> implied_unit_stamp_;
-  std::vector<Id> implied_missing_;
-  std::vector<Id> implied_base_missing_;  // unit -> left names not held from the start
+  std::vector<std::vector<Id>> learned_left_;
+  std::vector<std::vector<Id>> learned_right_;
+  std::vector<Id> learned_watching_;  // name -> first learned rule watching it
+  std::vector<Id> learned_next_;      // learned rule -> next rule watching its name
+  std::size_t learning_left_ = 0;
+
+  // One search: valid where stamped with the current epoch, or cleared at
+  // its start by what it used.
+  Epoch epoch_;
+  KeyMap entered_;  // (S, class) in the closure of S
+  KeyMap cursor_;   // (S, unit) -> position its watch waits at
+  KeyMap waiting_;  // (S, class) -> first waiting_pool_ entry waiting on it
+  std::vector<std::pair<Id, Id>> waiting_pool_;     // (unit, next entry)
+  std::vector<std::pair<Id, Id>> events_;           // (S, class) entered, in order
+  std::deque<std::pair<Id, std::size_t>> handing_;  // (name, next of its sub-schemes)
+  StampedArray<char> reached_;
+  StampedArray<char> targets_;
+  StampedArray<Id> scheme_open_;
+  StampedArray<Id> reason_;
+  StampedArray<Id> reach_order_;
+  StampedArray<char> traced_;
+  std::vector<Id> trace_stack_;
+  Id reach_count_ = 0;
+  Id targets_left_ = 0;
+  StampedArray<char> implied_;
   std::vector<Id> implied_queue_;
+  StampedArray<Id> rule_cursor_;
+  StampedArray<Id> rule_waiting_;             // name -> first rule_pool_ entry
+  std::vector<std::pair<Id, Id>> rule_pool_;  // (rule, next entry)
 };
 
 }  // namespace
 
-AttributeSet attribute_closure(const DependencyTable& table, const AttributeSet& start) {
-  const InternedTable interned(table);
-  std::vector<char> held(interned.names.size(), 0);
-  for (const AttributeName& name : start) {
-    const Id id = interned.names.find(name);
-    if (id != kNoId) held[id] = 1;
-  }
-  close_linear(interned.left, interned.right, interned.left.inverted(interned.names.size()), held);
-  AttributeSet result = start;
-  for (Id id = 0; id < held.size(); ++id) {
-    if (held[id]) result.insert(interned.names.name(id));
-  }
-  return result;
+std::vector<bool> dependency_verdicts(const Decomposition& decomposition,
+                                      const DependencyTable& table, const EngineLimits& limits,
+                                      EngineWork* work) {
+  EngineWork ignored;
+  if (table.empty()) return {};
+  return PreservationEngine(decomposition, table, limits, work ? *work : ignored).verdicts(table);
 }
 
-bool preserves_dependencies(const Decomposition& decomposition, const DependencyTable& table) {
+bool all_preserved(const Decomposition& decomposition, const DependencyTable& table,
+                   const EngineLimits& limits, EngineWork* work) {
+  EngineWork ignored;
   if (table.empty()) return true;
-  return PreservationEngine(decomposition, table).preserves_all();
+  return PreservationEngine(decomposition, table, limits, work ? *work : ignored).preserves_all();
+}
+
+}  // namespace analysis
+
+bool preserves_dependencies(const Decomposition& decomposition, const DependencyTable& table) {
+  return analysis::all_preserved(decomposition, table);
 }
 
 }  // namespace fdpreserve
