@@ -61,11 +61,13 @@
 // multiplier, both drawn per run, so no input can be prepared to collide.
 
 #include <algorithm>
+#include <bit>
 #include <cstdint>
 #include <deque>
 #include <numeric>
 #include <span>
 #include <string_view>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -103,6 +105,8 @@ class PreservationEngine {
         reason_(epoch_, 0),
         reach_order_(epoch_, 0),
         traced_(epoch_, 0),
+        last_derived_(epoch_, 0),
+        used_reach_(epoch_, 0),
         implied_(epoch_, 0),
         rule_cursor_(epoch_, 0),
         rule_waiting_(epoch_, 0, kNoId) {
@@ -189,12 +193,17 @@ class PreservationEngine {
     reason_.resize(name_count);
     reach_order_.resize(name_count);
     traced_.resize(name_count);
+    last_derived_.resize(scheme_names_.size());
     implied_.resize(name_count);
     rule_waiting_.resize(name_count);
     rule_cursor_.resize(table_.unit_count());
     std::size_t ids_in_input =
         table_.left.value_count() + table_.right.value_count() + scheme_names_.value_count();
     learning_left_ = limits_.learning_steps_per_id * ids_in_input;
+    learned_ids_left_ = limits_.learned_ids_per_id * ids_in_input;
+    kept_ids_left_ = limits_.kept_ids_per_id * ids_in_input;
+    completion_steps_left_ = limits_.completion_steps_per_id * ids_in_input;
+    unit_reach_.assign(table_.unit_count(), kNoId);
   }
 
   // Classes of names outside K0 that determine each other, and the units
@@ -405,8 +414,13 @@ class PreservationEngine {
 
   bool reached(Id name) const { return free_[name] || reached_.has(name); }
 
-  // Derivable names of S not in R yet; S is done at zero. Names are counted
-  // off when they are handed to S, so the count may lag R, never lead it.
+  // Derivable names of S not in R yet; S is done at zero. A name in few
+  // sub-schemes is counted off in all of them when it enters R; a name in
+  // many, when it is handed to S (or S reaches it itself), so that its entry
+  // costs no fan-out. The count may lag R, never lead it.
+  bool heavy(Id name) const { return schemes_of_name_[name].size() > kLightSchemes; }
+  static constexpr std::size_t kLightSchemes = 16;
+
   Id& scheme_open(Id scheme) {
     if (!scheme_open_.has(scheme)) scheme_open_.at(scheme) = scheme_derivable_[scheme];
     return scheme_open_.at(scheme);
@@ -426,27 +440,38 @@ class PreservationEngine {
     waiting_pool_.clear();
     rule_pool_.clear();
     reach_count_ = 0;
+    deriving_schemes_.clear();
     targets_left_ = 0;
     const auto right = table_.right[unit];
     char* const state = proven_.data() + table_.right.offset(unit);
+    searched_unit_ = unit;
+    reached_list_.clear();
+    target_list_.clear();
     for (std::size_t i = 0; i < right.size(); ++i) {
       if (state[i] == kOpen) {
         targets_.mark(right[i]);
+        target_list_.push_back(right[i]);
         ++targets_left_;
       }
     }
     for (Id name : table_.left[unit]) {
       if (!reached(name)) reach(name, kSeedReason);
     }
+    // A search that runs long is completed to its final R instead, which
+    // then proves the targets of every search that reaches this left side.
+    const std::size_t long_search = 64 + 8 * (table_.left[unit].size() + right.size());
+    completing_ = false;
+    bool completed = true;
+    std::size_t steps = 0;
     std::size_t head = 0;
     std::size_t implied_head = 0;
-    while (targets_left_ != 0) {
+    while (!finished()) {
       bool stepped = false;
       if (implied_head < implied_queue_.size()) {
         implied_step(implied_queue_[implied_head++]);
         stepped = true;
       }
-      if (targets_left_ == 0) break;
+      if (finished()) break;
       if (head < events_.size()) {
         scheme_step(events_[head++]);
         stepped = true;
@@ -455,20 +480,84 @@ class PreservationEngine {
         stepped = true;
       }
       if (!stepped) break;
+      ++steps;
+      if (completing_) {
+        if (completion_steps_left_ == 0 || --completion_steps_left_ == 0) {
+          completing_ = false;  // over budget: stop as a plain search does
+          completed = false;
+        }
+      } else if (steps == long_search && completion_steps_left_ != 0 &&
+                 unit_reach_[unit] == kNoId) {
+        completing_ = true;
+      }
     }
     const bool proven = targets_left_ == 0;
+    if (completing_ && completed) keep_reach(unit);
+    completing_ = false;
+    if (joining_ != kNoId && unit_reach_[unit] == kNoId) unit_reach_[unit] = joining_;
+    joining_ = kNoId;
     if (proven) learn(unit);
+    learn_scheme_steps();
     for (std::size_t i = 0; i < right.size(); ++i) {
       if (state[i] == kOpen) state[i] = reached(right[i]) ? kProven : kLost;
     }
     return proven;
   }
 
+  // Done once every target is in R, unless R is being completed.
+  bool finished() const { return targets_left_ == 0 && !completing_; }
+
+  // ---- Complete reached sets -----------------------------------------------
+
+  // Keeps the final R of the unit's left side, if the budget allows.
+  void keep_reach(Id unit) {
+    if (reached_list_.size() > kept_ids_left_) {
+      kept_ids_left_ = 0;
+      return;
+    }
+    kept_ids_left_ -= reached_list_.size();
+    std::vector<Id> names = reached_list_;
+    std::sort(names.begin(), names.end());
+    unit_reach_[unit] = static_cast<Id>(kept_reaches_.size());
+    kept_reaches_.push_back(std::move(names));
+    used_reach_.resize(kept_reaches_.size());
+    ++work_.kept_reaches;
+  }
+
+  bool in_kept(Id reach_id, Id name) const {
+    const auto& names = kept_reaches_[reach_id];
+    return free_[name] || std::binary_search(names.begin(), names.end(), name);
+  }
+
+  // The left side of `unit` is in R, and its final R is kept: all of it is
+  // in R as well, so every target in it is reached. When this search's left
+  // side lies in that R too, the two share it.
+  void reached_kept_left(Id unit) {
+    const Id reach_id = unit_reach_[unit];
+    if (used_reach_.has(reach_id)) return;
+    used_reach_.mark(reach_id);
+    for (Id target : target_list_) {
+      if (!reached(target) && in_kept(reach_id, target)) reach(target, kRuleReason | unit);
+    }
+    const auto left = table_.left[searched_unit_];
+    if (joining_ == kNoId &&
+        std::all_of(left.begin(), left.end(), [&](Id name) { return in_kept(reach_id, name); }))
+      joining_ = reach_id;
+  }
+
   void reach(Id name, Id reason) {
     reached_.mark(name);
     reason_.at(name) = reason;
     reach_order_.at(name) = ++reach_count_;
+    if (reason < kRuleReason) {
+      if (!last_derived_.has(reason)) deriving_schemes_.push_back(reason);
+      last_derived_.at(reason) = reach_count_;
+    }
     if (targets_.has(name)) --targets_left_;
+    reached_list_.push_back(name);
+    if (derivable_[name] && !heavy(name)) {
+      for (Id scheme : schemes_of_name_[name]) --scheme_open(scheme);
+    }
     imply(name);
     if (!schemes_of_name_[name].empty()) handing_.emplace_back(name, 0);
   }
@@ -483,7 +572,7 @@ class PreservationEngine {
     if (scheme_derivable_[scheme] != 0) {
       Id& open = scheme_open(scheme);
       // A name that S reached itself was counted off then.
-      if (derivable_[name] && reason_.get(name) != scheme) --open;
+      if (derivable_[name] && heavy(name) && reason_.get(name) != scheme) --open;
       if (open != 0 && class_of_[name] != kNoId) enter(scheme, class_of_[name]);
     }
     if (next + 1 < schemes.size()) handing_.emplace_back(name, next + 1);
@@ -512,9 +601,9 @@ class PreservationEngine {
                                   [&](Id name, Id c) { return class_of_[name] < c; });
     for (; first != members.end() && class_of_[*first] == class_id; ++first) {
       if (reached(*first)) continue;
-      if (derivable_[*first]) --scheme_open(scheme);
+      if (derivable_[*first] && heavy(*first)) --scheme_open(scheme);
       reach(*first, scheme);
-      if (targets_left_ == 0) return;
+      if (finished()) return;
     }
     if (scheme_done(scheme)) return;
     for (Id unit : units_watching_class_[class_id]) watch_in_scheme(scheme, unit, 1);
@@ -591,6 +680,7 @@ class PreservationEngine {
       return;
     }
     if (rule < table_.unit_count()) {
+      if (unit_reach_[rule] != kNoId) reached_kept_left(rule);
       const auto right = table_.right[rule];
       const char* state = proven_.data() + table_.right.offset(rule);
       for (std::size_t k = 0; k < right.size(); ++k) {
@@ -652,15 +742,55 @@ class PreservationEngine {
     std::size_t unfree_left = 0;
     for (Id name : table_.left[unit]) unfree_left += !free_[name];
     if (needed.empty() || needed.size() >= unfree_left) return;
-    std::sort(needed.begin(), needed.end());
+    add_rule(std::move(needed), std::move(targets));
+  }
+
+  // What each sub-scheme derived in this search: the names S added to R
+  // follow from the names of S that R held before the last of them, less
+  // those S added itself.
+  void learn_scheme_steps() {
+    for (Id scheme : deriving_schemes_) {
+      if (learned_ids_left_ == 0) return;
+      const Id last = last_derived_.get(scheme);
+      std::vector<Id> from;
+      std::vector<Id> added;
+      for (Id name : scheme_names_[scheme]) {
+        if (free_[name] || !reached_.has(name)) continue;
+        if (reason_.get(name) == scheme) {
+          added.push_back(name);
+        } else if (reach_order_.get(name) < last) {
+          from.push_back(name);
+        }
+      }
+      if (!from.empty()) add_rule(std::move(from), std::move(added));
+    }
+  }
+
+  // Adds the rule left -> right (left sorted) unless it is known or the
+  // budget is spent.
+  void add_rule(std::vector<Id> left, std::vector<Id> right) {
+    const std::size_t size = left.size() + right.size();
+    if (size > learned_ids_left_) {
+      learned_ids_left_ = 0;
+      return;
+    }
+    const std::uint64_t left_hash = ids_hash(left);
+    if (!known_rules_.insert(left_hash ^ std::rotl(ids_hash(right), 1)).second) return;
+    learned_ids_left_ -= size;
     const Id rule = static_cast<Id>(rule_count());
-    learned_left_.push_back(needed);
-    learned_right_.push_back(targets);
-    const Id watch = rarest_unfree(needed);
+    const Id watch = rarest_unfree(left);
+    learned_left_.push_back(std::move(left));
+    learned_right_.push_back(std::move(right));
     learned_next_.push_back(learned_watching_[watch]);
     learned_watching_[watch] = rule;
     rule_cursor_.resize(rule_count());
     ++work_.learned_rules;
+  }
+
+  std::uint64_t ids_hash(std::span<const Id> ids) const {
+    return keyed_hash(
+        std::string_view(reinterpret_cast<const char*>(ids.data()), ids.size() * sizeof(Id)),
+        seed_);
   }
 
   // Built once.
@@ -690,7 +820,13 @@ class PreservationEngine {
   std::vector<std::vector<Id>> learned_right_;
   std::vector<Id> learned_watching_;  // name -> first learned rule watching it
   std::vector<Id> learned_next_;      // learned rule -> next rule watching its name
-  std::size_t learning_left_ = 0;
+  std::size_t learning_left_ = 0;     // tracing steps
+  std::size_t learned_ids_left_ = 0;  // ids of learned rules
+  std::unordered_set<std::uint64_t> known_rules_;
+  std::vector<Id> unit_reach_;  // unit -> its kept final R, or kNoId
+  std::vector<std::vector<Id>> kept_reaches_;
+  std::size_t kept_ids_left_ = 0;
+  std::size_t completion_steps_left_ = 0;
 
   // One search: valid where stamped with the current epoch, or cleared at
   // its start by what it used.
@@ -707,9 +843,17 @@ class PreservationEngine {
   StampedArray<Id> reason_;
   StampedArray<Id> reach_order_;
   StampedArray<char> traced_;
+  StampedArray<Id> last_derived_;  // sub-scheme -> reach order of its last name
+  std::vector<Id> deriving_schemes_;
   std::vector<Id> trace_stack_;
   Id reach_count_ = 0;
   Id targets_left_ = 0;
+  Id searched_unit_ = kNoId;
+  std::vector<Id> target_list_;
+  std::vector<Id> reached_list_;
+  bool completing_ = false;
+  Id joining_ = kNoId;  // a kept R that equals this search's R
+  StampedArray<char> used_reach_;
   StampedArray<char> implied_;
   std::vector<Id> implied_queue_;
   StampedArray<Id> rule_cursor_;

@@ -19,6 +19,11 @@ struct EngineLimits {
   // Steps that learning may spend on tracing derivations back, per id of
   // the input; past it, searches learn nothing more.
   std::size_t learning_steps_per_id = 8;
+  // Ids that learned rules may hold, per id of the input.
+  std::size_t learned_ids_per_id = 2;
+  // Ids of kept final reached sets, and steps spent completing them, per id.
+  std::size_t kept_ids_per_id = 2;
+  std::size_t completion_steps_per_id = 16;
 };
 
 // What the engine did, for tests that hold its cost to a bound.
@@ -30,6 +35,7 @@ struct EngineWork {
   std::uint64_t implied_steps = 0;   // a name entered the implied closure
   std::uint64_t learning_steps = 0;  // a name traced back for learning
   std::uint64_t learned_rules = 0;
+  std::uint64_t kept_reaches = 0;  // final reached sets kept for later searches
   std::uint64_t total() const {
     return scheme_events + watch_steps + distributions + implied_steps + learning_steps;
   }
