@@ -16,7 +16,7 @@ namespace {
 // The input text of the smallest size whose text has at least `bytes` bytes:
 // doubling, then bisection (every family grows with its size).
 std::string text_of_bytes(fdpreserve::bench::Generator generate, std::size_t bytes) {
-  std::size_t high = 1;
+  std::size_t high = 16;
   while (generate(high).input_text().size() < bytes) high *= 2;
   std::size_t low = high / 2;
   while (low + 1 < high) {

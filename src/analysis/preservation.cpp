@@ -185,6 +185,7 @@ class PreservationEngine {
     }
     proven_.assign(table_.right.value_count(), kOpen);
     build_classes();
+    build_groups();
     build_rules();
     build_search_order();
     reached_.resize(name_count);
@@ -235,6 +236,7 @@ class PreservationEngine {
     }
     std::vector<std::pair<Id, Id>>().swap(edges);
     const Id class_count = strong_components(successors, in_k0_, class_of_);
+    class_count_ = class_count;
 
     std::vector<Id> uses(class_count, 0);
     for (Id unit = 0; unit < table_.unit_count(); ++unit) {
@@ -287,6 +289,98 @@ class PreservationEngine {
         return std::pair(class_of_[a], a) < std::pair(class_of_[b], b);
       });
     }
+  }
+
+  // Groups: units whose left sides imply each other under F. Unit u implies
+  // unit v when the left classes of v lie in the left and gained classes of
+  // u; in a cycle of such units, once one left side is in a closure_F, so is
+  // every class of the cycle (a ring of multi-name links). The exact
+  // closures then enter a group's classes in one event rather than one
+  // class at a time around the ring.
+  void build_groups() {
+    const std::size_t unit_count = table_.unit_count();
+    std::vector<std::pair<Id, Id>> edges;
+    std::vector<Id> mark(class_count_, kNoId);
+    std::size_t steps_left =
+        limits_.learning_steps_per_id * (table_.left.value_count() + table_.right.value_count());
+    for (Id unit = 0; unit < unit_count && steps_left != 0; ++unit) {
+      if (class_left_[unit].empty()) continue;
+      for (Id c : class_left_[unit]) mark[c] = unit;
+      for (Id c : class_right_[unit]) mark[c] = unit;
+      auto candidates_of = [&](Id c) {
+        for (Id other : units_watching_class_[c]) {
+          if (other == unit || steps_left == 0) continue;
+          bool implied = true;
+          for (Id d : class_left_[other]) {
+            --steps_left;
+            if (mark[d] != unit) {
+              implied = false;
+              break;
+            }
+            if (steps_left == 0) break;
+          }
+          if (implied && steps_left != 0) edges.emplace_back(unit, other);
+        }
+      };
+      for (Id c : class_left_[unit]) candidates_of(c);
+      for (Id c : class_right_[unit]) candidates_of(c);
+    }
+    std::sort(edges.begin(), edges.end());
+    edges.erase(std::unique(edges.begin(), edges.end()), edges.end());
+    Rows successors;
+    std::size_t next = 0;
+    for (Id unit = 0; unit < unit_count; ++unit) {
+      for (; next < edges.size() && edges[next].first == unit; ++next)
+        successors.push(edges[next].second);
+      successors.end_row();
+    }
+    std::vector<Id> component;
+    const Id component_count = strong_components(successors, {}, component);
+    std::vector<Id> size(component_count, 0);
+    for (Id unit = 0; unit < unit_count; ++unit) ++size[component[unit]];
+    std::vector<Id> group_of_component(component_count, kNoId);
+    group_of_unit_.assign(unit_count, kNoId);
+    Id group_count = 0;
+    std::vector<std::pair<Id, Id>> group_classes;  // (group, class)
+    for (Id unit = 0; unit < unit_count; ++unit) {
+      const Id c = component[unit];
+      if (size[c] < 2) continue;
+      if (group_of_component[c] == kNoId) group_of_component[c] = group_count++;
+      const Id group = group_of_component[c];
+      group_of_unit_[unit] = group;
+      for (Id d : class_left_[unit]) group_classes.emplace_back(group, d);
+      for (Id d : class_right_[unit]) group_classes.emplace_back(group, d);
+    }
+    group_count_ = group_count;
+    std::sort(group_classes.begin(), group_classes.end());
+    group_classes.erase(std::unique(group_classes.begin(), group_classes.end()),
+                        group_classes.end());
+    // A class belongs to the first group that holds it; other groups that
+    // hold it enter it as a class of its own.
+    owner_.assign(class_count_, kNoId);
+    std::vector<Id> extras;
+    for (auto [group, c] : group_classes) {
+      if (owner_[c] == kNoId) owner_[c] = group;
+    }
+    next = 0;
+    for (Id group = 0; group < group_count; ++group) {
+      for (; next < group_classes.size() && group_classes[next].first == group; ++next) {
+        const Id c = group_classes[next].second;
+        if (owner_[c] != group) group_extras_.push(c);
+      }
+      group_extras_.end_row();
+    }
+    // Units outside a group that watch one of its classes.
+    Rows watching;
+    for (Id unit = 0; unit < unit_count; ++unit) {
+      if (!class_left_[unit].empty()) {
+        const Id group = owner_[class_left_[unit].front()];
+        if (group != kNoId && group != group_of_unit_[unit]) watching.push(group);
+      }
+      watching.end_row();
+    }
+    units_watching_group_ = watching.inverted(group_count);
+    work_.groups = group_count;
   }
 
   // The units as rules of the implied closure, each watching its rarest name
@@ -581,13 +675,20 @@ class PreservationEngine {
   bool scheme_done(Id scheme) { return scheme_open(scheme) == 0; }
 
   void enter(Id scheme, Id class_id) {
+    const Id group = class_id < class_count_ ? owner_[class_id] : kNoId;
+    if (group != kNoId && entered_.find(key(scheme, group_event(group))) != kNoId) return;
     bool created;
     entered_.find_or_insert(key(scheme, class_id), 0, created);
     if (created) events_.emplace_back(scheme, class_id);
   }
 
+  // Events and closure entries number the groups after the classes.
+  Id group_event(Id group) const { return class_count_ + group; }
+
   bool in_closure(Id scheme, Id class_id) const {
-    return entered_.find(key(scheme, class_id)) != kNoId;
+    if (entered_.find(key(scheme, class_id)) != kNoId) return true;
+    const Id group = owner_[class_id];
+    return group != kNoId && entered_.find(key(scheme, group_event(group))) != kNoId;
   }
 
   // Class c entered the closure of S: its names of S enter R, and the left
@@ -596,26 +697,52 @@ class PreservationEngine {
     const auto [scheme, class_id] = event;
     ++work_.scheme_events;
     if (scheme_done(scheme)) return;
+    if (class_id >= class_count_) return group_step(scheme, class_id - class_count_);
     const auto members = scheme_by_class_[scheme];
     auto first = std::lower_bound(members.begin(), members.end(), class_id,
                                   [&](Id name, Id c) { return class_of_[name] < c; });
     for (; first != members.end() && class_of_[*first] == class_id; ++first) {
-      if (reached(*first)) continue;
-      if (derivable_[*first] && heavy(*first)) --scheme_open(scheme);
-      reach(*first, scheme);
-      if (finished()) return;
+      if (!reach_in_scheme(scheme, *first)) return;
     }
     if (scheme_done(scheme)) return;
     for (Id unit : units_watching_class_[class_id]) watch_in_scheme(scheme, unit, 1);
-    for (Id entry = waiting_.find(key(scheme, class_id)); entry != kNoId;) {
-      const auto [unit, next] = waiting_pool_[entry];
-      watch_in_scheme(scheme, unit, cursor_.find(key(scheme, unit)) + 1);
+    wake(scheme, class_id);
+  }
+
+  // The names of S in the group's classes enter R, its classes owned by
+  // other groups enter one by one, and the left sides waiting on it move on.
+  void group_step(Id scheme, Id group) {
+    for (Id name : scheme_names_[scheme]) {
+      const Id c = class_of_[name];
+      if (c != kNoId && owner_[c] == group && !reach_in_scheme(scheme, name)) return;
+    }
+    if (scheme_done(scheme)) return;
+    for (Id c : group_extras_[group]) enter(scheme, c);
+    for (Id unit : units_watching_group_[group]) watch_in_scheme(scheme, unit, 1);
+    wake(scheme, group_event(group));
+  }
+
+  // S derived the name: it enters R. False once the search is finished.
+  bool reach_in_scheme(Id scheme, Id name) {
+    if (reached(name)) return true;
+    if (derivable_[name] && heavy(name)) --scheme_open(scheme);
+    reach(name, scheme);
+    return !finished();
+  }
+
+  // Resumes the watches waiting on an entry of the closure of S; a watch
+  // that has moved on since it waited there is stale.
+  void wake(Id scheme, Id entry_id) {
+    for (Id entry = waiting_.find(key(scheme, entry_id)); entry != kNoId;) {
+      const auto [unit, position, next] = waiting_pool_[entry];
+      if (cursor_.find(key(scheme, unit)) == position) watch_in_scheme(scheme, unit, position + 1);
       entry = next;
     }
   }
 
   // Looks for the first class of the unit's left side from `from` on that
-  // is not yet in the closure of S: waits on it, or fires when none is left.
+  // is not yet in the closure of S: waits on it (and on its group), or fires
+  // when none is left.
   void watch_in_scheme(Id scheme, Id unit, std::size_t from) {
     const auto left = class_left_[unit];
     std::size_t i = from;
@@ -623,14 +750,28 @@ class PreservationEngine {
       ++work_.watch_steps;
       if (!in_closure(scheme, left[i])) break;
     }
+    bool created;
     if (i == left.size()) {
-      for (Id gained : class_right_[unit]) enter(scheme, gained);
+      cursor_.find_or_insert(key(scheme, unit), kNoId, created) = kNoId;  // fired
+      const Id group = group_of_unit_[unit];
+      if (group != kNoId) {
+        enter(scheme, group_event(group));
+      } else {
+        for (Id gained : class_right_[unit]) enter(scheme, gained);
+      }
       return;
     }
+    const Id position = static_cast<Id>(i);
+    cursor_.find_or_insert(key(scheme, unit), position, created) = position;
+    wait_on(scheme, left[i], unit, position);
+    const Id group = owner_[left[i]];
+    if (group != kNoId) wait_on(scheme, group_event(group), unit, position);
+  }
+
+  void wait_on(Id scheme, Id entry_id, Id unit, Id position) {
     bool created;
-    cursor_.find_or_insert(key(scheme, unit), static_cast<Id>(i), created) = static_cast<Id>(i);
-    Id& head = waiting_.find_or_insert(key(scheme, left[i]), kNoId, created);
-    waiting_pool_.emplace_back(unit, head);
+    Id& head = waiting_.find_or_insert(key(scheme, entry_id), kNoId, created);
+    waiting_pool_.push_back({unit, position, head});
     head = static_cast<Id>(waiting_pool_.size() - 1);
   }
 
@@ -810,7 +951,13 @@ class PreservationEngine {
   Rows class_left_;                   // unit -> classes of its left side, rarest first
   Rows class_right_;                  // unit -> classes it gains outside K0
   Rows units_watching_class_;
-  Rows rules_watching_name_;  // name -> units that watch it in the implied closure
+  Id class_count_ = 0;
+  Id group_count_ = 0;
+  std::vector<Id> group_of_unit_;  // unit -> its group, or kNoId
+  std::vector<Id> owner_;          // class -> the group it belongs to, or kNoId
+  Rows group_extras_;              // group -> its classes that another group owns
+  Rows units_watching_group_;      // group -> units outside it watching its classes
+  Rows rules_watching_name_;       // name -> units that watch it in the implied closure
   std::vector<Id> search_order_;
   std::vector<Id> covering_;
 
@@ -834,7 +981,12 @@ class PreservationEngine {
   KeyMap entered_;  // (S, class) in the closure of S
   KeyMap cursor_;   // (S, unit) -> position its watch waits at
   KeyMap waiting_;  // (S, class) -> first waiting_pool_ entry waiting on it
-  std::vector<std::pair<Id, Id>> waiting_pool_;     // (unit, next entry)
+  struct Waiting {
+    Id unit;
+    Id position;  // of the class in the unit's left side
+    Id next;      // entry
+  };
+  std::vector<Waiting> waiting_pool_;
   std::vector<std::pair<Id, Id>> events_;           // (S, class) entered, in order
   std::deque<std::pair<Id, std::size_t>> handing_;  // (name, next of its sub-schemes)
   StampedArray<char> reached_;

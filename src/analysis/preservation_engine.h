@@ -35,6 +35,7 @@ struct EngineWork {
   std::uint64_t implied_steps = 0;   // a name entered the implied closure
   std::uint64_t learning_steps = 0;  // a name traced back for learning
   std::uint64_t learned_rules = 0;
+  std::uint64_t groups = 0;        // groups of units whose left sides imply each other
   std::uint64_t kept_reaches = 0;  // final reached sets kept for later searches
   std::uint64_t total() const {
     return scheme_events + watch_steps + distributions + implied_steps + learning_steps;
