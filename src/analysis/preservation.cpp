@@ -488,9 +488,8 @@ class PreservationEngine {
     for (Id name : left) {
       if (schemes_of_name_[name].size() < schemes_of_name_[rarest].size()) rarest = name;
     }
-    constexpr std::size_t kScanLimit = 64;
     const auto candidates = schemes_of_name_[rarest];
-    for (std::size_t i = 0; i < candidates.size() && i < kScanLimit; ++i) {
+    for (std::size_t i = 0; i < candidates.size() && i < limits_.covering_scan; ++i) {
       const Id scheme = candidates[i];
       if (std::all_of(left.begin(), left.end(),
                       [&](Id name) { return scheme_holds(scheme, name); }))
@@ -512,8 +511,7 @@ class PreservationEngine {
   // sub-schemes is counted off in all of them when it enters R; a name in
   // many, when it is handed to S (or S reaches it itself), so that its entry
   // costs no fan-out. The count may lag R, never lead it.
-  bool heavy(Id name) const { return schemes_of_name_[name].size() > kLightSchemes; }
-  static constexpr std::size_t kLightSchemes = 16;
+  bool heavy(Id name) const { return schemes_of_name_[name].size() > limits_.light_schemes; }
 
   Id& scheme_open(Id scheme) {
     if (!scheme_open_.has(scheme)) scheme_open_.at(scheme) = scheme_derivable_[scheme];
@@ -553,7 +551,8 @@ class PreservationEngine {
     }
     // A search that runs long is completed to its final R instead, which
     // then proves the targets of every search that reaches this left side.
-    const std::size_t long_search = 64 + 8 * (table_.left[unit].size() + right.size());
+    const std::size_t long_search =
+        limits_.long_search_steps + 8 * (table_.left[unit].size() + right.size());
     completing_ = false;
     bool completed = true;
     std::size_t steps = 0;

@@ -16,6 +16,14 @@ namespace fdpreserve::analysis {
 struct EngineLimits {
   Id first_epoch = 1;               // near the maximum, the stamps wrap soon
   std::size_t map_capacity = 1024;  // first capacity of the search maps
+  // Sub-schemes of a left side's rarest name that a certificate scans.
+  std::size_t covering_scan = 64;
+  // A name in more sub-schemes than this is counted off in each sub-scheme
+  // when it is handed there, not when it enters R.
+  std::size_t light_schemes = 16;
+  // Steps after which a search is completed to its final R (plus 8 per name
+  // of its unit).
+  std::size_t long_search_steps = 64;
   // Steps that learning may spend on tracing derivations back, per id of
   // the input; past it, searches learn nothing more.
   std::size_t learning_steps_per_id = 8;
@@ -23,7 +31,7 @@ struct EngineLimits {
   std::size_t learned_ids_per_id = 2;
   // Ids of kept final reached sets, and steps spent completing them, per id.
   std::size_t kept_ids_per_id = 2;
-  std::size_t completion_steps_per_id = 16;
+  std::size_t completion_steps_per_id = 4;
 };
 
 // What the engine did, for tests that hold its cost to a bound.
