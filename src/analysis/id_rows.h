@@ -26,7 +26,7 @@ class Rows {
     return {values_.data() + offsets_[row], values_.data() + offsets_[row + 1]};
   }
   void push(Id value) { values_.push_back(value); }
-  void end_row() { offsets_.push_back(values_.size()); }
+  void end_row() { offsets_.push_back(static_cast<Id>(values_.size())); }
   std::size_t offset(std::size_t row) const { return offsets_[row]; }
   std::size_t value_count() const { return values_.size(); }
   std::span<const Id> values() const { return values_; }
@@ -41,7 +41,7 @@ class Rows {
 
   // Row v of the result lists, ascending, the rows of this one that hold v.
   Rows inverted(std::size_t value_count) const {
-    std::vector<std::size_t> counts(value_count + 1, 0);
+    std::vector<Id> counts(value_count + 1, 0);
     for (Id value : values_) ++counts[value + 1];
     for (std::size_t v = 0; v < value_count; ++v) counts[v + 1] += counts[v];
     Rows result;
@@ -54,7 +54,7 @@ class Rows {
   }
 
  private:
-  std::vector<std::size_t> offsets_{0};
+  std::vector<Id> offsets_{0};  // a run holds fewer than 2^32 ids
   std::vector<Id> values_;
 };
 

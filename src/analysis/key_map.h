@@ -31,7 +31,7 @@ class KeyMap {
     if (created) {
       keys_[slot] = key;
       values_[slot] = initial;
-      used_.push_back(slot);
+      used_.push_back(static_cast<Id>(slot));
     }
     return values_[slot];
   }
@@ -43,7 +43,7 @@ class KeyMap {
   }
 
   void clear() {
-    for (std::size_t slot : used_) keys_[slot] = kEmpty;
+    for (Id slot : used_) keys_[slot] = kEmpty;
     used_.clear();
   }
 
@@ -68,20 +68,20 @@ class KeyMap {
     std::vector<Id> old_values(capacity);
     old_keys.swap(keys_);
     old_values.swap(values_);
-    std::vector<std::size_t> old_used;
+    std::vector<Id> old_used;
     old_used.swap(used_);
-    for (std::size_t slot : old_used) {
+    for (Id slot : old_used) {
       const std::size_t place = probe(old_keys[slot]);
       keys_[place] = old_keys[slot];
       values_[place] = old_values[slot];
-      used_.push_back(place);
+      used_.push_back(static_cast<Id>(place));
     }
   }
 
   std::uint64_t multiplier_;
   std::vector<std::uint64_t> keys_;
   std::vector<Id> values_;
-  std::vector<std::size_t> used_;
+  std::vector<Id> used_;  // slots in use; capacities stay below 2^32
   int shift_ = 64;
 };
 

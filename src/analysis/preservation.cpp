@@ -67,7 +67,6 @@
 #include <numeric>
 #include <span>
 #include <string_view>
-#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -95,6 +94,7 @@ class PreservationEngine {
         table_(table, seed_),
         limits_(limits),
         work_(work),
+        known_rules_(seed_.k0 + seed_.k1, limits.map_capacity),
         epoch_(limits.first_epoch),
         entered_(seed_.k0, limits.map_capacity),
         cursor_(seed_.k1, limits.map_capacity),
@@ -787,9 +787,8 @@ class PreservationEngine {
   std::size_t rule_count() const { return table_.unit_count() + learned_left_.size(); }
 
   std::span<const Id> rule_left(Id rule) const {
-    return rule < table_.unit_count()
-               ? table_.left[rule]
-               : std::span<const Id>(learned_left_[rule - table_.unit_count()]);
+    return rule < table_.unit_count() ? table_.left[rule]
+                                      : learned_left_[rule - table_.unit_count()];
   }
 
   void implied_step(Id name) {
@@ -915,12 +914,16 @@ class PreservationEngine {
       return;
     }
     const std::uint64_t left_hash = ids_hash(left);
-    if (!known_rules_.insert(left_hash ^ std::rotl(ids_hash(right), 1)).second) return;
+    std::uint64_t rule_hash = left_hash ^ std::rotl(ids_hash(right), 1);
+    if (rule_hash == kNoRuleHash) rule_hash = 0;  // the map's empty key
+    bool created;
+    known_rules_.find_or_insert(rule_hash, 0, created);
+    if (!created) return;
     learned_ids_left_ -= size;
     const Id rule = static_cast<Id>(rule_count());
     const Id watch = rarest_unfree(left);
-    learned_left_.push_back(std::move(left));
-    learned_right_.push_back(std::move(right));
+    learned_left_.push_sorted_row(left);
+    learned_right_.push_sorted_row(right);
     learned_next_.push_back(learned_watching_[watch]);
     learned_watching_[watch] = rule;
     rule_cursor_.resize(rule_count());
@@ -962,13 +965,14 @@ class PreservationEngine {
 
   // Proven so far, across searches.
   std::vector<char> proven_;  // parallel to the values of table_.right
-  std::vector<std::vector<Id>> learned_left_;
-  std::vector<std::vector<Id>> learned_right_;
+  Rows learned_left_;         // learned rule - unit count -> its left side
+  Rows learned_right_;
   std::vector<Id> learned_watching_;  // name -> first learned rule watching it
   std::vector<Id> learned_next_;      // learned rule -> next rule watching its name
   std::size_t learning_left_ = 0;     // tracing steps
   std::size_t learned_ids_left_ = 0;  // ids of learned rules
-  std::unordered_set<std::uint64_t> known_rules_;
+  static constexpr std::uint64_t kNoRuleHash = ~std::uint64_t{0};
+  KeyMap known_rules_;          // hashes of the learned rules, so none is learned twice
   std::vector<Id> unit_reach_;  // unit -> its kept final R, or kNoId
   std::vector<std::vector<Id>> kept_reaches_;
   std::size_t kept_ids_left_ = 0;
