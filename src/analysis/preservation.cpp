@@ -10,52 +10,60 @@
 // is in every R. A name is derivable when it is not free and some right side
 // holds it; only derivable names of S can ever be added to R by S. A unit is
 // one left side of F with the right sides of its dependencies united; a
-// unit is preserved exactly when all of its dependencies are.
+// unit is preserved exactly when all of its dependencies are. A class is a
+// set of names outside K0 that determine each other through one-name left
+// sides (a strongly connected component of that graph, as in a ring
+// Ai -> Ai+1): they always enter a closure_F together. A rule is a unit
+// with only its proven names on the right, or a learned rule; rules state
+// only what the sub-schemes enforce.
 //
-// Proofs that need no search (certificates). A name y of the unit with left
-// side X is proven when y ∈ X; when some S holds y and y ∈ K0 or X is empty;
-// or when one S holds X ∪ {y}. A name that no S holds and X lacks is lost.
+// Certificates. A name y of the unit with left side X is proven without a
+// search when y ∈ X; when some S holds y and y ∈ K0 or X is empty; or when
+// one S holds X ∪ {y}. A name that no S holds and X lacks is lost.
 //
 // Search. The unit's other names, its targets, are looked for by one search
 // that grows R from X with two closures taking turns, one step each:
-//  - the exact closure: each S keeps its own closure_F of the names of R
-//    that have been handed to it (Beeri and Bernstein's linear closure over
-//    classes, see below); a derivable name of S that enters it enters R, and
-//    every name entering R is handed to each S that holds it, one S per
-//    step and round-robin across names, so a name in many sub-schemes delays
-//    no other. An S whose derivable names are all in R is done;
-//  - the implied closure: the closure of R under the rules, which are the
-//    proven names of the units and the learned rules. Rules only state what
-//    the sub-schemes enforce, so every name it adds belongs in R; along a
-//    chain it finds the target in as many steps as the chain is long.
-// Each closure fires a left side by watching one of its names at a time
-// rather than counting, as SAT solvers watch literals: a left side watches
-// its rarest name until that name is held, then moves on to the next name
-// not yet held. A name that many left sides share, like a key attribute,
-// costs nothing until their rarer names are held, and each left side is read
-// once per closure.
+//  - the exact closure: each S keeps its own closure_F, over classes, of the
+//    names of R handed to it; a derivable name of S that enters it enters R.
+//    Every name entering R is handed to each S that holds it, one S per step
+//    and round-robin across names, so a name in many sub-schemes delays no
+//    other. S is done once its derivable names are all in R;
+//  - the implied closure: the closure of R under the rules. Every name it
+//    adds belongs in R; along a chain of proven units it finds the target in
+//    as many steps as the chain is long.
+// Both fire a left side by watching one of its names at a time, as SAT
+// solvers watch literals, rather than counting: a left side watches its
+// rarest name until that name is held, then the next name not yet held. A
+// name that many left sides share, like a key attribute, costs nothing, and
+// each left side is read once per closure.
 //
 // Why a search ends. R only grows and holds at most X and the names of the
-// sub-schemes; each sub-scheme's closure only grows, and every step consumes
-// one queued event that is queued at most once per search (a class entering
-// one S's closure, a name handed to one S, a name entering the implied
-// closure). The search stops as soon as every target is in R: the unit is
-// proven. When the queues run dry, R is final: the names still missing are
-// lost.
+// sub-schemes, and every step consumes one queued event that is queued at
+// most once per search: a class or group entering one S's closure, a name
+// handed to one S, a name entering the implied closure. The search stops as
+// soon as every target is in R (the unit is proven) or when the queues run
+// dry: then R is final and the names still missing are lost.
 //
-// Classes. Names outside K0 that determine each other through one-name left
-// sides (the strongly connected components of that graph, as in a ring of
-// dependencies Ai -> Ai+1) always enter a closure_F together, so the exact
-// closures run on these classes.
-//
-// Order and learning. Units are searched downstream first: in reverse
-// topological order of the graph from left names to units to right names,
-// so that a search along a chain finds the units further down proven. After
-// a search proves its targets, their derivation is traced back to the names
-// of X it needed, X'; when X' is smaller than X, X' -> targets is learned
-// as a rule, so that a later search that reaches X' need not repeat the
-// derivation. Tracing is budgeted to a fixed number of steps per id of the
-// input, and there is at most one rule per unit, so learning stays linear.
+// Work that no search repeats:
+//  - order: units are searched downstream first (reverse topological order
+//    of the graph from left names to units to right names), so a search
+//    along a chain finds the units further down proven;
+//  - learning: after a search proves its targets, their derivation is traced
+//    back to the names of X it needed, X'; a smaller X' gives the rule
+//    X' -> targets. And each S that added names to R gives the rule: the
+//    names of S in R before its last addition -> the names it added;
+//  - kept reached sets: a search still running after a fixed number of
+//    steps is completed to its final R, which is kept; a later search that
+//    reaches that unit's left side reaches all of that R;
+//  - groups: units whose left sides imply each other under F (the left
+//    classes of one lie in the left and right classes of the other, around
+//    a cycle, as in a ring of links {Ai, Ci} -> {Ai+1, Ci+1}) put every class
+//    of the cycle into a closure_F at once, so an exact closure enters the
+//    whole group in one event instead of walking around the ring.
+// Learned rules, kept sets and the steps spent on tracing, completing and
+// finding groups each have a budget of a fixed multiple of the input's ids
+// (EngineLimits), so the engine's memory stays linear; a spent budget only
+// makes later searches do their own work.
 //
 // Hashing. Names are interned with a keyed hash and the search maps use a
 // multiplier, both drawn per run, so no input can be prepared to collide.
