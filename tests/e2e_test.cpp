@@ -113,7 +113,7 @@ const std::string kTry = "Try 'fdpreserve --help' for more information.\n";
 // names `report` expects that file to hold the report afterwards.
 TEST_F(EndToEnd, CommandLineCases) {
   const std::string input = "A,B\n\nA->B\n";
-  const std::string report = with_line_ends(input + "\n" + kVerdict + "\n");
+  const std::string report = input + "\n" + kVerdict + "\n";
   struct Case {
     std::vector<std::string> arguments;
     int exit_status;
@@ -199,7 +199,7 @@ TEST_F(EndToEnd, CommandLineCases) {
     EXPECT_EQ(c.first_line_only ? first_line(result.out) : result.out, with_line_ends(c.out));
     EXPECT_EQ(c.first_line_only ? first_line(result.err) : result.err, with_line_ends(c.err));
     if (!c.report.empty()) {
-      EXPECT_EQ(read_file(path(c.report)), report);
+      EXPECT_EQ(read_file(path(c.report)), with_line_ends(report));
     }
     EXPECT_EQ(read_file(path("in.txt")), input);
     fs::remove(path("r.txt"));

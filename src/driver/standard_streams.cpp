@@ -10,6 +10,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 
 namespace fdpreserve {
 
@@ -27,20 +28,22 @@ std::FILE* file_of(StandardStream stream) {
 #ifdef _WIN32
 
 struct Identity {
-  DWORD volume = 0;
-  DWORD high = 0;
-  DWORD low = 0;
+  ULONGLONG volume = 0;
+  FILE_ID_128 id{};
 };
 
+// The 128-bit file id: GetFileInformationByHandle fails on inherited
+// standard handles under wine, this query does not.
 bool identity_of(HANDLE handle, Identity& identity) {
-  BY_HANDLE_FILE_INFORMATION information;
+  FILE_ID_INFO information{};
+  FILE_BASIC_INFO basic{};
   if (handle == INVALID_HANDLE_VALUE || GetFileType(handle) != FILE_TYPE_DISK ||
-      !GetFileInformationByHandle(handle, &information) ||
-      (information.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+      !GetFileInformationByHandleEx(handle, FileBasicInfo, &basic, sizeof basic) ||
+      (basic.FileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0 ||
+      !GetFileInformationByHandleEx(handle, FileIdInfo, &information, sizeof information)) {
     return false;
   }
-  identity = {information.dwVolumeSerialNumber, information.nFileIndexHigh,
-              information.nFileIndexLow};
+  identity = {information.VolumeSerialNumber, information.FileId};
   return true;
 }
 
@@ -86,8 +89,10 @@ bool identity_of(StandardStream stream, Identity& identity) {
   return identity_of(reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(file_of(stream)))), identity);
 }
 
+// Wine reports volume 0 for inherited handles; the file id still decides.
 bool operator==(const Identity& a, const Identity& b) {
-  return a.volume == b.volume && a.high == b.high && a.low == b.low;
+  return (a.volume == b.volume || a.volume == 0 || b.volume == 0) &&
+         std::memcmp(a.id.Identifier, b.id.Identifier, sizeof a.id.Identifier) == 0;
 }
 #else
 using Identity = struct stat;
