@@ -1,5 +1,7 @@
 #include "driver/warnings.h"
 
+#include <algorithm>
+#include <functional>
 #include <ostream>
 
 #include "driver/name_display.h"
@@ -42,6 +44,52 @@ std::string plural(std::size_t count, std::string_view one, std::string_view man
 
 }  // namespace
 
+namespace internal {
+
+std::uint64_t NameHashes::hash(std::string_view name) {
+  const std::uint64_t value = std::hash<std::string_view>{}(name);
+  return value == 0 ? 1 : value;
+}
+
+void NameHashes::insert(std::string_view name) {
+  if (2 * (count_ + 1) > slots_.size()) grow();
+  const std::uint64_t key = hash(name);
+  const std::size_t mask = slots_.size() - 1;
+  for (std::size_t slot = key & mask;; slot = (slot + 1) & mask) {
+    if (slots_[slot] == key) return;
+    if (slots_[slot] == 0) {
+      slots_[slot] = key;
+      ++count_;
+      return;
+    }
+  }
+}
+
+bool NameHashes::contains(std::string_view name) const {
+  if (slots_.empty()) return false;
+  const std::uint64_t key = hash(name);
+  const std::size_t mask = slots_.size() - 1;
+  for (std::size_t slot = key & mask;; slot = (slot + 1) & mask) {
+    if (slots_[slot] == key) return true;
+    if (slots_[slot] == 0) return false;
+  }
+}
+
+// Doubles the table, at most half full after, so probe runs stay short.
+void NameHashes::grow() {
+  std::vector<std::uint64_t> old(std::max<std::size_t>(64, 2 * slots_.size()), 0);
+  old.swap(slots_);
+  const std::size_t mask = slots_.size() - 1;
+  for (const std::uint64_t key : old) {
+    if (key == 0) continue;
+    std::size_t slot = key & mask;
+    while (slots_[slot] != 0) slot = (slot + 1) & mask;
+    slots_[slot] = key;
+  }
+}
+
+}  // namespace internal
+
 void InputWarnings::warn(std::size_t number, const std::string& message) {
   if (++count_ > kShown) return;
   err_ << "fdpreserve: " << input_;
@@ -67,9 +115,13 @@ void InputWarnings::any_line(std::size_t number, std::string_view line) {
   }
 }
 
-void InputWarnings::spaces_around_names(std::size_t number, const AttributeSet& names,
+bool InputWarnings::spaces_around_names(std::size_t number, std::string_view list,
                                         bool known_only) {
-  for (std::string_view name : names) {
+  // The fields of the text are the names that the parse makes of it.
+  for (std::size_t start = 0; start < list.size();) {
+    const std::size_t comma = std::min(list.find(',', start), list.size());
+    const std::string_view name = list.substr(start, comma - start);
+    start = comma + 1;
     if (name.empty() || (!is_blank(name.front()) && !is_blank(name.back()))) continue;
     const char blank = is_blank(name.front()) ? name.front() : name.back();
     std::string message = "name " + quoted_in_message(name) +
@@ -80,14 +132,22 @@ void InputWarnings::spaces_around_names(std::size_t number, const AttributeSet& 
       message += "; did you mean " + quoted_in_message(meant) + "?";
     }
     warn(number, message);
-    return;
+    return true;
   }
+  return false;
 }
 
 void InputWarnings::scheme_line(std::size_t number, std::string_view line,
                                 const AttributeSet& scheme) {
   lines_ = number;
   ++scheme_lines_;
+  // The set was just parsed, so its names are still in the cache.
+  for (std::string_view name : scheme) {
+    scheme_names_.insert(name);
+    if (const std::string_view core = bare(name); core != name && !core.empty()) {
+      decorated_names_.emplace(core, name);
+    }
+  }
   any_line(number, line);
   if (line.find_first_not_of(" \t") == std::string_view::npos) {
     warn(number,
@@ -101,21 +161,11 @@ void InputWarnings::scheme_line(std::size_t number, std::string_view line,
          "sub-scheme line holds \"->\"; dependencies belong after the empty line that ends the "
          "sub-schemes");
   }
-  spaces_around_names(number, scheme, false);
+  spaces_around_names(number, line, false);
 }
 
-void InputWarnings::schemes_end(std::size_t empty_line, const Decomposition& decomposition) {
+void InputWarnings::schemes_end(std::size_t empty_line, const Decomposition& /*decomposition*/) {
   schemes_end_ = empty_line;
-  // The decomposition is complete and no longer changes, so views into its
-  // names stay valid for the whole run.
-  for (const AttributeSet& scheme : decomposition) {
-    for (std::string_view name : scheme) {
-      scheme_names_.insert(name);
-      if (const std::string_view core = bare(name); core != name && !core.empty()) {
-        decorated_names_.emplace(core, name);
-      }
-    }
-  }
   if (empty_line != 0) return;
   if (lines_ == 0) {
     warn(0, "the input is empty: no sub-scheme and no dependency was read");
@@ -138,7 +188,8 @@ std::string InputWarnings::hint_for_unknown(std::string_view name) const {
   if (const std::string_view core = bare(name); core != name && scheme_names_.contains(core)) {
     return "; did you mean " + quoted_in_message(core) + "?";
   }
-  if (const auto found = decorated_names_.find(bare(name)); found != decorated_names_.end()) {
+  if (const auto found = decorated_names_.find(std::string(bare(name)));
+      found != decorated_names_.end()) {
     return "; a sub-scheme holds " + quoted_in_message(found->second) +
            ", but spaces, brackets and a byte-order mark are part of a name";
   }
@@ -154,14 +205,14 @@ std::string InputWarnings::hint_for_unknown(std::string_view name) const {
   return {};
 }
 
-void InputWarnings::dependency_line(std::size_t number, std::string_view line,
-                                    std::size_t /*arrow*/, const Dependency& dependency) {
+void InputWarnings::dependency_line(std::size_t number, std::string_view line, std::size_t arrow,
+                                    const Dependency& dependency) {
   lines_ = number;
   ++dependency_lines_;
   any_line(number, line);
-  const std::size_t before = count_;
-  spaces_around_names(number, dependency.left, true);
-  if (count_ == before) spaces_around_names(number, dependency.right, true);
+  if (!spaces_around_names(number, line.substr(0, arrow), true)) {
+    spaces_around_names(number, line.substr(arrow + 2), true);
+  }
 
   std::string_view first_unknown;
   std::size_t unknown = 0;

@@ -7,20 +7,41 @@
 #define FDPRESERVE_DRIVER_WARNINGS_H_
 
 #include <cstddef>
+#include <cstdint>
 #include <iosfwd>
 #include <string>
 #include <string_view>
 #include <unordered_map>
-#include <unordered_set>
+#include <vector>
 
 #include "driver/run_observer.h"
 
 namespace fdpreserve {
 
+namespace internal {
+
+// A set of names kept as 64-bit hashes, 8 bytes a slot: a lookup reads no
+// name bytes, and nothing points into the containers. Two names with one
+// hash count as one; with n names a lookup errs with a chance of about
+// n / 2^64, and then only a warning is missed.
+class NameHashes {
+ public:
+  void insert(std::string_view name);
+  bool contains(std::string_view name) const;
+
+ private:
+  static std::uint64_t hash(std::string_view name);  // never 0, the empty slot
+  void grow();
+
+  std::vector<std::uint64_t> slots_;  // open addressing; the size is a power of two
+  std::size_t count_ = 0;
+};
+
+}  // namespace internal
+
 // Writes each warning to `err` as it is found, at most one of a kind for a
 // line, and after kShown of them only counts the rest. Each check costs
-// time linear in the line it looks at; the names of the sub-schemes are held
-// once, as views into the decomposition.
+// time linear in the line it looks at.
 class InputWarnings final : public RunObserver {
  public:
   static constexpr std::size_t kShown = 20;
@@ -44,9 +65,11 @@ class InputWarnings final : public RunObserver {
  private:
   // Checks that apply to a line of either section.
   void any_line(std::size_t number, std::string_view line);
-  // Suggests the name without its spaces; in a dependency (`known_only`)
-  // only when a sub-scheme holds that name.
-  void spaces_around_names(std::size_t number, const AttributeSet& names, bool known_only);
+  // Warns about the first name of the comma list `list` with a space or a
+  // tab at an end, and returns whether there was one. Suggests the name
+  // without them; in a dependency (`known_only`) only when a sub-scheme
+  // holds that name.
+  bool spaces_around_names(std::size_t number, std::string_view list, bool known_only);
   void warn(std::size_t number, const std::string& message);
   std::string hint_for_unknown(std::string_view name) const;
 
@@ -60,9 +83,10 @@ class InputWarnings final : public RunObserver {
   std::size_t schemes_end_ = 0;
   bool encoding_warned_ = false;
   // Every name some sub-scheme holds; and those with spaces or brackets
-  // around them, as in " B" or "R1(A", keyed by the name without them.
-  std::unordered_set<std::string_view> scheme_names_;
-  std::unordered_map<std::string_view, std::string_view> decorated_names_;
+  // around them, as in " B" or "R1(A", keyed by the name without them
+  // (few, so copies).
+  internal::NameHashes scheme_names_;
+  std::unordered_map<std::string, std::string> decorated_names_;
 };
 
 }  // namespace fdpreserve
