@@ -66,6 +66,15 @@ else()
                     OUTPUT_FILE ${debian_docs}/${name}.gz COMMAND_ERROR_IS_FATAL ANY)
   endforeach()
   install(FILES ${debian_docs}/fdpreserve.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+  # The man page formats without a warning, for print and for a terminal.
+  find_program(FDPRESERVE_GROFF groff)
+  if(BUILD_TESTING AND FDPRESERVE_GROFF)
+    foreach(device ps utf8)
+      add_test(NAME man_page_${device}
+               COMMAND ${FDPRESERVE_GROFF} -ww -man -z -T${device} ${PROJECT_BINARY_DIR}/fdpreserve.1)
+      set_tests_properties(man_page_${device} PROPERTIES FAIL_REGULAR_EXPRESSION ".")
+    endforeach()
+  endif()
   install(FILES ${debian_docs}/changelog.gz ${PROJECT_SOURCE_DIR}/packaging/debian/copyright
           DESTINATION ${CMAKE_INSTALL_DOCDIR})
   install(FILES ${PROJECT_SOURCE_DIR}/packaging/debian/lintian-overrides
