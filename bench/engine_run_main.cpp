@@ -8,7 +8,7 @@
 
 #include "driver/file_io.h"
 #include "driver/run.h"
-#include "reference/literal_preservation.h"
+#include "support/literal_preservation.h"
 
 namespace {
 

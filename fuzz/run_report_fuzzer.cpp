@@ -24,11 +24,14 @@
 #include "driver/run.h"
 #include "driver/warnings.h"
 #include "fuzz_check.h"
+#include "support/memory_io.h"
 
 namespace {
 
 using namespace fdpreserve;
 using fdpreserve::fuzz::check;
+using fdpreserve::testing_support::MemorySource;
+using fdpreserve::testing_support::StringSink;
 
 constexpr std::size_t kMaxSchemes = 16;
 constexpr std::size_t kMaxDependencies = 16;

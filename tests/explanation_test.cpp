@@ -9,8 +9,8 @@
 #include <sstream>
 #include <vector>
 
-#include "reference/literal_preservation.h"
-#include "reference/random_instances.h"
+#include "support/literal_preservation.h"
+#include "support/random_instances.h"
 
 namespace fdpreserve {
 namespace {

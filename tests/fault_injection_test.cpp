@@ -26,8 +26,9 @@
 #include "driver/command_line.h"
 #include "driver/report_writer.h"
 #include "driver/run.h"
-#include "failing_allocator.h"
+#include "support/failing_allocator.h"
 #include "support/files.h"
+#include "support/memory_io.h"
 
 #if defined(__SANITIZE_ADDRESS__)
 #define FDPRESERVE_UNDER_ASAN 1
@@ -41,7 +42,10 @@ namespace fdpreserve {
 namespace {
 
 namespace fs = std::filesystem;
+using testing_support::FailingSource;
+using testing_support::MemorySource;
 using testing_support::read_file;
+using testing_support::StringSink;
 using testing_support::write_file;
 
 // No line end after the last line, so that every read up to the end of the
@@ -66,29 +70,6 @@ bool is_report_without_verdict(std::string_view report) {
   const std::size_t lines = line_ends_in(report);
   return lines < line_ends_in(kReport) && report == first_lines(kReport, lines);
 }
-
-// Hands out at most `chunk` bytes per read and fails every read after the
-// first `fail_after` bytes, as a disk that goes bad does.
-class FailingSource final : public ByteSource {
- public:
-  FailingSource(std::string_view bytes, std::size_t fail_after, std::size_t chunk)
-      : rest_(bytes.substr(0, fail_after)), chunk_(chunk) {}
-
-  std::size_t read(std::span<char> buffer, std::error_code& error) override {
-    if (rest_.empty()) {
-      error = std::make_error_code(std::errc::io_error);
-      return 0;
-    }
-    const std::size_t count = std::min({buffer.size(), rest_.size(), chunk_});
-    std::copy_n(rest_.begin(), count, buffer.begin());
-    rest_.remove_prefix(count);
-    return count;
-  }
-
- private:
-  std::string_view rest_;
-  std::size_t chunk_;
-};
 
 // Keeps what was flushed, as the file on disk does, and fails once
 // `lines_before_failure` lines have been flushed: at the next write, or, as

@@ -6,9 +6,13 @@
 #include <vector>
 
 #include "driver/byte_io.h"
+#include "support/memory_io.h"
 
 namespace fdpreserve {
 namespace {
+
+using testing_support::FailingSource;
+using testing_support::MemorySource;
 
 std::vector<std::string> read_lines(std::string_view bytes, std::size_t buffer_size) {
   MemorySource source(bytes);
@@ -73,22 +77,8 @@ TEST(LineReader, LongLineSpanningManyChunks) {
   EXPECT_EQ(read_lines(line + "\r\n" + line, 7), (std::vector<std::string>{line, line}));
 }
 
-// Delivers its bytes, then fails.
-class FailingSource final : public ByteSource {
- public:
-  explicit FailingSource(std::string_view bytes) : bytes_(bytes) {}
-  std::size_t read(std::span<char> buffer, std::error_code& error) override {
-    if (const std::size_t count = bytes_.read(buffer, error)) return count;
-    error = std::make_error_code(std::errc::io_error);
-    return 0;
-  }
-
- private:
-  MemorySource bytes_;
-};
-
 TEST(LineReader, ReadErrorEndsTheInputAndDropsTheCutLine) {
-  FailingSource source("a\nhalf");
+  FailingSource source("a\nhalf", 6);
   LineReader reader(source, 4);
   std::string line;
   ASSERT_TRUE(reader.next_line(line));

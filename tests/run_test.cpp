@@ -5,9 +5,13 @@
 #include <string>
 
 #include "driver/byte_io.h"
+#include "support/memory_io.h"
 
 namespace fdpreserve {
 namespace {
+
+using testing_support::MemorySource;
+using testing_support::StringSink;
 
 const std::string kPreserved = std::string(kVerdictWord);
 const std::string kNotPreserved = std::string(kNegationPrefix) + std::string(kVerdictWord);
