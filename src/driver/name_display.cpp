@@ -101,8 +101,11 @@ std::string explained_list(const AttributeSet& set) {
 
 std::string quoted_in_message(std::string_view bytes) {
   std::string shown = "'";
-  append_escaped(shown, bytes, '\0');
+  append_escaped(shown, bytes.substr(0, kQuotedInMessage), '\0');
   shown += '\'';
+  if (bytes.size() > kQuotedInMessage) {
+    shown += "... (" + std::to_string(bytes.size()) + " bytes)";
+  }
   return shown;
 }
 

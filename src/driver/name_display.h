@@ -4,6 +4,7 @@
 #ifndef FDPRESERVE_DRIVER_NAME_DISPLAY_H_
 #define FDPRESERVE_DRIVER_NAME_DISPLAY_H_
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -21,7 +22,10 @@ std::string explained_name(std::string_view name);
 std::string explained_list(const AttributeSet& set);
 
 // Bytes for a message, in single quotes, with the same escapes (a quote
-// excepted): ' B', 'A\x09'.
+// excepted): ' B', 'A\x09'. Only the first kQuotedInMessage bytes are
+// shown, then the length, so that a huge name still gives a short message:
+// 'AAAA...'... (5000000 bytes).
+inline constexpr std::size_t kQuotedInMessage = 200;
 std::string quoted_in_message(std::string_view bytes);
 
 }  // namespace fdpreserve
