@@ -140,7 +140,6 @@ bool InputWarnings::spaces_around_names(std::size_t number, std::string_view lis
 void InputWarnings::scheme_line(std::size_t number, std::string_view line,
                                 const AttributeSet& scheme) {
   lines_ = number;
-  ++scheme_lines_;
   // The set was just parsed, so its names are still in the cache.
   for (std::string_view name : scheme) {
     scheme_names_.insert(name);

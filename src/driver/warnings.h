@@ -60,8 +60,6 @@ class InputWarnings final : public RunObserver {
   // Writes the count of the warnings not shown, if any. Call once, at the end.
   void finish();
 
-  std::size_t count() const { return count_; }
-
  private:
   // Checks that apply to a line of either section.
   void any_line(std::size_t number, std::string_view line);
@@ -76,8 +74,7 @@ class InputWarnings final : public RunObserver {
   std::ostream& err_;
   std::string input_;
   std::size_t count_ = 0;
-  std::size_t lines_ = 0;  // lines read so far
-  std::size_t scheme_lines_ = 0;
+  std::size_t lines_ = 0;             // lines read so far
   std::size_t first_arrow_line_ = 0;  // the first sub-scheme line holding "->"
   std::size_t dependency_lines_ = 0;
   std::size_t schemes_end_ = 0;
