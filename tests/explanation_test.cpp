@@ -69,22 +69,13 @@ void check_derivation(const std::vector<const AttributeSet*>& schemes, const Dep
   EXPECT_TRUE(is_subset(dependency.right, reached)) << reached;
 }
 
-std::string describe(const Decomposition& decomposition, const DependencyTable& table) {
-  std::ostringstream text;
-  text << "sub-schemes:";
-  for (const AttributeSet& scheme : decomposition) text << ' ' << scheme;
-  text << "\ndependencies:";
-  for (const Dependency& dependency : table) text << ' ' << dependency << ';';
-  return text.str();
-}
-
 TEST(ExplanationTest, AgreesWithTheLiteralTestAndEveryDerivationReplays) {
   reference::RandomInstances random(20261221);
   int derivations = 0;
   int lost = 0;
   for (int round = 0; round < 5000; ++round) {
     const reference::RandomInstance instance = random.instance(random.uniform(1, 8));
-    SCOPED_TRACE(describe(instance.decomposition, instance.table));
+    SCOPED_TRACE(reference::describe(instance));
     std::vector<const AttributeSet*> schemes;
     for (const AttributeSet& scheme : instance.decomposition) schemes.push_back(&scheme);
     const std::vector<DependencyAccount> accounts =
