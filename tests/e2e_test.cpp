@@ -221,15 +221,28 @@ TEST_F(EndToEnd, HelpListsEveryOptionAndVersionNamesTheLicence) {
 // input while it is read.
 TEST_F(EndToEnd, RefusesStandardOutputThatIsTheInput) {
   const std::string input = "A,B\n\nA->B\n";
-  write_file(path("in.txt"), input);
-  testing_support::Redirects appended;
-  appended.output = "in.txt";
-  appended.append_output = true;
-  const ProcessResult result = run({"in.txt", "-"}, appended);
-  EXPECT_EQ(result.exit_status, 1);
-  EXPECT_EQ(result.err, with_line_ends("fdpreserve: report file '-' is the input file 'in.txt'; "
-                                       "refusing to overwrite it\n"));
-  EXPECT_EQ(read_file(path("in.txt")), input);
+  struct Case {
+    std::vector<std::string> arguments;
+    const char* input;
+    std::string message;
+  };
+  const Case cases[] = {
+      {{"in.txt", "-"}, "/dev/null", "report file '-' is the input file 'in.txt'"},
+      {{"-", "-"}, "in.txt", "report file '-' is the input file '-'"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.arguments));
+    write_file(path("in.txt"), input);
+    testing_support::Redirects appended;
+    appended.input = c.input;
+    appended.output = "in.txt";
+    appended.append_output = true;
+    const ProcessResult result = run(c.arguments, appended);
+    EXPECT_EQ(result.exit_status, 1);
+    EXPECT_EQ(result.err,
+              with_line_ends("fdpreserve: " + c.message + "; refusing to overwrite it\n"));
+    EXPECT_EQ(read_file(path("in.txt")), input);
+  }
 }
 
 TEST_F(EndToEnd, FailedWritesOfHelpAndVersionAreErrors) {
