@@ -228,6 +228,7 @@ std::error_code FileSink::write(std::string_view bytes) {
 
 std::error_code FileSink::flush() {
   if (failure_) return failure_;
+  if (written_ == flushed_ && buffer_.empty()) return {};  // no new line to mark
   if (std::error_code error = write_through(buffer_)) return fail(error);
   buffer_.clear();
   last_line_start_ = flushed_;
