@@ -56,6 +56,7 @@ struct FaultPlan {
   int failing_close = 0;     // the number of the close that fails, from 1; 0: none
   int failing_truncate = 0;  // likewise
   bool interrupt = false;    // every other read and write fails with EINTR first
+  std::uint64_t read_budget = std::numeric_limits<std::uint64_t>::max();  // then reads end
   // Counters.
   std::uint64_t written = 0;
   int closes = 0;
@@ -73,7 +74,10 @@ bool interrupted() {
 const FileCalls kFaultyCalls{
     [](int descriptor, char* bytes, std::size_t size) -> std::int64_t {
       if (interrupted()) return -1;
-      return system_file_calls().read(descriptor, bytes, size);
+      size = static_cast<std::size_t>(std::min<std::uint64_t>(size, g_plan.read_budget));
+      const std::int64_t count = system_file_calls().read(descriptor, bytes, size);
+      if (count > 0) g_plan.read_budget -= static_cast<std::uint64_t>(count);
+      return count;
     },
     [](int descriptor, const char* bytes, std::size_t size) -> std::int64_t {
       if (interrupted()) return -1;
@@ -244,6 +248,17 @@ TEST_F(FileFaultTest, InterruptedCallsAreRepeated) {
   EXPECT_TRUE(result.ok()) << result.error;
   EXPECT_EQ(read_file(path("out.txt")), input + "\n" + kVerdictLine);
   EXPECT_GT(g_plan.calls, 4);
+}
+
+// A read that ends before the size the file had at open, its size unchanged
+// (a file system that lies, or a change undone in between).
+TEST_F(FileFaultTest, InputEndingBeforeItsSizeIsRefused) {
+  write_file(path("in.txt"), "A,B\nB,C\n\nA->B\n");
+  g_plan.read_budget = 6;
+  const RunResult result =
+      run_files(path("in.txt"), path("out.txt"), preserves_dependencies, kFaultyCalls);
+  EXPECT_EQ(result.kind, ErrorKind::input_changed);
+  EXPECT_EQ(read_file(path("out.txt")), "A,B\n");
 }
 
 // Changes the file behind a FileSource right after the first read.
