@@ -6,6 +6,7 @@
 // e2e_test.cpp does; the windows preset registers it.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -212,6 +213,34 @@ TEST_F(WindowsEndToEnd, SecondRunOnAReportInUseIsRefused) {
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
   EXPECT_EQ(read_file(path("report.txt")),
             "A,B\r\nC,D\r\n\r\nA->B\r\n\r\nf\xFCgg\xF5s\xE9g\xF5rz\xF5\r\n");
+}
+
+// A full disk cuts the report back to whole lines. The C runtime reports the
+// write that filled the disk as a failure of the whole write, so the cut is
+// needed even where no byte was counted. Needs a small tmpfs, so root.
+TEST_F(WindowsEndToEnd, FullDiskLeavesWholeLines) {
+  fs::create_directory(path("small-disk"));
+  if (mount("tmpfs", path("small-disk").c_str(), "tmpfs", 0, "size=64k") != 0) {
+    GTEST_SKIP() << "no tmpfs could be mounted";
+  }
+  std::string input;
+  std::string echo;
+  for (int i = 0; input.size() < 200'000; ++i) {
+    const std::string line = "A" + std::to_string(i) + ",B,C";
+    input += line + "\n";
+    echo += line + "\r\n";
+  }
+  write_file(path("in.txt"), input);
+  const ProcessResult result = run({"in.txt", "small-disk\\out.txt"});
+  const std::string report = read_file(path("small-disk") / "out.txt");
+  umount(path("small-disk").c_str());
+  EXPECT_EQ(result.exit_status, 1);
+  EXPECT_TRUE(
+      result.err.starts_with("fdpreserve: cannot write report file 'small-disk\\out.txt': "))
+      << result.err;
+  EXPECT_GT(report.size(), 60'000u);
+  EXPECT_TRUE(report.ends_with("\r\n"));
+  EXPECT_TRUE(echo.starts_with(report));
 }
 
 }  // namespace

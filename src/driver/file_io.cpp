@@ -201,8 +201,10 @@ std::error_code FileSink::write_through(std::string_view bytes) {
 
 std::error_code FileSink::fail(std::error_code error) {
   // The system keeps what it accepted of a failed write (a full disk takes
-  // the bytes that fit): those bytes are the start of a line, and go.
-  if (regular_ && written_ != flushed_) {
+  // the bytes that fit): those bytes are the start of a line, and go. The
+  // cut is made even when no byte was counted, since a C runtime may report
+  // a short write as a failure of the whole (wine's does).
+  if (regular_) {
     calls_.truncate(descriptor_, flushed_);
     written_ = flushed_;
   }
