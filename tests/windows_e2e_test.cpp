@@ -1,7 +1,7 @@
 // End-to-end checks that only the Windows build has to pass: file names
 // outside the ANSI code page, the same-file refusal through the spellings
-// that Windows treats as one path, the messages on stderr, and the lock
-// that keeps a second run off a report. It runs the
+// that Windows treats as one path, the messages on stderr, the lock that
+// keeps a second run off a report, and a full disk. It runs the
 // executable named by FDPRESERVE_EXE through FDPRESERVE_LAUNCHER (wine), like
 // e2e_test.cpp does; the windows preset registers it.
 #include <fcntl.h>
@@ -215,9 +215,8 @@ TEST_F(WindowsEndToEnd, SecondRunOnAReportInUseIsRefused) {
             "A,B\r\nC,D\r\n\r\nA->B\r\n\r\nf\xFCgg\xF5s\xE9g\xF5rz\xF5\r\n");
 }
 
-// A full disk cuts the report back to whole lines. The C runtime reports the
-// write that filled the disk as a failure of the whole write, so the cut is
-// needed even where no byte was counted. Needs a small tmpfs, so root.
+// A full disk cuts the report back to whole lines and says so. Needs a small
+// tmpfs, so root.
 TEST_F(WindowsEndToEnd, FullDiskLeavesWholeLines) {
   fs::create_directory(path("small-disk"));
   if (mount("tmpfs", path("small-disk").c_str(), "tmpfs", 0, "size=64k") != 0) {
@@ -235,9 +234,9 @@ TEST_F(WindowsEndToEnd, FullDiskLeavesWholeLines) {
   const std::string report = read_file(path("small-disk") / "out.txt");
   umount(path("small-disk").c_str());
   EXPECT_EQ(result.exit_status, 1);
-  EXPECT_TRUE(
-      result.err.starts_with("fdpreserve: cannot write report file 'small-disk\\out.txt': "))
-      << result.err;
+  EXPECT_EQ(
+      result.err,
+      "fdpreserve: cannot write report file 'small-disk\\out.txt': No space left on device\r\n");
   EXPECT_GT(report.size(), 60'000u);
   EXPECT_TRUE(report.ends_with("\r\n"));
   EXPECT_TRUE(echo.starts_with(report));

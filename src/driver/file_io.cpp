@@ -40,8 +40,28 @@ constexpr std::size_t kLargestCall = INT_MAX;
 std::int64_t system_read(int descriptor, char* bytes, std::size_t size) {
   return _read(descriptor, bytes, static_cast<unsigned>(std::min(size, kLargestCall)));
 }
+// WriteFile itself rather than _write: the C runtime reports a write that
+// filled the disk as a failure of the whole, with errno EINVAL, and hides
+// how many bytes went out.
 std::int64_t system_write(int descriptor, const char* bytes, std::size_t size) {
-  return _write(descriptor, bytes, static_cast<unsigned>(std::min(size, kLargestCall)));
+  DWORD written = 0;
+  if (WriteFile(reinterpret_cast<HANDLE>(_get_osfhandle(descriptor)), bytes,
+                static_cast<DWORD>(std::min(size, kLargestCall)), &written, nullptr)) {
+    return written;
+  }
+  switch (GetLastError()) {
+    case ERROR_DISK_FULL:
+    case ERROR_HANDLE_DISK_FULL:
+      errno = ENOSPC;
+      break;
+    case ERROR_ACCESS_DENIED:
+    case ERROR_LOCK_VIOLATION:
+      errno = EACCES;
+      break;
+    default:
+      errno = EIO;
+  }
+  return -1;
 }
 int system_truncate(int descriptor, std::uint64_t size) {
   errno = _chsize_s(descriptor, static_cast<__int64>(size));
@@ -202,8 +222,8 @@ std::error_code FileSink::write_through(std::string_view bytes) {
 std::error_code FileSink::fail(std::error_code error) {
   // The system keeps what it accepted of a failed write (a full disk takes
   // the bytes that fit): those bytes are the start of a line, and go. The
-  // cut is made even when no byte was counted, since a C runtime may report
-  // a short write as a failure of the whole (wine's does).
+  // cut is made even when no byte was counted: a write layer may report a
+  // short write as a failure of the whole.
   if (regular_) {
     calls_.truncate(descriptor_, flushed_);
     written_ = flushed_;
