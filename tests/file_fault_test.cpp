@@ -378,7 +378,10 @@ Child start_tool(const std::vector<std::string>& arguments, const fs::path& err,
   return {pid, err};
 }
 
-TEST_F(FileFaultTest, RealFullDiskAndFileSizeLimitLeaveWholeLines) {
+// The real process writing a report of some 200 KB where only 64 KiB fit:
+// it must end with the message, not a signal, and leave whole lines.
+void expect_whole_lines_after_write_failure(const fs::path& directory, const fs::path& report,
+                                            ChildLimits limits, int reason) {
   std::string input;
   for (int i = 0; input.size() < 200'000; ++i) {
     input += 'A';
@@ -386,36 +389,31 @@ TEST_F(FileFaultTest, RealFullDiskAndFileSizeLimitLeaveWholeLines) {
     input += ",B,C\n";
   }
   input += "\nA0->B\n";
-  write_file(path("in.txt"), input);
+  write_file(directory / "in.txt", input);
+  const Child child =
+      start_tool({(directory / "in.txt").string(), report.string()}, directory / "err.txt", limits);
+  EXPECT_EQ(child.wait(), 1) << "a signal ended the run";
+  EXPECT_EQ(read_file(directory / "err.txt"), "fdpreserve: cannot write report file '" +
+                                                  report.string() + "': " + error_text(reason) +
+                                                  "\n");
+  const std::string written = read_file(report);
+  EXPECT_GT(written.size(), 60'000u);
+  EXPECT_TRUE(written.ends_with('\n'));
+  EXPECT_TRUE(input.starts_with(written));
+}
+
+TEST_F(FileFaultTest, RealFileSizeLimitLeavesWholeLines) {
+  expect_whole_lines_after_write_failure(directory_, path("out.txt"), {64 * 1024, false}, EFBIG);
+}
+
+TEST_F(FileFaultTest, RealFullDiskLeavesWholeLines) {
   const fs::path small_disk = path("small-disk");
   fs::create_directory(small_disk);
-  const bool mounted = mount("tmpfs", small_disk.c_str(), "tmpfs", 0, "size=64k") == 0;
-  struct Case {
-    const char* what;
-    fs::path report;
-    ChildLimits limits;
-    std::string reason;
-  };
-  std::vector<Case> cases{
-      {"a file-size limit", path("limited.txt"), {64 * 1024, false}, error_text(EFBIG)}};
-  if (mounted) cases.push_back({"a full disk", small_disk / "out.txt", {}, error_text(ENOSPC)});
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
-    const Child child =
-        start_tool({path("in.txt").string(), c.report.string()}, path("err.txt"), c.limits);
-    EXPECT_EQ(child.wait(), 1) << "a signal ended the run";
-    EXPECT_EQ(read_file(path("err.txt")), "fdpreserve: cannot write report file '" +
-                                              c.report.string() + "': " + c.reason + "\n");
-    const std::string report = read_file(c.report);
-    EXPECT_GT(report.size(), 60'000u);
-    EXPECT_TRUE(report.ends_with('\n'));
-    EXPECT_TRUE(input.starts_with(report));
+  if (mount("tmpfs", small_disk.c_str(), "tmpfs", 0, "size=64k") != 0) {
+    GTEST_SKIP() << "no tmpfs could be mounted (needs root)";
   }
-  if (mounted) {
-    umount(small_disk.c_str());
-  } else {
-    GTEST_SKIP() << "no tmpfs could be mounted for the full disk; the file-size limit ran";
-  }
+  expect_whole_lines_after_write_failure(directory_, small_disk / "out.txt", {}, ENOSPC);
+  umount(small_disk.c_str());
 }
 
 // While the tool waits for more input from a FIFO, the report holds the
