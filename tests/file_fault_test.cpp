@@ -239,6 +239,15 @@ TEST_F(FileFaultTest, FailedTruncateAndCloseAreReported) {
   }
 }
 
+TEST_F(FileFaultTest, CloseWritesWhatWasNotFlushed) {
+  std::error_code error;
+  std::unique_ptr<FileSink> sink = FileSink::create(path("out.txt"), error);
+  ASSERT_TRUE(sink) << error.message();
+  ASSERT_FALSE(sink->write("a line\n"));
+  EXPECT_FALSE(sink->close());
+  EXPECT_EQ(read_file(path("out.txt")), "a line\n");
+}
+
 TEST_F(FileFaultTest, InterruptedCallsAreRepeated) {
   const std::string input = "A,B\nB,C\n\nA->B\nB->C\n";
   write_file(path("in.txt"), input);

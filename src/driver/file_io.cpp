@@ -259,10 +259,11 @@ std::error_code FileSink::flush() {
 }
 
 std::error_code FileSink::close() {
-  const int descriptor = std::exchange(descriptor_, -1);
-  if (descriptor < 0)
+  if (descriptor_ < 0) {
     return failure_ ? failure_ : std::make_error_code(std::errc::bad_file_descriptor);
-  if (!failure_) flush();
+  }
+  if (!failure_) flush();  // on a failure, fail() has cut the file back already
+  const int descriptor = std::exchange(descriptor_, -1);
   if (!failure_) {
     errno = 0;
     const int probe = duplicate(descriptor);
@@ -272,8 +273,6 @@ std::error_code FileSink::close() {
       failure_ = last_error();
       if (regular_) calls_.truncate(descriptor, last_line_start_);
     }
-  } else if (regular_ && written_ != flushed_) {
-    calls_.truncate(descriptor, flushed_);
   }
   errno = 0;
   if (calls_.close(descriptor) != 0 && !failure_) failure_ = last_error();
