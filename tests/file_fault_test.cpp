@@ -432,7 +432,9 @@ TEST_F(FileFaultTest, WaitingRunShowsWholeLinesAndKeepsItsReport) {
   ASSERT_EQ(mkfifo(path("fifo").c_str(), 0600), 0);
   write_file(path("other-input.txt"), "X\n");
   const Child run = start_tool({path("fifo").string(), path("out.txt").string()}, path("err.txt"));
-  const int fifo = open(path("fifo").c_str(), O_WRONLY);
+  // Read and write, so that the open does not wait for the tool: a run that
+  // failed to start cannot hang the test.
+  const int fifo = open(path("fifo").c_str(), O_RDWR);
   ASSERT_GE(fifo, 0);
   const auto send = [&](std::string_view bytes) {
     ASSERT_EQ(write(fifo, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));

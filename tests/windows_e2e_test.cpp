@@ -190,7 +190,9 @@ TEST_F(WindowsEndToEnd, SecondRunOnAReportInUseIsRefused) {
     execvp(argv[0], argv.data());
     _exit(127);
   }
-  const int fifo = open(path("fifo").c_str(), O_WRONLY);
+  // Read and write, so that the open does not wait for the tool: a run that
+  // failed to start cannot hang the test.
+  const int fifo = open(path("fifo").c_str(), O_RDWR);
   ASSERT_GE(fifo, 0);
   ASSERT_EQ(write(fifo, "A,B\nC,", 6), 6);
   std::string report;
