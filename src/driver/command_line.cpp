@@ -8,9 +8,7 @@
 #include <system_error>
 
 #include "driver/explain_report.h"
-#include "driver/file_io.h"
-#include "driver/run.h"
-#include "driver/standard_streams.h"
+#include "driver/file_run.h"
 #include "driver/warnings.h"
 
 namespace fdpreserve {
@@ -50,65 +48,6 @@ void warn_about_ignored_operands(const CommandLine& command, std::ostream& err) 
   err << '\n';
 }
 
-// Creating the report empties it, and a report on standard output appended
-// to the input would grow it while it is read: both are refused.
-bool report_is_input(const CommandLine& command) {
-  const bool from_stdin = is_standard_stream(command.input);
-  const bool to_stdout = is_standard_stream(command.report);
-  if (from_stdin && to_stdout) return standard_streams_are_one_file();
-  if (from_stdin) return is_same_file(StandardStream::input, command.report);
-  if (to_stdout) return is_same_file(StandardStream::output, command.input);
-  return is_same_file(command.input, command.report);
-}
-
-int run_files(const CommandLine& command, std::ostream& out, std::ostream& err) {
-  const RunNames names{display_name(command.input), display_name(command.report)};
-  std::error_code error;
-  std::unique_ptr<ByteSource> input;
-  if (is_standard_stream(command.input)) {
-    input = std::make_unique<StandardInput>();
-  } else {
-    input = FileSource::open(command.input, error);
-    if (!input) {
-      return report_error(err, "cannot open input file '" + names.input + "': " + error.message());
-    }
-  }
-  if (report_is_input(command)) {
-    return report_error(err, "report file '" + names.report + "' is the input file '" +
-                                 names.input + "'; refusing to overwrite it");
-  }
-  std::optional<StandardOutput> standard_output;
-  std::unique_ptr<FileSink> report_file;
-  ByteSink* report = nullptr;
-  if (is_standard_stream(command.report)) {
-    report = &standard_output.emplace();
-  } else {
-    report_file = FileSink::create(command.report, error);
-    if (!report_file) {
-      return report_error(err,
-                          "cannot create report file '" + names.report + "': " + error.message());
-    }
-    report = report_file.get();
-  }
-
-  RunObservers observers;
-  std::optional<InputWarnings> warnings;
-  if (!command.quiet) observers.add(warnings.emplace(err, names.input));
-  std::optional<ExplainReport> explanation;
-  if (command.explain) observers.add(explanation.emplace(out));
-
-  const RunResult result =
-      run_report(*input, *report, names, kPlatformLineEnd, preserves_dependencies, &observers);
-  if (warnings) warnings->finish();
-  if (!result.ok()) return report_error(err, result.error);
-  const std::error_code close_error = report_file ? report_file->close() : report->flush();
-  if (close_error) {
-    return report_error(
-        err, "cannot write report file '" + names.report + "': " + close_error.message());
-  }
-  return command.explain ? check_written(out, err) : kExitSuccess;
-}
-
 }  // namespace
 
 int run_command_line(const std::vector<std::filesystem::path>& arguments, std::ostream& out,
@@ -129,7 +68,16 @@ int run_command_line(const std::vector<std::filesystem::path>& arguments, std::o
         break;
     }
     warn_about_ignored_operands(command, err);
-    return run_files(command, out, err);
+    RunObservers observers;
+    std::optional<InputWarnings> warnings;
+    if (!command.quiet) observers.add(warnings.emplace(err, display_name(command.input)));
+    std::optional<ExplainReport> explanation;
+    if (command.explain) observers.add(explanation.emplace(out));
+    const RunResult result = run_files(command.input, command.report, preserves_dependencies,
+                                       system_file_calls(), &observers);
+    if (warnings) warnings->finish();
+    if (!result.ok()) return report_error(err, result.error);
+    return command.explain ? check_written(out, err) : kExitSuccess;
   } catch (const std::bad_alloc&) {
     // The report keeps the lines flushed before; it gets no verdict.
     err << "fdpreserve: out of memory\n";

@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "driver/file_io.h"
+#include "driver/standard_streams.h"
 
 #ifndef FDPRESERVE_VERSION
 #define FDPRESERVE_VERSION "unknown"
@@ -136,8 +137,6 @@ class Parser {
 };
 
 }  // namespace
-
-bool is_standard_stream(const std::filesystem::path& operand) { return operand == "-"; }
 
 CommandLine parse_command_line(const std::vector<std::filesystem::path>& arguments) {
   CommandLine command;

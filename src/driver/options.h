@@ -27,9 +27,6 @@ struct CommandLine {
 // or the version decides the action at once, as does the first error.
 CommandLine parse_command_line(const std::vector<std::filesystem::path>& arguments);
 
-// True for the operand that names a standard stream.
-bool is_standard_stream(const std::filesystem::path& operand);
-
 // The texts that --help and --version print.
 extern const char* const kHelpText;
 extern const char* const kVersionText;

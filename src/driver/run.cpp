@@ -71,6 +71,7 @@ class Run {
       if (!echo(line_)) return failure();
       const std::size_t arrow = line_.find(kArrow);
       if (arrow == std::string::npos) {
+        kind_ = ErrorKind::dependency_line;
         error_ = names_.input + ":" + std::to_string(line_number_) +
                  ": dependency line has no \"->\": " + quoted(line_);
         return failure();
@@ -93,7 +94,7 @@ class Run {
     if (!echo(verdict_line)) return failure();
     observer_.verdict(verdict, decomposition_, table_);
     if (dependencies_end != 0 && observer_.wants_unread_lines()) count_unread_lines();
-    return RunResult{verdict, {}};
+    return RunResult{verdict, ErrorKind::none, {}};
   }
 
  private:
@@ -104,6 +105,8 @@ class Run {
     if (!reader_.next_line(line_)) {
       input_ended_ = true;
       if (reader_.error()) {
+        kind_ = reader_.error() == input_changed_error() ? ErrorKind::input_changed
+                                                         : ErrorKind::input_read;
         error_ = "cannot read input file '" + names_.input + "': " + reader_.error().message();
       }
       return false;
@@ -112,7 +115,7 @@ class Run {
     return !line_.empty();
   }
 
-  bool end_section() { return error_.empty() && echo(""); }
+  bool end_section() { return kind_ == ErrorKind::none && echo(""); }
 
   // The number of the empty line that ended the section just read, or 0.
   std::size_t section_end() const { return input_ended_ ? 0 : line_number_; }
@@ -128,13 +131,14 @@ class Run {
 
   bool echo(std::string_view line) {
     if (std::error_code error = writer_.write_line(line)) {
+      kind_ = ErrorKind::report_write;
       error_ = "cannot write report file '" + names_.report + "': " + error.message();
       return false;
     }
     return true;
   }
 
-  RunResult failure() const { return RunResult{std::nullopt, error_}; }
+  RunResult failure() const { return RunResult{std::nullopt, kind_, error_}; }
 
   LineReader reader_;
   ReportWriter writer_;
@@ -147,6 +151,7 @@ class Run {
   std::string line_;
   std::size_t line_number_ = 0;
   bool input_ended_ = false;
+  ErrorKind kind_ = ErrorKind::none;
   std::string error_;
 };
 

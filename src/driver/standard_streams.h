@@ -11,6 +11,9 @@
 
 namespace fdpreserve {
 
+// True for the operand "-", which names standard input or standard output.
+inline bool is_standard_stream(const std::filesystem::path& operand) { return operand == "-"; }
+
 class StandardInput final : public ByteSource {
  public:
   StandardInput();
