@@ -22,7 +22,7 @@
 #include "analysis/preservation_engine.h"
 #include "attributes/attribute_set.h"
 #include "fuzz_check.h"
-#include "reference/literal_preservation.h"
+#include "support/literal_preservation.h"
 
 namespace {
 

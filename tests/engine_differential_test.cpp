@@ -7,7 +7,6 @@
 #include <cstdint>
 #include <limits>
 #include <random>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -15,8 +14,8 @@
 #include "analysis/preservation_engine.h"
 #include "families.h"
 #include "generators/schema_generators.h"
-#include "reference/literal_preservation.h"
-#include "reference/random_instances.h"
+#include "support/literal_preservation.h"
+#include "support/random_instances.h"
 
 namespace fdpreserve {
 namespace {
@@ -24,12 +23,7 @@ namespace {
 using analysis::EngineLimits;
 
 std::string describe(const Decomposition& decomposition, const DependencyTable& table) {
-  std::ostringstream text;
-  text << "sub-schemes:";
-  for (const AttributeSet& scheme : decomposition) text << ' ' << scheme;
-  text << "\ndependencies:";
-  for (const Dependency& dependency : table) text << ' ' << dependency << ';';
-  return text.str();
+  return reference::describe({decomposition, table});
 }
 
 std::vector<bool> literal_verdicts(const Decomposition& decomposition,

@@ -18,13 +18,21 @@ namespace fdpreserve {
 
 class LineReader {
  public:
-  explicit LineReader(ByteSource& source, std::size_t buffer_size = 64 * 1024);
+  // The bytes asked for in one read of the source.
+  static constexpr std::size_t kBufferSize = 64 * 1024;
+
+  explicit LineReader(ByteSource& source, std::size_t buffer_size = kBufferSize);
 
   // Replaces `line` with the next line and returns true; returns false at the
   // end of the input or on a read error (see error()). Once it has returned
   // false it keeps returning false. A line cut short by a read error is
   // dropped.
   bool next_line(std::string& line);
+
+  // Passes over the next line without keeping it, so that even a huge line
+  // costs no memory; `empty` tells whether it was empty. Returns false as
+  // next_line() does.
+  bool skip_line(bool& empty);
 
   // The read error that ended the input, if any.
   const std::error_code& error() const { return error_; }

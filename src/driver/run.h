@@ -11,10 +11,9 @@
 #include "attributes/attribute_set.h"
 #include "driver/byte_io.h"
 #include "driver/report_writer.h"
+#include "driver/run_observer.h"
 
 namespace fdpreserve {
-
-enum class Verdict { preserved, not_preserved };
 
 // Names of the two files, used only in error messages.
 struct RunNames {
@@ -22,11 +21,26 @@ struct RunNames {
   std::string report;
 };
 
-// Either the verdict that was written, or why the run stopped (a one-line
-// message without the program name). A run that stops writes no verdict;
-// the report keeps the lines written before.
+// What stopped a run; each kind has a message of its own.
+enum class ErrorKind {
+  none,
+  input_open,       // the input cannot be opened
+  input_read,       // reading the input failed midway
+  input_changed,    // the input changed size while it was read
+  report_is_input,  // the report path names the input file
+  report_create,    // the report cannot be created, opened or emptied
+  report_in_use,    // another run holds the report's lock
+  report_write,     // writing, flushing or closing the report failed
+  dependency_line,  // a dependency line has no "->"
+  out_of_memory,
+};
+
+// Either the verdict that was written, or why the run stopped: its kind and
+// a one-line message without the program name. A run that stops writes no
+// verdict; the report keeps the lines written before.
 struct RunResult {
   std::optional<Verdict> verdict;
+  ErrorKind kind = ErrorKind::none;
   std::string error;
 
   bool ok() const { return verdict.has_value(); }
@@ -36,9 +50,12 @@ struct RunResult {
 // the same sequence with another engine, or with none.
 using PreservationTest = bool (*)(const Decomposition&, const DependencyTable&);
 
+// `observer`, when given, sees the lines and the outcome (warnings, the
+// explanation); the report is the same with or without it.
 RunResult run_report(ByteSource& input, ByteSink& report, const RunNames& names,
                      LineEnd line_end = kPlatformLineEnd,
-                     PreservationTest preserves = preserves_dependencies);
+                     PreservationTest preserves = preserves_dependencies,
+                     RunObserver* observer = nullptr);
 
 }  // namespace fdpreserve
 

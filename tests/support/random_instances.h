@@ -2,12 +2,14 @@
 // tests: a handful of names (the empty name among them), sets drawn name by
 // name, so that empty sets, empty left sides, repeated and overlapping
 // sub-schemes and names outside every sub-scheme all come up often.
-#ifndef FDPRESERVE_TESTS_REFERENCE_RANDOM_INSTANCES_H_
-#define FDPRESERVE_TESTS_REFERENCE_RANDOM_INSTANCES_H_
+#ifndef FDPRESERVE_TESTS_SUPPORT_RANDOM_INSTANCES_H_
+#define FDPRESERVE_TESTS_SUPPORT_RANDOM_INSTANCES_H_
 
 #include <array>
 #include <cstddef>
 #include <random>
+#include <sstream>
+#include <string>
 #include <string_view>
 
 #include "attributes/attribute_set.h"
@@ -18,6 +20,16 @@ struct RandomInstance {
   Decomposition decomposition;
   DependencyTable table;
 };
+
+// The instance as text, for failure messages.
+inline std::string describe(const RandomInstance& instance) {
+  std::ostringstream text;
+  text << "sub-schemes:";
+  for (const AttributeSet& scheme : instance.decomposition) text << ' ' << scheme;
+  text << "\ndependencies:";
+  for (const Dependency& dependency : instance.table) text << ' ' << dependency << ';';
+  return text.str();
+}
 
 class RandomInstances {
  public:
@@ -57,4 +69,4 @@ class RandomInstances {
 
 }  // namespace fdpreserve::reference
 
-#endif  // FDPRESERVE_TESTS_REFERENCE_RANDOM_INSTANCES_H_
+#endif  // FDPRESERVE_TESTS_SUPPORT_RANDOM_INSTANCES_H_
