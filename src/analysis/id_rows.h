@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <limits>
 #include <span>
+#include <utility>
 #include <vector>
 
 namespace fdpreserve::analysis {
@@ -37,6 +38,20 @@ class Rows {
     ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
     values_.insert(values_.end(), ids.begin(), ids.end());
     end_row();
+  }
+
+  // Row u lists the targets of the edges (u, v), which must be sorted; one
+  // row for each of the `node_count` nodes.
+  static Rows from_sorted_edges(const std::vector<std::pair<Id, Id>>& edges,
+                                std::size_t node_count) {
+    Rows rows;
+    std::size_t next = 0;
+    for (std::size_t node = 0; node < node_count; ++node) {
+      for (; next < edges.size() && edges[next].first == node; ++next)
+        rows.push(edges[next].second);
+      rows.end_row();
+    }
+    return rows;
   }
 
   // Row v of the result lists, ascending, the rows of this one that hold v.

@@ -235,13 +235,7 @@ class PreservationEngine {
       }
     }
     std::sort(edges.begin(), edges.end());
-    Rows successors;
-    std::size_t next = 0;
-    for (Id name = 0; name < name_count; ++name) {
-      for (; next < edges.size() && edges[next].first == name; ++next)
-        successors.push(edges[next].second);
-      successors.end_row();
-    }
+    const Rows successors = Rows::from_sorted_edges(edges, name_count);
     std::vector<std::pair<Id, Id>>().swap(edges);
     const Id class_count = strong_components(successors, in_k0_, class_of_);
     class_count_ = class_count;
@@ -335,13 +329,9 @@ class PreservationEngine {
     }
     std::sort(edges.begin(), edges.end());
     edges.erase(std::unique(edges.begin(), edges.end()), edges.end());
-    Rows successors;
+    const Rows successors = Rows::from_sorted_edges(edges, unit_count);
+    std::vector<std::pair<Id, Id>>().swap(edges);
     std::size_t next = 0;
-    for (Id unit = 0; unit < unit_count; ++unit) {
-      for (; next < edges.size() && edges[next].first == unit; ++next)
-        successors.push(edges[next].second);
-      successors.end_row();
-    }
     std::vector<Id> component;
     const Id component_count = strong_components(successors, {}, component);
     std::vector<Id> size(component_count, 0);
