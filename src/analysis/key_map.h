@@ -24,8 +24,9 @@ class KeyMap {
   }
 
   // The value of `key`, created as `initial` when absent; `created` tells.
+  // The table stays at most three quarters full.
   Id& find_or_insert(std::uint64_t key, Id initial, bool& created) {
-    if (2 * (used_.size() + 1) > keys_.size()) rehash(2 * keys_.size());
+    if (4 * (used_.size() + 1) > 3 * keys_.size()) rehash(2 * keys_.size());
     const std::size_t slot = probe(key);
     created = keys_[slot] != key;
     if (created) {

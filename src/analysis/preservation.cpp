@@ -566,6 +566,12 @@ class PreservationEngine {
       if (head < events_.size()) {
         scheme_step(events_[head++]);
         stepped = true;
+        // Drop the handled events now and then, so a long search keeps only
+        // its pending ones.
+        if (head >= 4096 && 2 * head >= events_.size()) {
+          events_.erase(events_.begin(), events_.begin() + static_cast<std::ptrdiff_t>(head));
+          head = 0;
+        }
       } else if (!handing_.empty()) {
         hand_one();
         stepped = true;
