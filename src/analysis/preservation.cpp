@@ -527,6 +527,7 @@ class PreservationEngine {
     events_.clear();
     handing_.clear();
     implied_queue_.clear();
+    other_implied_queue_.clear();
     waiting_pool_.clear();
     rule_pool_.clear();
     reach_count_ = 0;
@@ -556,10 +557,14 @@ class PreservationEngine {
     std::size_t steps = 0;
     std::size_t head = 0;
     std::size_t implied_head = 0;
+    std::size_t other_head = 0;
     while (!finished()) {
       bool stepped = false;
       if (implied_head < implied_queue_.size()) {
         implied_step(implied_queue_[implied_head++]);
+        stepped = true;
+      } else if (other_head < other_implied_queue_.size()) {
+        implied_step(other_implied_queue_[other_head++]);
         stepped = true;
       }
       if (finished()) break;
@@ -655,7 +660,7 @@ class PreservationEngine {
     if (derivable_[name] && !heavy(name)) {
       for (Id scheme : schemes_of_name_[name]) --scheme_open(scheme);
     }
-    imply(name);
+    imply(name, reason != kSeedReason && (reason & kRuleReason) != 0);
     if (!schemes_of_name_[name].empty()) handing_.emplace_back(name, 0);
   }
 
@@ -782,10 +787,12 @@ class PreservationEngine {
 
   bool implied_held(Id name) const { return free_[name] || implied_.has(name); }
 
-  void imply(Id name) {
+  // Names the rules derived go first, so that a walk along proven rules
+  // keeps its pace however many names the exact closure adds.
+  void imply(Id name, bool by_rule) {
     if (implied_held(name)) return;
     implied_.mark(name);
-    implied_queue_.push_back(name);
+    (by_rule ? implied_queue_ : other_implied_queue_).push_back(name);
   }
 
   std::size_t rule_count() const { return table_.unit_count() + learned_left_.size(); }
@@ -839,7 +846,7 @@ class PreservationEngine {
     // A name outside every sub-scheme is in R only when it is in X, and then
     // it was implied already.
     if (!reached(name) && !schemes_of_name_[name].empty()) reach(name, kRuleReason | rule);
-    imply(name);
+    imply(name, true);
   }
 
   // ---- Learning ------------------------------------------------------------
@@ -1014,7 +1021,8 @@ class PreservationEngine {
   Id joining_ = kNoId;  // a kept R that equals this search's R
   StampedArray<char> used_reach_;
   StampedArray<char> implied_;
-  std::vector<Id> implied_queue_;
+  std::vector<Id> implied_queue_;        // names the rules derived
+  std::vector<Id> other_implied_queue_;  // seeds and names the exact closure added
   StampedArray<Id> rule_cursor_;
   StampedArray<Id> rule_waiting_;             // name -> first rule_pool_ entry
   std::vector<std::pair<Id, Id>> rule_pool_;  // (rule, next entry)
