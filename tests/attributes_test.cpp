@@ -7,8 +7,9 @@
 #include <string_view>
 #include <vector>
 
-#include "attributes/attribute_set.h"
-#include "attributes/name_sort.h"
+#include "attributes/containers.h"
+#include "attributes/internal/name_sort.h"
+#include "attributes/parse_attribute_list.h"
 
 namespace fdpreserve {
 namespace {

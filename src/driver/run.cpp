@@ -4,7 +4,8 @@
 #include <string_view>
 
 #include "analysis/preservation.h"
-#include "attributes/attribute_set.h"
+#include "attributes/containers.h"
+#include "attributes/parse_attribute_list.h"
 #include "driver/line_reader.h"
 
 namespace fdpreserve {

@@ -10,7 +10,7 @@
 #include <random>
 #include <string_view>
 
-#include "attributes/attribute_set.h"
+#include "attributes/containers.h"
 
 namespace fdpreserve::reference {
 

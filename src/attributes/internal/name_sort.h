@@ -1,6 +1,6 @@
 // Sorting the names of one long comma list before they go into a set.
-#ifndef FDPRESERVE_ATTRIBUTES_NAME_SORT_H_
-#define FDPRESERVE_ATTRIBUTES_NAME_SORT_H_
+#ifndef FDPRESERVE_ATTRIBUTES_INTERNAL_NAME_SORT_H_
+#define FDPRESERVE_ATTRIBUTES_INTERNAL_NAME_SORT_H_
 
 #include <cstddef>
 #include <span>
@@ -28,4 +28,4 @@ inline void prefetch([[maybe_unused]] const void* address) {
 
 }  // namespace fdpreserve
 
-#endif  // FDPRESERVE_ATTRIBUTES_NAME_SORT_H_
+#endif  // FDPRESERVE_ATTRIBUTES_INTERNAL_NAME_SORT_H_

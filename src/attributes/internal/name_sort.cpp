@@ -1,4 +1,4 @@
-#include "attributes/name_sort.h"
+#include "attributes/internal/name_sort.h"
 
 #include <algorithm>
 #include <bit>
