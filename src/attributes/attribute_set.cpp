@@ -1,6 +1,7 @@
 #include "attributes/attribute_set.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <limits>
 #include <new>
@@ -70,6 +71,33 @@ Block* build(EmitAll emit_all) {
   return block;
 }
 
+// Name order, as std::string_view::compare gives it, eight bytes a step
+// without a call: names that share a long prefix, such as generated ones,
+// are the ones that a merge compares longest.
+int compare_names(std::string_view a, std::string_view b) {
+  const std::size_t common = std::min(a.size(), b.size());
+  std::size_t i = 0;
+  for (; i + 8 <= common; i += 8) {
+    std::uint64_t x;
+    std::uint64_t y;
+    std::memcpy(&x, a.data() + i, 8);
+    std::memcpy(&y, b.data() + i, 8);
+    if (x != y) {
+      if constexpr (std::endian::native == std::endian::little) {
+        x = __builtin_bswap64(x);
+        y = __builtin_bswap64(y);
+      }
+      return x < y ? -1 : 1;
+    }
+  }
+  for (; i < common; ++i) {
+    const auto x = static_cast<unsigned char>(a[i]);
+    const auto y = static_cast<unsigned char>(b[i]);
+    if (x != y) return x < y ? -1 : 1;
+  }
+  return a.size() < b.size() ? -1 : a.size() > b.size() ? 1 : 0;
+}
+
 // Calls emit with the names of both ascending ranges in ascending order, a
 // name they share once.
 template <typename First, typename Second, typename Emit>
@@ -77,7 +105,7 @@ void merge_names(First first, First first_end, Second second, Second second_end,
   while (first != first_end && second != second_end) {
     const std::string_view a = *first;
     const std::string_view b = *second;
-    const int order = a.compare(b);
+    const int order = compare_names(a, b);
     emit(order <= 0 ? a : b);
     if (order <= 0) ++first;
     if (order >= 0) ++second;
@@ -176,11 +204,20 @@ bool operator==(const AttributeSet& a, const AttributeSet& b) {
 }
 
 std::strong_ordering operator<=>(const AttributeSet& a, const AttributeSet& b) {
-  auto x = a.begin();
-  auto y = b.begin();
-  for (; x != a.end() && y != b.end(); ++x, ++y) {
-    const int order = (*x).compare(*y);
-    if (order != 0) return order < 0 ? std::strong_ordering::less : std::strong_ordering::greater;
+  const std::size_t common = std::min(a.size(), b.size());
+  if (common != 0) {
+    const std::uint32_t* x = a.block_->offsets();
+    const std::uint32_t* y = b.block_->offsets();
+    const char* x_bytes = a.block_->bytes();
+    const char* y_bytes = b.block_->bytes();
+    for (std::size_t i = 0; i < common; ++i) {
+      const std::uint32_t x_length = x[i + 1] - x[i];
+      const std::uint32_t y_length = y[i + 1] - y[i];
+      const std::uint32_t length = std::min(x_length, y_length);
+      const int order = length == 0 ? 0 : std::memcmp(x_bytes + x[i], y_bytes + y[i], length);
+      if (order != 0) return order <=> 0;
+      if (x_length != y_length) return x_length <=> y_length;
+    }
   }
   return a.size() <=> b.size();
 }
@@ -199,25 +236,29 @@ AttributeSet AttributeSetBuilder::merged(AttributeSet set,
     }
     return AttributeSet(block);
   }
-  std::size_t added = 0;
-  std::size_t added_bytes = 0;
-  {
-    // Counts what the names add, to size the block exactly, or to keep the
-    // set as it is when they add nothing, as when a long line repeats names.
-    auto held = set.begin();
-    for (std::string_view name : names) {
-      held = std::lower_bound(held, set.end(), name);
-      if (held == set.end() || *held != name) {
-        ++added;
-        added_bytes += name.size();
-      }
-    }
+  // One merge into a block with room for every name of both: a second pass
+  // to size it exactly would compare every pair of names again. When the
+  // names repeat much of the set, the room left over is given back.
+  const Block& held = *set.block_;
+  Block* block = Block::allocate(held.count + names.size(), held.byte_size() + bytes_of(names));
+  AttributeSet result(block);
+  auto held_name = set.begin();
+  std::size_t next = 0;
+  constexpr std::size_t kAhead = 8;
+  while (held_name != set.end() && next < names.size()) {
+    if (next + kAhead < names.size()) prefetch(names[next + kAhead].data());
+    const std::string_view a = *held_name;
+    const std::string_view b = names[next];
+    const int order = compare_names(a, b);
+    block->append(order <= 0 ? a : b);
+    if (order <= 0) ++held_name;
+    if (order >= 0) ++next;
   }
-  if (added == 0) return set;
-  Block* block = Block::allocate(set.size() + added, set.block_->byte_size() + added_bytes);
-  merge_names(set.begin(), set.end(), names.begin(), names.end(),
-              [block](std::string_view name) { block->append(name); });
-  return AttributeSet(block);
+  for (; held_name != set.end(); ++held_name) block->append(*held_name);
+  for (; next < names.size(); ++next) block->append(names[next]);
+  if (block->count == held.count) return set;
+  if (4 * block->count < 3 * block->name_capacity) return AttributeSet(result);
+  return result;
 }
 
 AttributeSet attribute_union(const AttributeSet& first, const AttributeSet& second) {

@@ -13,6 +13,14 @@
 
 namespace fdpreserve {
 
+// An order key that tells nothing: every comparison reads the elements.
+struct NoOrderKey {
+  template <typename Element>
+  static std::uint64_t of(const Element&) {
+    return 0;
+  }
+};
+
 // An ordered set of values with the insertion rule shared by the containers
 // of a run: an element equal to one present is not stored again.
 //
@@ -26,9 +34,15 @@ namespace fdpreserve {
 // O(log n) comparisons; an insert after every element fills each leaf
 // before starting the next, so input in order packs the leaves full.
 //
+// Comparisons go through OrderKey::of(element), a 64-bit key that is
+// monotone in the element order (a <= b implies key(a) <= key(b)): keys
+// kept beside the elements and the firsts decide most comparisons without
+// reading the elements, which lie elsewhere in memory, and only equal keys
+// compare the elements themselves.
+//
 // Element must be default-constructible and nothrow-movable, and ordered
 // by <=>.
-template <typename Element>
+template <typename Element, typename OrderKey = NoOrderKey>
 class OrderedSet {
   // A leaf of 32 elements of the size of two pointers is 512 bytes: the
   // leaf stays a few cache lines, the element moves of an insert short.
@@ -37,12 +51,14 @@ class OrderedSet {
 
   struct Leaf {
     std::array<Element, kLeafCapacity> elements;
+    std::array<std::uint64_t, kLeafCapacity> keys;
     std::uint32_t count = 0;
     Leaf* next = nullptr;
   };
   struct Inner {
     std::array<void*, kFanout> children;      // Leaf* at height 1, Inner* above
     std::array<const Leaf*, kFanout> firsts;  // leftmost leaf of each child
+    std::array<std::uint64_t, kFanout> first_keys;
     std::uint32_t count = 0;
   };
 
@@ -96,14 +112,6 @@ class OrderedSet {
   bool insert(const Element& element) { return insert_value(element); }
   bool insert(Element&& element) { return insert_value(std::move(element)); }
 
-  bool contains(const Element& element) const {
-    if (root_ == nullptr) return false;
-    const Leaf* leaf = static_cast<const Leaf*>(descend(element, nullptr));
-    const Element* end = leaf->elements.data() + leaf->count;
-    const Element* place = std::lower_bound(leaf->elements.data(), end, element);
-    return place != end && *place == element;
-  }
-
   std::size_t size() const { return size_; }
   bool empty() const { return size_ == 0; }
   const_iterator begin() const { return const_iterator(first_, 0); }
@@ -125,14 +133,21 @@ class OrderedSet {
   // Fanout 32 keeps a tree of 2^64 elements within 13 levels.
   static constexpr int kMaxHeight = 16;
 
-  // The child of `node` that `element` belongs to: the last whose first
+  // Where `element`, of key `key`, goes against `other`, of key `other_key`.
+  static std::strong_ordering order(std::uint64_t key, const Element& element,
+                                    std::uint64_t other_key, const Element& other) {
+    if (key != other_key) return key <=> other_key;
+    return element <=> other;
+  }
+
+  // The child of `node` that the element belongs to: the last whose first
   // element is not above it, or the first child.
-  static std::uint32_t child_for(const Inner& node, const Element& element) {
+  static std::uint32_t child_for(const Inner& node, std::uint64_t key, const Element& element) {
     std::uint32_t lo = 1;
     std::uint32_t hi = node.count;
     while (lo < hi) {
       const std::uint32_t mid = lo + (hi - lo) / 2;
-      if (node.firsts[mid]->elements[0] <= element) {
+      if (order(key, element, node.first_keys[mid], node.firsts[mid]->elements[0]) >= 0) {
         lo = mid + 1;
       } else {
         hi = mid;
@@ -141,28 +156,39 @@ class OrderedSet {
     return lo - 1;
   }
 
-  // The leaf that holds `element` or would; records the path when asked.
-  void* descend(const Element& element, Step* path) const {
-    void* node = root_;
-    for (int level = height_; level > 0; --level) {
-      Inner* inner = static_cast<Inner*>(node);
-      const std::uint32_t index = child_for(*inner, element);
-      if (path != nullptr) path[height_ - level] = {inner, index};
-      node = inner->children[index];
+  // The position of the first element of `leaf` not below the element.
+  static std::uint32_t position_in(const Leaf& leaf, std::uint64_t key, const Element& element) {
+    std::uint32_t lo = 0;
+    std::uint32_t hi = leaf.count;
+    while (lo < hi) {
+      const std::uint32_t mid = lo + (hi - lo) / 2;
+      if (order(key, element, leaf.keys[mid], leaf.elements[mid]) > 0) {
+        lo = mid + 1;
+      } else {
+        hi = mid;
+      }
     }
-    return node;
+    return lo;
   }
 
   template <typename Value>
   bool insert_value(Value&& element) {
+    const std::uint64_t key = OrderKey::of(element);
     Step path[kMaxHeight];
-    Leaf* leaf = root_ == nullptr ? nullptr : static_cast<Leaf*>(descend(element, path));
+    Leaf* leaf = nullptr;
     std::uint32_t index = 0;
-    if (leaf != nullptr) {
-      Element* end = leaf->elements.data() + leaf->count;
-      Element* place = std::lower_bound(leaf->elements.data(), end, element);
-      if (place != end && *place == element) return false;
-      index = static_cast<std::uint32_t>(place - leaf->elements.data());
+    if (root_ != nullptr) {
+      void* node = root_;
+      for (int level = 0; level < height_; ++level) {
+        Inner* inner = static_cast<Inner*>(node);
+        const std::uint32_t child = child_for(*inner, key, element);
+        path[level] = {inner, child};
+        node = inner->children[child];
+      }
+      leaf = static_cast<Leaf*>(node);
+      index = position_in(*leaf, key, element);
+      if (index < leaf->count && leaf->keys[index] == key && leaf->elements[index] == element)
+        return false;
     }
     // Everything that can fail comes first: the copy, then every node the
     // insert needs. What follows only moves elements and pointers, so a
@@ -173,7 +199,7 @@ class OrderedSet {
       root_ = first_ = leaf;
     }
     if (leaf->count < kLeafCapacity) {
-      insert_into(*leaf, index, std::move(value));
+      insert_into(*leaf, index, key, std::move(value));
       ++size_;
       return true;
     }
@@ -190,12 +216,13 @@ class OrderedSet {
     const std::uint32_t keep =
         index == kLeafCapacity && leaf->next == nullptr ? kLeafCapacity : kLeafCapacity / 2;
     std::move(leaf->elements.begin() + keep, leaf->elements.end(), right->elements.begin());
+    std::copy(leaf->keys.begin() + keep, leaf->keys.end(), right->keys.begin());
     right->count = kLeafCapacity - keep;
     leaf->count = keep;
     if (index < keep || (index == keep && keep < kLeafCapacity)) {
-      insert_into(*leaf, index, std::move(value));
+      insert_into(*leaf, index, key, std::move(value));
     } else {
-      insert_into(*right, index - keep, std::move(value));
+      insert_into(*right, index - keep, key, std::move(value));
     }
     right->next = leaf->next;
     leaf->next = right.get();
@@ -206,11 +233,8 @@ class OrderedSet {
     for (int level = height_ - 1, used = 0;; --level) {
       if (level < 0) {
         Inner* root = spare[used].release();
-        root->children[0] = root_;
-        root->firsts[0] = first_;
-        root->children[1] = child;
-        root->firsts[1] = first;
-        root->count = 2;
+        insert_child(*root, 0, root_, first_);
+        insert_child(*root, 1, child, first);
         root_ = root;
         ++height_;
         return true;
@@ -225,6 +249,7 @@ class OrderedSet {
       constexpr std::uint32_t kKeep = kFanout / 2;
       std::copy(node.children.begin() + kKeep, node.children.end(), split->children.begin());
       std::copy(node.firsts.begin() + kKeep, node.firsts.end(), split->firsts.begin());
+      std::copy(node.first_keys.begin() + kKeep, node.first_keys.end(), split->first_keys.begin());
       split->count = kFanout - kKeep;
       node.count = kKeep;
       if (at <= kKeep) {
@@ -237,10 +262,13 @@ class OrderedSet {
     }
   }
 
-  static void insert_into(Leaf& leaf, std::uint32_t index, Element&& element) {
+  static void insert_into(Leaf& leaf, std::uint32_t index, std::uint64_t key, Element&& element) {
     std::move_backward(leaf.elements.begin() + index, leaf.elements.begin() + leaf.count,
                        leaf.elements.begin() + leaf.count + 1);
+    std::copy_backward(leaf.keys.begin() + index, leaf.keys.begin() + leaf.count,
+                       leaf.keys.begin() + leaf.count + 1);
     leaf.elements[index] = std::move(element);
+    leaf.keys[index] = key;
     ++leaf.count;
   }
 
@@ -249,8 +277,11 @@ class OrderedSet {
                        node.children.begin() + node.count + 1);
     std::copy_backward(node.firsts.begin() + index, node.firsts.begin() + node.count,
                        node.firsts.begin() + node.count + 1);
+    std::copy_backward(node.first_keys.begin() + index, node.first_keys.begin() + node.count,
+                       node.first_keys.begin() + node.count + 1);
     node.children[index] = child;
     node.firsts[index] = first;
+    node.first_keys[index] = first->keys[0];
     ++node.count;
   }
 
