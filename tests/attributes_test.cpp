@@ -145,7 +145,8 @@ TEST(ParseAttributeList, LaterBatchesMergeIntoTheNamesOfEarlierOnes) {
 // The sort against std::string's order, with std::unique for the repeats.
 void expect_sorted_unique(const std::vector<std::string>& names) {
   std::vector<std::string_view> views(names.begin(), names.end());
-  views.resize(sort_unique_names(views));
+  std::vector<std::uint64_t> keys;
+  views.resize(sort_unique_names(views, keys));
   std::vector<std::string> expected = names;
   std::sort(expected.begin(), expected.end());
   expected.erase(std::unique(expected.begin(), expected.end()), expected.end());

@@ -39,10 +39,11 @@ AttributeSet parse_long_list(std::string_view text, std::size_t position,
                              std::span<const std::string_view> fields) {
   constexpr std::size_t kMinBatchSize = 1 << 12;
   std::vector<std::string_view> batch(fields.begin(), fields.end());
+  std::vector<std::uint64_t> keys;
   AttributeSet result;
   const auto insert_batch = [&] {
     result = AttributeSetBuilder::merged(std::move(result),
-                                         std::span(batch).first(sort_unique_names(batch)));
+                                         std::span(batch).first(sort_unique_names(batch, keys)));
     batch.clear();
   };
   // A field equal to the one before it is in the result already; skipping
