@@ -4,7 +4,7 @@
 
 #include "analysis/preservation.h"
 #include "families.h"
-#include "reference/literal_preservation.h"
+#include "support/literal_preservation.h"
 
 namespace fdpreserve::bench {
 namespace {

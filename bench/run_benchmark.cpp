@@ -8,9 +8,13 @@
 #include "driver/byte_io.h"
 #include "driver/run.h"
 #include "families.h"
+#include "support/memory_io.h"
 
 namespace fdpreserve::bench {
 namespace {
+
+using testing_support::MemorySource;
+using testing_support::StringSink;
 
 bool no_test(const Decomposition&, const DependencyTable&) { return true; }
 

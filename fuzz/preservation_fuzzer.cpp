@@ -22,7 +22,7 @@
 #include "attributes/containers.h"
 #include "attributes/parse_attribute_list.h"
 #include "fuzz_check.h"
-#include "reference/literal_preservation.h"
+#include "support/literal_preservation.h"
 
 namespace {
 

@@ -18,11 +18,14 @@
 #include "driver/report_writer.h"
 #include "driver/run.h"
 #include "fuzz_check.h"
+#include "support/memory_io.h"
 
 namespace {
 
 using namespace fdpreserve;
 using fdpreserve::fuzz::check;
+using fdpreserve::testing_support::MemorySource;
+using fdpreserve::testing_support::StringSink;
 
 constexpr std::size_t kMaxSchemes = 16;
 constexpr std::size_t kMaxDependencies = 16;

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "analysis/preservation.h"
-#include "reference/random_instances.h"
+#include "support/random_instances.h"
 
 namespace fdpreserve {
 namespace {

@@ -7,8 +7,8 @@
 
 #include "analysis/preservation.h"
 #include "generators/schema_generators.h"
-#include "reference/literal_preservation.h"
-#include "reference/random_instances.h"
+#include "support/literal_preservation.h"
+#include "support/random_instances.h"
 
 namespace fdpreserve {
 namespace {

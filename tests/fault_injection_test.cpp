@@ -1,7 +1,8 @@
 // Faults injected at every point where a run can fail: a read error after
 // any number of input bytes, a write error after any number of report lines,
 // a failed allocation at any allocation of a run, an address-space limit on
-// the real process, and report paths that must be refused. After each fault
+// the real process, and report paths that must be refused. Faults at the
+// file layer itself are in file_fault_test.cpp. After each fault
 // the report holds exactly the lines completed before it and no verdict, the
 // exit status is 1 and one message says what failed.
 #include <fcntl.h>
@@ -26,8 +27,9 @@
 #include "driver/command_line.h"
 #include "driver/report_writer.h"
 #include "driver/run.h"
-#include "failing_allocator.h"
+#include "support/failing_allocator.h"
 #include "support/files.h"
+#include "support/memory_io.h"
 
 #if defined(__SANITIZE_ADDRESS__)
 #define FDPRESERVE_UNDER_ASAN 1
@@ -41,7 +43,10 @@ namespace fdpreserve {
 namespace {
 
 namespace fs = std::filesystem;
+using testing_support::FailingSource;
+using testing_support::MemorySource;
 using testing_support::read_file;
+using testing_support::StringSink;
 using testing_support::write_file;
 
 // No line end after the last line, so that every read up to the end of the
@@ -66,29 +71,6 @@ bool is_report_without_verdict(std::string_view report) {
   const std::size_t lines = line_ends_in(report);
   return lines < line_ends_in(kReport) && report == first_lines(kReport, lines);
 }
-
-// Hands out at most `chunk` bytes per read and fails every read after the
-// first `fail_after` bytes, as a disk that goes bad does.
-class FailingSource final : public ByteSource {
- public:
-  FailingSource(std::string_view bytes, std::size_t fail_after, std::size_t chunk)
-      : rest_(bytes.substr(0, fail_after)), chunk_(chunk) {}
-
-  std::size_t read(std::span<char> buffer, std::error_code& error) override {
-    if (rest_.empty()) {
-      error = std::make_error_code(std::errc::io_error);
-      return 0;
-    }
-    const std::size_t count = std::min({buffer.size(), rest_.size(), chunk_});
-    std::copy_n(rest_.begin(), count, buffer.begin());
-    rest_.remove_prefix(count);
-    return count;
-  }
-
- private:
-  std::string_view rest_;
-  std::size_t chunk_;
-};
 
 // Keeps what was flushed, as the file on disk does, and fails once
 // `lines_before_failure` lines have been flushed: at the next write, or, as
@@ -134,6 +116,7 @@ TEST(ReadFault, EveryCutOfTheInputKeepsOnlyTheLinesCompletedBefore) {
       StringSink sink;
       const RunResult result = run_report(source, sink, {"in.txt", "out.txt"}, LineEnd::lf);
       EXPECT_FALSE(result.verdict.has_value());
+      EXPECT_EQ(result.kind, ErrorKind::input_read);
       EXPECT_EQ(result.error, message);
       EXPECT_EQ(sink.bytes(), first_lines(kReport, line_ends_in(kInput.substr(0, cut))));
     }
@@ -156,6 +139,7 @@ TEST(WriteFault, EveryLineThatFailsKeepsTheLinesBefore) {
         EXPECT_EQ(sink.flushed(), kReport);
       } else {
         EXPECT_FALSE(result.verdict.has_value());
+        EXPECT_EQ(result.kind, ErrorKind::report_write);
         EXPECT_EQ(result.error, message);
         EXPECT_EQ(sink.flushed(), first_lines(kReport, lines));
       }
@@ -316,27 +300,6 @@ TEST_F(FileFault, InputReachedThroughASymbolicLinkIsNeverOverwritten) {
                                "'; refusing to overwrite it\n");
     EXPECT_EQ(read_file(path("in.txt")), kInput);
   }
-}
-
-TEST_F(FileFault, PermissionDeniedNamesTheFile) {
-  if (geteuid() == 0) GTEST_SKIP() << "root is never denied";
-  write_file(path("in.txt"), kInput);
-  write_file(path("unreadable.txt"), kInput);
-  fs::permissions(path("unreadable.txt"), fs::perms::none);
-  fs::create_directory(path("read-only"));
-  fs::permissions(path("read-only"), fs::perms::owner_read | fs::perms::owner_exec);
-  const std::string denied = std::make_error_code(std::errc::permission_denied).message();
-
-  const Outcome unreadable = run(path("unreadable.txt"), path("out.txt"));
-  EXPECT_EQ(unreadable.status, kExitFailure);
-  EXPECT_EQ(unreadable.err, "fdpreserve: cannot open input file '" +
-                                path("unreadable.txt").string() + "': " + denied + "\n");
-  EXPECT_FALSE(fs::exists(path("out.txt")));
-
-  const Outcome read_only = run(path("in.txt"), path("read-only") / "out.txt");
-  EXPECT_EQ(read_only.status, kExitFailure);
-  EXPECT_EQ(read_only.err, "fdpreserve: cannot create report file '" +
-                               (path("read-only") / "out.txt").string() + "': " + denied + "\n");
 }
 
 }  // namespace

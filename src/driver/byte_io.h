@@ -1,12 +1,11 @@
-// Byte sources and sinks: the only I/O the run sees. Files, memory buffers
-// and, in tests, faulty devices all sit behind these two interfaces, so a
-// whole run can be driven from bytes in memory.
+// Byte sources and sinks: the only I/O the run sees. Files and, in tests,
+// memory buffers and faulty devices all sit behind these two interfaces, so
+// a whole run can be driven from bytes in memory.
 #ifndef FDPRESERVE_DRIVER_BYTE_IO_H_
 #define FDPRESERVE_DRIVER_BYTE_IO_H_
 
 #include <cstddef>
 #include <span>
-#include <string>
 #include <string_view>
 #include <system_error>
 
@@ -29,27 +28,11 @@ class ByteSink {
   virtual std::error_code flush() = 0;
 };
 
-class MemorySource final : public ByteSource {
- public:
-  explicit MemorySource(std::string_view bytes) : rest_(bytes) {}
-  std::size_t read(std::span<char> buffer, std::error_code& error) override;
-
- private:
-  std::string_view rest_;
-};
-
-class StringSink final : public ByteSink {
- public:
-  std::error_code write(std::string_view bytes) override {
-    bytes_.append(bytes);
-    return {};
-  }
-  std::error_code flush() override { return {}; }
-  const std::string& bytes() const { return bytes_; }
-
- private:
-  std::string bytes_;
-};
+// The read error of an input file that got shorter, or changed its size,
+// while it was read: what was read is not what the file held.
+std::error_code input_changed_error();
+// The reason given when another run holds the lock of the report.
+std::error_code report_in_use_error();
 
 }  // namespace fdpreserve
 

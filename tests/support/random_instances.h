@@ -2,8 +2,8 @@
 // tests: a handful of names (the empty name among them), sets drawn name by
 // name, so that empty sets, empty left sides, repeated and overlapping
 // sub-schemes and names outside every sub-scheme all come up often.
-#ifndef FDPRESERVE_TESTS_REFERENCE_RANDOM_INSTANCES_H_
-#define FDPRESERVE_TESTS_REFERENCE_RANDOM_INSTANCES_H_
+#ifndef FDPRESERVE_TESTS_SUPPORT_RANDOM_INSTANCES_H_
+#define FDPRESERVE_TESTS_SUPPORT_RANDOM_INSTANCES_H_
 
 #include <array>
 #include <cstddef>
@@ -57,4 +57,4 @@ class RandomInstances {
 
 }  // namespace fdpreserve::reference
 
-#endif  // FDPRESERVE_TESTS_REFERENCE_RANDOM_INSTANCES_H_
+#endif  // FDPRESERVE_TESTS_SUPPORT_RANDOM_INSTANCES_H_

@@ -2,8 +2,8 @@
 // failing_allocator.cpp replaces the global operator new and delete. Armed,
 // it throws std::bad_alloc from one chosen allocation, as a system out of
 // memory does; disarmed, every allocation is malloc's.
-#ifndef FDPRESERVE_TESTS_FAILING_ALLOCATOR_H_
-#define FDPRESERVE_TESTS_FAILING_ALLOCATOR_H_
+#ifndef FDPRESERVE_TESTS_SUPPORT_FAILING_ALLOCATOR_H_
+#define FDPRESERVE_TESTS_SUPPORT_FAILING_ALLOCATOR_H_
 
 namespace fdpreserve::failing_allocator {
 
@@ -16,4 +16,4 @@ bool disarm();
 
 }  // namespace fdpreserve::failing_allocator
 
-#endif  // FDPRESERVE_TESTS_FAILING_ALLOCATOR_H_
+#endif  // FDPRESERVE_TESTS_SUPPORT_FAILING_ALLOCATOR_H_

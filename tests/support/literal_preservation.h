@@ -1,8 +1,8 @@
 // The dependency-preservation test written as plainly as possible: every
 // closure recomputed from scratch, pass by pass, on sets of names. It is the
 // oracle that the fast engine in src/analysis is checked and measured against.
-#ifndef FDPRESERVE_TESTS_REFERENCE_LITERAL_PRESERVATION_H_
-#define FDPRESERVE_TESTS_REFERENCE_LITERAL_PRESERVATION_H_
+#ifndef FDPRESERVE_TESTS_SUPPORT_LITERAL_PRESERVATION_H_
+#define FDPRESERVE_TESTS_SUPPORT_LITERAL_PRESERVATION_H_
 
 #include "attributes/containers.h"
 
@@ -15,4 +15,4 @@ bool preserves_dependencies(const Decomposition& decomposition, const Dependency
 
 }  // namespace fdpreserve::reference
 
-#endif  // FDPRESERVE_TESTS_REFERENCE_LITERAL_PRESERVATION_H_
+#endif  // FDPRESERVE_TESTS_SUPPORT_LITERAL_PRESERVATION_H_

@@ -1,4 +1,4 @@
-#include "reference/literal_preservation.h"
+#include "support/literal_preservation.h"
 
 namespace fdpreserve::reference {
 
