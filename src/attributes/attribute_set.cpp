@@ -1,7 +1,6 @@
 #include "attributes/attribute_set.h"
 
 #include <algorithm>
-#include <bit>
 #include <cstring>
 #include <limits>
 #include <new>
@@ -71,6 +70,12 @@ Block* build(EmitAll emit_all) {
   return block;
 }
 
+std::uint64_t big_endian_word(const char* bytes) {
+  std::uint64_t word = 0;  // compilers make this one load and a byte swap
+  for (int i = 0; i < 8; ++i) word = word << 8 | static_cast<unsigned char>(bytes[i]);
+  return word;
+}
+
 // Name order, as std::string_view::compare gives it, eight bytes a step
 // without a call: names that share a long prefix, such as generated ones,
 // are the ones that a merge compares longest.
@@ -78,17 +83,9 @@ int compare_names(std::string_view a, std::string_view b) {
   const std::size_t common = std::min(a.size(), b.size());
   std::size_t i = 0;
   for (; i + 8 <= common; i += 8) {
-    std::uint64_t x;
-    std::uint64_t y;
-    std::memcpy(&x, a.data() + i, 8);
-    std::memcpy(&y, b.data() + i, 8);
-    if (x != y) {
-      if constexpr (std::endian::native == std::endian::little) {
-        x = __builtin_bswap64(x);
-        y = __builtin_bswap64(y);
-      }
-      return x < y ? -1 : 1;
-    }
+    const std::uint64_t x = big_endian_word(a.data() + i);
+    const std::uint64_t y = big_endian_word(b.data() + i);
+    if (x != y) return x < y ? -1 : 1;
   }
   for (; i < common; ++i) {
     const auto x = static_cast<unsigned char>(a[i]);
