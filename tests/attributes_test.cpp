@@ -193,6 +193,15 @@ TEST(SortUniqueNames, MatchesByteOrderOnManyNames) {
   expect_sorted_unique(names);
 }
 
+TEST(SortUniqueNames, ManyNamesAfterALongSharedPrefix) {
+  // Whole key steps that every name shares, then a few bytes that differ,
+  // with repeats and a name that ends where the prefix does.
+  const std::string prefix = "a-prefix-that-all-the-names-share-";
+  std::vector<std::string> names = {prefix};
+  for (unsigned i = 0; i < 3000; ++i) names.push_back(prefix + std::to_string((i * 7919u) % 2000u));
+  expect_sorted_unique(names);
+}
+
 TEST(SortUniqueNames, EqualLongNamesTakeNoStack) {
   // Thousands of key steps for the same two names.
   const std::string name(1 << 20, 'x');
