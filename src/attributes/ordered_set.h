@@ -30,9 +30,10 @@ struct NoOrderKey {
 // elements: each child after the first is found by the first element of
 // its leftmost leaf, which never changes, since a new element lands before
 // every element of a leaf only in the leftmost leaf of the whole tree, and
-// a split keeps the lower half in place. Look-up and insertion take
-// O(log n) comparisons; an insert after every element fills each leaf
-// before starting the next, so input in order packs the leaves full.
+// a split keeps the lower half in place. An insert takes O(log n)
+// comparisons and moves at most a leaf's elements and a node's children per
+// level; an insert after every element fills each leaf before starting the
+// next, so input in order packs the leaves full.
 //
 // Comparisons go through OrderKey::of(element), a 64-bit key that is
 // monotone in the element order (a <= b implies key(a) <= key(b)): keys
@@ -44,8 +45,8 @@ struct NoOrderKey {
 // by <=>.
 template <typename Element, typename OrderKey = NoOrderKey>
 class OrderedSet {
-  // A leaf of 32 elements of the size of two pointers is 512 bytes: the
-  // leaf stays a few cache lines, the element moves of an insert short.
+  // A leaf of 32 dependencies and their keys is 768 bytes: a dozen cache
+  // lines, and short moves for an insert.
   static constexpr std::size_t kLeafCapacity = 32;
   static constexpr std::size_t kFanout = 32;
 
