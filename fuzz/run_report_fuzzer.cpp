@@ -3,10 +3,15 @@
 // checked against the lines an independent model of the input format
 // expects: the decomposition lines, an empty line, the dependency lines, an
 // empty line and one verdict, or, after a dependency line without "->", the
-// lines up to that one and no verdict. Inputs with more than kMaxSchemes
-// sub-schemes or kMaxDependencies dependencies are skipped.
+// lines up to that one and no verdict. The same run with the warnings and
+// the explanation watching must give the same report, at most kShown
+// warnings and a count, and one account per dependency line. Inputs with
+// more than kMaxSchemes sub-schemes or kMaxDependencies dependencies are
+// skipped.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <sstream>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -15,8 +20,10 @@
 #include "attributes/containers.h"
 #include "attributes/parse_attribute_list.h"
 #include "driver/byte_io.h"
+#include "driver/explain_report.h"
 #include "driver/report_writer.h"
 #include "driver/run.h"
+#include "driver/warnings.h"
 #include "fuzz_check.h"
 #include "support/memory_io.h"
 
@@ -50,6 +57,7 @@ struct ExpectedRun {
   std::vector<std::string> report_lines;  // without the verdict
   Decomposition decomposition;
   DependencyTable table;
+  std::size_t dependency_lines = 0;
   bool stops_at_bad_line = false;
 };
 
@@ -72,6 +80,7 @@ ExpectedRun expected_run(const std::vector<std::string>& lines) {
     }
     run.table.insert(Dependency{parse_attribute_list(line.substr(0, arrow)),
                                 parse_attribute_list(line.substr(arrow + 2))});
+    ++run.dependency_lines;
   }
   run.report_lines.emplace_back();
   return run;
@@ -109,6 +118,38 @@ void check_run(std::string_view input, const ExpectedRun& expected, LineEnd line
   }
   check(sink.bytes() == report_of(lines, line_end == LineEnd::crlf ? "\r\n" : "\n"),
         "the report holds the expected lines");
+
+  MemorySource observed_source(input);
+  StringSink observed_sink;
+  std::ostringstream warnings_text;
+  std::ostringstream explanation_text;
+  InputWarnings warnings(warnings_text, "in.txt");
+  ExplainReport explanation(explanation_text);
+  RunObservers observers;
+  observers.add(warnings);
+  observers.add(explanation);
+  const RunResult observed =
+      run_report(observed_source, observed_sink, RunNames{"in.txt", "out.txt"}, line_end,
+                 preserves_dependencies, &observers);
+  warnings.finish();
+  check(observed.verdict == result.verdict && observed.error == result.error,
+        "observers leave the outcome alone");
+  check(observed_sink.bytes() == sink.bytes(), "observers leave the report alone");
+  const std::string shown = warnings_text.str();
+  check(static_cast<std::size_t>(std::count(shown.begin(), shown.end(), '\n')) <=
+            InputWarnings::kShown + 1,
+        "at most kShown warnings and a count");
+  if (result.ok()) {
+    const std::string text = explanation_text.str();
+    std::size_t accounts = 0;
+    for (std::size_t at = 0; (at = text.find("\nline ", at)) != std::string::npos; ++at) ++accounts;
+    accounts += text.starts_with("line ") ? 1 : 0;
+    check(accounts == expected.dependency_lines, "one account per dependency line");
+    check(text.ends_with(*result.verdict == Verdict::preserved
+                             ? "verdict: " + std::string(kExplainedPreserved) + "\n"
+                             : "verdict: " + std::string(kExplainedNotPreserved) + "\n"),
+          "the explanation ends with the verdict of the report");
+  }
 }
 
 }  // namespace
