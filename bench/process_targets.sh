@@ -53,7 +53,8 @@ done
 echo
 fi
 
-# Each run against the floor, fdpreserve_echo_floor: the same file read with
+# Each run, with its warnings and without (-q), against the floor,
+# fdpreserve_echo_floor: the same file read with
 # the tool's line reader and every line written and flushed by its report
 # writer, nothing parsed. Three inputs: a random schema of about 50,000
 # dependencies (random_schema(n) has n/2 dependencies plus two for every
@@ -68,24 +69,26 @@ with open(sys.argv[2], "w") as f:
     f.write("".join("attribute-name-%020d," % (i * 0x9E3779B97F4A7C15 % 2**64) for i in range(1000000)) + "\n")
 ' "$work/lines.txt" "$work/names.txt"
 echo
-echo "| input | size | whole run | floor | run / floor | target | peak RSS | memory limit |"
-echo "|---|---:|---:|---:|---:|---:|---:|---:|"
+echo "| input | size | whole run | with -q | floor | run / floor | -q / floor | target | peak RSS | with -q | memory limit |"
+echo "|---|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|"
 for spec in random:2 lines:2 names:3; do
   name=${spec%:*} target=${spec#*:}
   input=$work/$name.txt
   hyperfine -N --style none --warmup 1 --runs 15 --export-json "$work/f.json" \
     "$bin/fdpreserve $input $work/run.report" \
+    "$bin/fdpreserve -q $input $work/quiet.report" \
     "$bin/fdpreserve_echo_floor $input $work/floor.report" >/dev/null
   rss_kb=$(/usr/bin/time -f %M "$bin/fdpreserve" "$input" "$work/run.report" 2>&1 >/dev/null | tail -1)
+  quiet_rss_kb=$(/usr/bin/time -f %M "$bin/fdpreserve" -q "$input" "$work/quiet.report" 2>&1 >/dev/null | tail -1)
   python3 -c '
 import json, os, sys
 results = json.load(open(sys.argv[1]))["results"]
-run, floor = results[0]["median"], results[1]["median"]
-size, rss = os.path.getsize(sys.argv[3]), int(sys.argv[4]) * 1024
+run, quiet, floor = (result["median"] for result in results)
+size, rss, quiet_rss = os.path.getsize(sys.argv[3]), int(sys.argv[4]) * 1024, int(sys.argv[6]) * 1024
 names = {"random": "random schema, 50k dependencies", "lines": "1M two-name sub-schemes",
          "names": "1M distinct 35-byte names, one line"}
-print("| %s | %.1f MB | %.0f ms | %.0f ms | %.2f | <= %s | %.0f MB | %.0f MB |" % (
-    names[sys.argv[2]], size / 1e6, run * 1e3, floor * 1e3, run / floor, sys.argv[5],
-    rss / 1e6, (8 * size + 20e6) / 1e6))
-' "$work/f.json" "$name" "$input" "$rss_kb" "$target"
+print("| %s | %.1f MB | %.0f ms | %.0f ms | %.0f ms | %.2f | %.2f | <= %s | %.0f MB | %.0f MB | %.0f MB |" % (
+    names[sys.argv[2]], size / 1e6, run * 1e3, quiet * 1e3, floor * 1e3, run / floor,
+    quiet / floor, sys.argv[5], rss / 1e6, quiet_rss / 1e6, (8 * size + 20e6) / 1e6))
+' "$work/f.json" "$name" "$input" "$rss_kb" "$target" "$quiet_rss_kb"
 done
