@@ -12,6 +12,7 @@
 
 #include "analysis/preservation.h"
 #include "analysis/preservation_engine.h"
+#include "attributes/parse_attribute_list.h"
 #include "families.h"
 #include "generators/schema_generators.h"
 #include "support/literal_preservation.h"

@@ -1,5 +1,6 @@
 #include "analysis/linear_closure.h"
 
+#include <algorithm>
 #include <string_view>
 
 #include "analysis/preservation.h"
@@ -70,11 +71,15 @@ AttributeSet attribute_closure(const DependencyTable& table, const AttributeSet&
     if (id != kNoId) held[id] = 1;
   }
   close_linear(interned.left, interned.right, interned.left.inverted(interned.names.size()), held);
-  AttributeSet result = start;
+  // Inserted in ascending order, each name is an append to the set.
+  std::vector<std::string_view> names;
   for (Id id = 0; id < held.size(); ++id) {
-    if (held[id]) result.insert(interned.names.name(id));
+    if (held[id]) names.push_back(interned.names.name(id));
   }
-  return result;
+  std::sort(names.begin(), names.end());
+  AttributeSet derived;
+  for (std::string_view name : names) derived.insert(name);
+  return attribute_union(start, derived);
 }
 
 }  // namespace fdpreserve

@@ -6,7 +6,7 @@
 
 #include "analysis/id_rows.h"
 #include "analysis/name_ids.h"
-#include "attributes/attribute_set.h"
+#include "attributes/containers.h"
 
 namespace fdpreserve::analysis {
 

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "analysis/id_rows.h"
-#include "attributes/attribute_set.h"
+#include "attributes/containers.h"
 
 namespace fdpreserve::analysis {
 
