@@ -1,7 +1,8 @@
 #include "analysis/explanation.h"
 
-// The accounts over dense ids. Each dependency's verdict comes from the
-// engine; the account only has to find a witness for it.
+// The accounts over dense ids. The search that finds a derivation also
+// settles the verdict, so the engine is not run a second time: a search that
+// stops short of a right side has reached its final R.
 //
 // Certificates first: Y ⊆ X, or one sub-scheme holds X ∪ Y, looked for among
 // the sub-schemes of the rarest name of X ∪ Y (the first in decomposition
@@ -18,9 +19,8 @@
 // names count as held from the start, and a sub-scheme holding some of them
 // adds them in a first step from no names.
 //
-// A preserved search stops once every right side it serves is in R, as the
-// verdict says it will be; one with a lost dependency runs until the queue
-// is empty, so R is final. A derivation is then read back from the right
+// A search stops once every right side it serves is in R; otherwise it runs
+// until the queue is empty, and then R is final. A derivation is then read back from the right
 // side: each needed name leads to the one step that added it, latest step
 // first, and that step's starting names become needed in turn. The work of
 // reading it back is that of the steps it lists.
@@ -36,7 +36,6 @@
 #include "analysis/id_rows.h"
 #include "analysis/key_map.h"
 #include "analysis/linear_closure.h"
-#include "analysis/preservation_engine.h"
 #include "analysis/run_seed.h"
 #include "analysis/stamped.h"
 
@@ -92,8 +91,7 @@ class Explainer {
     last_handoff_.resize(schemes_.size());
   }
 
-  std::vector<DependencyAccount> accounts(const DependencyTable& table,
-                                          const std::vector<bool>& verdicts) {
+  std::vector<DependencyAccount> accounts(const DependencyTable& table) {
     std::vector<DependencyAccount> result(table.size());
     std::vector<const Dependency*> dependencies;
     dependencies.reserve(table.size());
@@ -108,15 +106,9 @@ class Explainer {
       epoch_.advance();
       for (Id name : interned_.left[unit]) in_unit_.mark(name);
       searched.clear();
-      bool any_lost = false;
       for (std::size_t position = first; position < end; ++position) {
         DependencyAccount& account = result[position];
         ids_of(dependencies[position]->right, right);
-        if (!verdicts[position]) {
-          any_lost = true;
-          searched.push_back(position);
-          continue;
-        }
         account.preserved = true;
         if (std::all_of(right.begin(), right.end(), [&](Id name) { return in_unit_.has(name); }))
           continue;
@@ -135,10 +127,12 @@ class Explainer {
           }
         }
       }
-      search(interned_.left[unit], any_lost ? kNoTarget : targets);
+      search(interned_.left[unit], targets);
       for (std::size_t position : searched) {
         DependencyAccount& account = result[position];
         ids_of(dependencies[position]->right, right);
+        account.preserved =
+            std::all_of(right.begin(), right.end(), [&](Id name) { return reached_.has(name); });
         if (account.preserved) {
           account.steps = derivation(right);
         } else {
@@ -155,8 +149,6 @@ class Explainer {
   }
 
  private:
-  static constexpr std::size_t kNoTarget = static_cast<std::size_t>(-1);
-
   struct Step {
     Id scheme;
     Id last_handoff;  // the latest name handed to the scheme, in handoffs_
@@ -194,8 +186,8 @@ class Explainer {
     return std::nullopt;
   }
 
-  // Grows R from `left` until `targets` needed names are reached, or to the
-  // final R when `targets` is kNoTarget.
+  // Grows R from `left` until its `targets` needed names are reached, or
+  // else to the final R.
   void search(std::span<const Id> left, std::size_t targets) {
     held_.clear();
     counters_.clear();
@@ -206,7 +198,7 @@ class Explainer {
     auto enter = [&](Id name, Id step) {
       reached_.mark(name);
       added_by_.at(name) = step;
-      if (needed_.has(name) && targets != kNoTarget) --targets;
+      if (needed_.has(name)) --targets;
       if (in_empty_closure_[name]) return;
       for (Id scheme : schemes_of_name_[name]) queue_.push_back({scheme, name});
     };
@@ -353,8 +345,7 @@ class Explainer {
 std::vector<DependencyAccount> explain_preservation(const Decomposition& decomposition,
                                                     const DependencyTable& table) {
   if (table.empty()) return {};
-  const std::vector<bool> verdicts = analysis::dependency_verdicts(decomposition, table);
-  return Explainer(decomposition, table).accounts(table, verdicts);
+  return Explainer(decomposition, table).accounts(table);
 }
 
 }  // namespace fdpreserve
