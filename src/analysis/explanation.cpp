@@ -60,6 +60,10 @@ class Explainer {
         held_(seed_.k0 ^ 0x9e3779b97f4a7c15u),
         counters_(seed_.k1 ^ 0xc2b2ae3d27d4eb4fu) {
     std::vector<Id> ids;
+    for (const Dependency& dependency : table) {
+      for (std::string_view name : dependency.right) rights_.push(interned_.names.find(name));
+      rights_.end_row();
+    }
     for (const AttributeSet& scheme : decomposition) {
       ids.clear();
       for (std::string_view name : scheme) ids.push_back(interned_.names.intern(name));
@@ -93,22 +97,17 @@ class Explainer {
 
   std::vector<DependencyAccount> accounts(const DependencyTable& table) {
     std::vector<DependencyAccount> result(table.size());
-    std::vector<const Dependency*> dependencies;
-    dependencies.reserve(table.size());
-    for (const Dependency& dependency : table) dependencies.push_back(&dependency);
-    std::vector<Id> right;
     std::vector<std::size_t> searched;
     for (std::size_t unit = 0; unit < interned_.unit_count(); ++unit) {
       const std::size_t first = interned_.first_dependency[unit];
-      const std::size_t end = unit + 1 < interned_.unit_count()
-                                  ? interned_.first_dependency[unit + 1]
-                                  : dependencies.size();
+      const std::size_t end =
+          unit + 1 < interned_.unit_count() ? interned_.first_dependency[unit + 1] : result.size();
       epoch_.advance();
       for (Id name : interned_.left[unit]) in_unit_.mark(name);
       searched.clear();
       for (std::size_t position = first; position < end; ++position) {
         DependencyAccount& account = result[position];
-        ids_of(dependencies[position]->right, right);
+        const auto right = rights_[position];
         account.preserved = true;
         if (std::all_of(right.begin(), right.end(), [&](Id name) { return in_unit_.has(name); }))
           continue;
@@ -119,7 +118,7 @@ class Explainer {
       // The names that the search must reach before it may stop.
       std::size_t targets = 0;
       for (std::size_t position : searched) {
-        ids_of(dependencies[position]->right, right);
+        const auto right = rights_[position];
         for (Id name : right) {
           if (!in_unit_.has(name) && !needed_.has(name)) {
             needed_.mark(name);
@@ -130,7 +129,7 @@ class Explainer {
       search(interned_.left[unit], targets);
       for (std::size_t position : searched) {
         DependencyAccount& account = result[position];
-        ids_of(dependencies[position]->right, right);
+        const auto right = rights_[position];
         account.preserved =
             std::all_of(right.begin(), right.end(), [&](Id name) { return reached_.has(name); });
         if (account.preserved) {
@@ -160,19 +159,13 @@ class Explainer {
     Id previous;  // the one before it to the same scheme
   };
 
-  // The ids of `names`; every name of the table has one.
-  void ids_of(const AttributeSet& names, std::vector<Id>& ids) const {
-    ids.clear();
-    for (std::string_view name : names) ids.push_back(interned_.names.find(name));
-  }
-
   bool scheme_holds(Id scheme, Id name) const {
     const auto row = schemes_[scheme];
     return std::binary_search(row.begin(), row.end(), name);
   }
 
   std::optional<std::size_t> holding_scheme(std::span<const Id> left,
-                                            const std::vector<Id>& right) const {
+                                            std::span<const Id> right) const {
     Id rarest = right.front();
     auto count = [&](Id name) { return schemes_of_name_[name].size(); };
     for (Id name : left) rarest = count(name) < count(rarest) ? name : rarest;
@@ -265,7 +258,7 @@ class Explainer {
 
   // The steps that lead to `right`, in search order: each needed name leads
   // to the step that added it, and that step's starting names are needed.
-  std::vector<DerivationStep> derivation(const std::vector<Id>& right) {
+  std::vector<DerivationStep> derivation(std::span<const Id> right) {
     walk_epoch_.advance();
     if (kept_size_ < steps_.size()) {
       kept_size_ = std::max(steps_.size(), 2 * kept_size_);
@@ -314,6 +307,7 @@ class Explainer {
 
   analysis::RunSeed seed_;
   analysis::InternedTable interned_;
+  Rows rights_;  // per dependency, in table order
   Rows schemes_;
   Rows schemes_of_name_;
   Rows units_of_name_;
