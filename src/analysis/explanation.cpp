@@ -85,6 +85,13 @@ class Explainer {
         if (in_empty_closure_[name]) empty_closure_schemes_.push_back(static_cast<Id>(scheme));
       }
     }
+    derivable_.assign(name_count, 0);
+    for (Id name : interned_.right.values()) derivable_[name] = 1;
+    for (std::size_t scheme = 0; scheme < schemes_.size(); ++scheme) {
+      Id count = 0;
+      for (Id name : schemes_[scheme]) count += derivable_[name];
+      derivable_count_.push_back(count);
+    }
     empty_closure_schemes_.erase(
         std::unique(empty_closure_schemes_.begin(), empty_closure_schemes_.end()),
         empty_closure_schemes_.end());
@@ -93,6 +100,7 @@ class Explainer {
     needed_.resize(name_count);
     in_unit_.resize(name_count);
     last_handoff_.resize(schemes_.size());
+    covered_.resize(schemes_.size());
   }
 
   std::vector<DependencyAccount> accounts(const DependencyTable& table) {
@@ -189,7 +197,7 @@ class Explainer {
     handoffs_.clear();
     queue_.clear();
     auto enter = [&](Id name, Id step) {
-      reached_.mark(name);
+      if (!reached_.has(name)) mark_reached(name);
       added_by_.at(name) = step;
       if (needed_.has(name)) --targets;
       if (in_empty_closure_[name]) return;
@@ -201,7 +209,7 @@ class Explainer {
       const Id begin = static_cast<Id>(added_.size());
       for (Id name : schemes_[scheme]) {
         if (in_empty_closure_[name] && !reached_.has(name)) {
-          reached_.mark(name);
+          mark_reached(name);
           added_.push_back(name);
         }
       }
@@ -213,7 +221,7 @@ class Explainer {
     for (std::size_t head = 0; head < queue_.size() && targets != 0; ++head) {
       const auto [scheme, name] = queue_[head];
       const Id begin = static_cast<Id>(added_.size());
-      if (!grow_closure(scheme, name)) continue;
+      if (done(scheme) || !grow_closure(scheme, name)) continue;
       handoffs_.push_back({name, last_handoff_.get(scheme)});
       last_handoff_.at(scheme) = static_cast<Id>(handoffs_.size() - 1);
       if (added_.size() == begin) continue;
@@ -222,6 +230,17 @@ class Explainer {
       for (Id i = begin; i < added_.size(); ++i) enter(added_[i], step);
     }
   }
+
+  void mark_reached(Id name) {
+    reached_.mark(name);
+    if (!derivable_[name]) return;
+    for (Id scheme : schemes_of_name_[name]) ++covered_.at(scheme);
+  }
+
+  // A sub-scheme whose derivable names are all in R can add nothing more:
+  // its closure is left where it stands. On a ring this stops each closure
+  // at the next name instead of running it around the whole ring.
+  bool done(Id scheme) const { return covered_.get(scheme) == derivable_count_[scheme]; }
 
   // Adds `name` to the closure of `scheme`; the names of the scheme that
   // enter that closure and R lacks go to added_. False when the closure
@@ -232,7 +251,7 @@ class Explainer {
     if (!created) return false;
     pending_.clear();
     pending_.push_back(name);
-    while (!pending_.empty()) {
+    while (!pending_.empty() && !done(scheme)) {
       const Id next = pending_.back();
       pending_.pop_back();
       for (Id unit : units_of_name_[next]) {
@@ -247,7 +266,7 @@ class Explainer {
           if (!new_name) continue;
           pending_.push_back(derived);
           if (!reached_.has(derived) && scheme_holds(scheme, derived)) {
-            reached_.mark(derived);  // once; enter() follows the step
+            mark_reached(derived);  // once; enter() follows the step
             added_.push_back(derived);
           }
         }
@@ -314,6 +333,8 @@ class Explainer {
   std::vector<char> in_empty_closure_;
   std::vector<Id> outside_empty_closure_;
   std::vector<Id> empty_closure_schemes_;
+  std::vector<char> derivable_;      // in some right side
+  std::vector<Id> derivable_count_;  // per sub-scheme
 
   // One epoch per unit for the search, one per derivation read back.
   Epoch epoch_;
@@ -322,6 +343,7 @@ class Explainer {
   StampedArray<char> needed_{epoch_, 0};
   StampedArray<char> in_unit_{epoch_, 0};
   StampedArray<Id> last_handoff_{epoch_, 0, kNoId};
+  StampedArray<Id> covered_{epoch_, 0};  // derivable names of a sub-scheme in R
   Epoch walk_epoch_;
   StampedArray<char> kept_{walk_epoch_, 0};  // per step
   std::size_t kept_size_ = 0;
