@@ -33,11 +33,13 @@
 #include <string_view>
 #include <utility>
 
+#include "analysis/explanation_limits.h"
 #include "analysis/id_rows.h"
 #include "analysis/key_map.h"
 #include "analysis/linear_closure.h"
 #include "analysis/run_seed.h"
 #include "analysis/stamped.h"
+#include "analysis/strong_components.h"
 
 namespace fdpreserve {
 
@@ -54,11 +56,14 @@ std::uint64_t pair_key(Id high, Id low) { return std::uint64_t{high} << 32 | low
 
 class Explainer {
  public:
-  Explainer(const Decomposition& decomposition, const DependencyTable& table)
-      : seed_(analysis::draw_run_seed()),
+  Explainer(const Decomposition& decomposition, const DependencyTable& table,
+            std::size_t light_schemes)
+      : light_schemes_(light_schemes),
+        seed_(analysis::draw_run_seed()),
         interned_(table, seed_),
         held_(seed_.k0 ^ 0x9e3779b97f4a7c15u),
-        counters_(seed_.k1 ^ 0xc2b2ae3d27d4eb4fu) {
+        progress_(seed_.k1 ^ 0xc2b2ae3d27d4eb4fu),
+        watches_(seed_.k0 ^ seed_.k1) {
     std::vector<Id> ids;
     for (const Dependency& dependency : table) {
       for (std::string_view name : dependency.right) rights_.push(interned_.names.find(name));
@@ -74,12 +79,7 @@ class Explainer {
     units_of_name_ = interned_.left.inverted(name_count);
     in_empty_closure_.assign(name_count, 0);
     analysis::close_linear(interned_.left, interned_.right, units_of_name_, in_empty_closure_);
-    // A left side counts down only its names outside K0.
-    for (std::size_t unit = 0; unit < interned_.unit_count(); ++unit) {
-      Id outside = 0;
-      for (Id name : interned_.left[unit]) outside += in_empty_closure_[name] ? 0 : 1;
-      outside_empty_closure_.push_back(outside);
-    }
+    build_classes(name_count);
     for (std::size_t scheme = 0; scheme < schemes_.size(); ++scheme) {
       for (Id name : schemes_[scheme]) {
         if (in_empty_closure_[name]) empty_closure_schemes_.push_back(static_cast<Id>(scheme));
@@ -95,6 +95,7 @@ class Explainer {
     empty_closure_schemes_.erase(
         std::unique(empty_closure_schemes_.begin(), empty_closure_schemes_.end()),
         empty_closure_schemes_.end());
+    opened_.resize(schemes_.size());
     reached_.resize(name_count);
     added_by_.resize(name_count);
     needed_.resize(name_count);
@@ -156,6 +157,63 @@ class Explainer {
   }
 
  private:
+  // Classes: names outside K0 that determine each other through left sides
+  // with one name outside K0 (a ring A1 -> A2 -> ... -> A1 is one class).
+  // They enter a closure together, so a closure grows by classes, and a
+  // ring costs one event, not one per name.
+  void build_classes(std::size_t name_count) {
+    std::vector<std::pair<Id, Id>> edges;
+    for (std::size_t unit = 0; unit < interned_.unit_count(); ++unit) {
+      Id single = kNoId;
+      std::size_t outside = 0;
+      for (Id name : interned_.left[unit]) {
+        if (!in_empty_closure_[name]) {
+          single = name;
+          ++outside;
+        }
+      }
+      if (outside != 1) continue;
+      for (Id name : interned_.right[unit]) {
+        if (!in_empty_closure_[name]) edges.push_back({single, name});
+      }
+    }
+    std::sort(edges.begin(), edges.end());
+    const Id class_count = analysis::strong_components(Rows::from_sorted_edges(edges, name_count),
+                                                       in_empty_closure_, class_of_);
+    std::vector<Id> ids;
+    auto classes_of = [&](std::span<const Id> names, Rows& rows) {
+      ids.clear();
+      for (Id name : names) {
+        if (!in_empty_closure_[name]) ids.push_back(class_of_[name]);
+      }
+      rows.push_sorted_row(ids);
+    };
+    for (std::size_t unit = 0; unit < interned_.unit_count(); ++unit) {
+      classes_of(interned_.left[unit], left_classes_);
+      classes_of(interned_.right[unit], right_classes_);
+    }
+    std::vector<Id> uses(class_count, 0);
+    for (Id klass : left_classes_.values()) ++uses[klass];
+    std::vector<std::pair<Id, Id>> first;
+    for (std::size_t unit = 0; unit < interned_.unit_count(); ++unit) {
+      const auto row = left_classes_.mutable_row(unit);
+      std::sort(row.begin(), row.end(),
+                [&](Id a, Id b) { return uses[a] != uses[b] ? uses[a] < uses[b] : a < b; });
+      if (!row.empty()) first.push_back({row.front(), static_cast<Id>(unit)});
+    }
+    std::sort(first.begin(), first.end());
+    first_watchers_ = Rows::from_sorted_edges(first, class_count);
+    // Each sub-scheme's names ordered by class, K0 (no class) last.
+    for (std::size_t scheme = 0; scheme < schemes_.size(); ++scheme) {
+      ids.assign(schemes_[scheme].begin(), schemes_[scheme].end());
+      std::sort(ids.begin(), ids.end(), [&](Id a, Id b) {
+        return class_of_[a] != class_of_[b] ? class_of_[a] < class_of_[b] : a < b;
+      });
+      for (Id name : ids) scheme_by_class_.push(name);
+      scheme_by_class_.end_row();
+    }
+  }
+
   struct Step {
     Id scheme;
     Id last_handoff;  // the latest name handed to the scheme, in handoffs_
@@ -188,20 +246,52 @@ class Explainer {
   }
 
   // Grows R from `left` until its `targets` needed names are reached, or
-  // else to the final R.
+  // else to the final R. Names in few sub-schemes are handed out first; a
+  // name in many is handed round-robin, one sub-scheme at a time, only while
+  // no other hand-off waits, and a sub-scheme gets the reached names of that
+  // kind it holds when it is first handed another name. So a key name
+  // shared by every sub-scheme delays no search that does not need it.
   void search(std::span<const Id> left, std::size_t targets) {
     held_.clear();
-    counters_.clear();
+    progress_.clear();
+    watches_.clear();
+    watch_pool_.clear();
     steps_.clear();
     added_.clear();
     handoffs_.clear();
-    queue_.clear();
+    light_.clear();
+    heavy_.clear();
     auto enter = [&](Id name, Id step) {
       if (!reached_.has(name)) mark_reached(name);
       added_by_.at(name) = step;
       if (needed_.has(name)) --targets;
       if (in_empty_closure_[name]) return;
-      for (Id scheme : schemes_of_name_[name]) queue_.push_back({scheme, name});
+      if (heavy(name)) {
+        heavy_.push_back({name, 0});
+        return;
+      }
+      for (Id scheme : schemes_of_name_[name]) light_.push_back({scheme, name});
+    };
+    auto hand = [&](Id scheme, Id name) {
+      const Id begin = static_cast<Id>(added_.size());
+      if (!grow_closure(scheme, name)) return;
+      handoffs_.push_back({name, last_handoff_.get(scheme)});
+      last_handoff_.at(scheme) = static_cast<Id>(handoffs_.size() - 1);
+      if (added_.size() == begin) return;
+      const Id step = static_cast<Id>(steps_.size());
+      steps_.push_back({scheme, last_handoff_.get(scheme), begin, static_cast<Id>(added_.size())});
+      for (Id i = begin; i < added_.size(); ++i) enter(added_[i], step);
+    };
+    auto hand_light = [&](Id scheme, Id name) {
+      if (done(scheme)) return;
+      if (!opened_.has(scheme)) {
+        opened_.mark(scheme);
+        for (Id held : schemes_[scheme]) {
+          if (heavy(held) && reached_.has(held) && !in_empty_closure_[held] && !done(scheme))
+            hand(scheme, held);
+        }
+      }
+      if (!done(scheme)) hand(scheme, name);
     };
     for (Id name : left) enter(name, kNoId);
     // The names of K0 that some sub-scheme holds, each added by the first.
@@ -218,18 +308,24 @@ class Explainer {
       steps_.push_back({scheme, kNoId, begin, static_cast<Id>(added_.size())});
       for (Id i = begin; i < added_.size(); ++i) enter(added_[i], step);
     }
-    for (std::size_t head = 0; head < queue_.size() && targets != 0; ++head) {
-      const auto [scheme, name] = queue_[head];
-      const Id begin = static_cast<Id>(added_.size());
-      if (done(scheme) || !grow_closure(scheme, name)) continue;
-      handoffs_.push_back({name, last_handoff_.get(scheme)});
-      last_handoff_.at(scheme) = static_cast<Id>(handoffs_.size() - 1);
-      if (added_.size() == begin) continue;
-      const Id step = static_cast<Id>(steps_.size());
-      steps_.push_back({scheme, last_handoff_.get(scheme), begin, static_cast<Id>(added_.size())});
-      for (Id i = begin; i < added_.size(); ++i) enter(added_[i], step);
+    std::size_t light_head = 0;
+    std::size_t heavy_head = 0;
+    while (targets != 0) {
+      if (light_head < light_.size()) {
+        const auto [scheme, name] = light_[light_head++];
+        hand_light(scheme, name);
+      } else if (heavy_head < heavy_.size()) {
+        const auto [name, cursor] = heavy_[heavy_head++];
+        const auto schemes = schemes_of_name_[name];
+        if (cursor + 1 < schemes.size()) heavy_.push_back({name, cursor + 1});
+        if (!done(schemes[cursor])) hand(schemes[cursor], name);
+      } else {
+        break;
+      }
     }
   }
+
+  bool heavy(Id name) const { return schemes_of_name_[name].size() > light_schemes_; }
 
   void mark_reached(Id name) {
     reached_.mark(name);
@@ -242,37 +338,55 @@ class Explainer {
   // at the next name instead of running it around the whole ring.
   bool done(Id scheme) const { return covered_.get(scheme) == derivable_count_[scheme]; }
 
-  // Adds `name` to the closure of `scheme`; the names of the scheme that
-  // enter that closure and R lacks go to added_. False when the closure
-  // held `name` already.
+  // Adds the class of `name` to the closure of `scheme` and grows that
+  // closure; the names of the scheme that enter it and R lacks go to
+  // added_. False when the closure held the class already.
   bool grow_closure(Id scheme, Id name) {
-    bool created = false;
-    held_.find_or_insert(pair_key(scheme, name), 1, created);
-    if (!created) return false;
     pending_.clear();
-    pending_.push_back(name);
+    if (!enter_class(scheme, class_of_[name])) return false;
     while (!pending_.empty() && !done(scheme)) {
-      const Id next = pending_.back();
+      const Id klass = pending_.back();
       pending_.pop_back();
-      for (Id unit : units_of_name_[next]) {
-        bool fresh = false;
-        Id& missing =
-            counters_.find_or_insert(pair_key(scheme, unit), outside_empty_closure_[unit], fresh);
-        if (--missing != 0) continue;
-        for (Id derived : interned_.right[unit]) {
-          if (in_empty_closure_[derived]) continue;
-          bool new_name = false;
-          held_.find_or_insert(pair_key(scheme, derived), 1, new_name);
-          if (!new_name) continue;
-          pending_.push_back(derived);
-          if (!reached_.has(derived) && scheme_holds(scheme, derived)) {
-            mark_reached(derived);  // once; enter() follows the step
-            added_.push_back(derived);
-          }
-        }
-      }
+      for (Id unit : first_watchers_[klass]) visit(scheme, unit);
+      for (Id at = watches_.find(pair_key(scheme, klass)); at != kNoId; at = watch_pool_[at].next)
+        visit(scheme, watch_pool_[at].unit);
     }
     return true;
+  }
+
+  bool enter_class(Id scheme, Id klass) {
+    bool created = false;
+    held_.find_or_insert(pair_key(scheme, klass), 1, created);
+    if (!created) return false;
+    const auto row = scheme_by_class_[scheme];
+    auto member = std::lower_bound(row.begin(), row.end(), klass,
+                                   [&](Id name, Id value) { return class_of_[name] < value; });
+    for (; member != row.end() && class_of_[*member] == klass; ++member) {
+      if (reached_.has(*member)) continue;
+      mark_reached(*member);  // once; enter() follows the step
+      added_.push_back(*member);
+    }
+    pending_.push_back(klass);
+    return true;
+  }
+
+  // A left side watches one of its classes at a time, rarest first: a class
+  // that many left sides share is looked at only by those that wait for it.
+  void visit(Id scheme, Id unit) {
+    const auto left = left_classes_[unit];
+    bool fresh = false;
+    Id& position = progress_.find_or_insert(pair_key(scheme, unit), 0, fresh);
+    Id next = position;
+    while (next < left.size() && held_.find(pair_key(scheme, left[next])) != kNoId) ++next;
+    position = next;
+    if (next < left.size()) {
+      bool created = false;
+      Id& head = watches_.find_or_insert(pair_key(scheme, left[next]), kNoId, created);
+      watch_pool_.push_back({unit, head});
+      head = static_cast<Id>(watch_pool_.size() - 1);
+      return;
+    }
+    for (Id klass : right_classes_[unit]) enter_class(scheme, klass);
   }
 
   // The steps that lead to `right`, in search order: each needed name leads
@@ -324,6 +438,7 @@ class Explainer {
     return set;
   }
 
+  std::size_t light_schemes_;
   analysis::RunSeed seed_;
   analysis::InternedTable interned_;
   Rows rights_;  // per dependency, in table order
@@ -331,8 +446,12 @@ class Explainer {
   Rows schemes_of_name_;
   Rows units_of_name_;
   std::vector<char> in_empty_closure_;
-  std::vector<Id> outside_empty_closure_;
   std::vector<Id> empty_closure_schemes_;
+  std::vector<Id> class_of_;  // kNoId in K0
+  Rows left_classes_;         // per unit, rarest first
+  Rows right_classes_;
+  Rows first_watchers_;              // class -> the units that watch it first
+  Rows scheme_by_class_;             // per sub-scheme, its names ordered by class
   std::vector<char> derivable_;      // in some right side
   std::vector<Id> derivable_count_;  // per sub-scheme
 
@@ -347,12 +466,21 @@ class Explainer {
   Epoch walk_epoch_;
   StampedArray<char> kept_{walk_epoch_, 0};  // per step
   std::size_t kept_size_ = 0;
-  KeyMap held_;
-  KeyMap counters_;
+  StampedArray<char> opened_{epoch_, 0};  // handed its reached heavy names
+  // Per search, keyed by (sub-scheme, class) or (sub-scheme, unit).
+  KeyMap held_;      // the classes in the closure of a sub-scheme
+  KeyMap progress_;  // the position a left side watches
+  KeyMap watches_;   // the first of the left sides that watch a class
+  struct Watch {
+    Id unit;
+    Id next;
+  };
+  std::vector<Watch> watch_pool_;
   std::vector<Step> steps_;
   std::vector<Id> added_;
   std::vector<Handoff> handoffs_;
-  std::vector<std::pair<Id, Id>> queue_;
+  std::vector<std::pair<Id, Id>> light_;  // (sub-scheme, name) hand-offs
+  std::vector<std::pair<Id, Id>> heavy_;  // (name, next sub-scheme) round-robin
   std::vector<Id> pending_;
 };
 
@@ -360,8 +488,18 @@ class Explainer {
 
 std::vector<DependencyAccount> explain_preservation(const Decomposition& decomposition,
                                                     const DependencyTable& table) {
-  if (table.empty()) return {};
-  return Explainer(decomposition, table).accounts(table);
+  return analysis::explain_preservation(decomposition, table, analysis::kLightSchemes);
 }
+
+namespace analysis {
+
+std::vector<DependencyAccount> explain_preservation(const Decomposition& decomposition,
+                                                    const DependencyTable& table,
+                                                    std::size_t light_schemes) {
+  if (table.empty()) return {};
+  return Explainer(decomposition, table, light_schemes).accounts(table);
+}
+
+}  // namespace analysis
 
 }  // namespace fdpreserve
