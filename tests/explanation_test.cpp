@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "analysis/explanation_limits.h"
 #include "support/literal_preservation.h"
 #include "support/random_instances.h"
 
@@ -68,7 +69,14 @@ void check_derivation(const std::vector<const AttributeSet*>& schemes, const Dep
   EXPECT_TRUE(is_subset(dependency.right, reached)) << reached;
 }
 
-TEST(ExplanationTest, AgreesWithTheLiteralTestAndEveryDerivationReplays) {
+// Each size of the hand-out rule: the default, and every name handed
+// round-robin (0) or nearly every name (1), as names in many sub-schemes are.
+class ExplanationTest : public ::testing::TestWithParam<std::size_t> {};
+
+INSTANTIATE_TEST_SUITE_P(LightSchemes, ExplanationTest,
+                         ::testing::Values(analysis::kLightSchemes, 0, 1));
+
+TEST_P(ExplanationTest, AgreesWithTheLiteralTestAndEveryDerivationReplays) {
   reference::RandomInstances random(20261221);
   int derivations = 0;
   int lost = 0;
@@ -78,7 +86,9 @@ TEST(ExplanationTest, AgreesWithTheLiteralTestAndEveryDerivationReplays) {
     std::vector<const AttributeSet*> schemes;
     for (const AttributeSet& scheme : instance.decomposition) schemes.push_back(&scheme);
     const std::vector<DependencyAccount> accounts =
-        explain_preservation(instance.decomposition, instance.table);
+        GetParam() == analysis::kLightSchemes
+            ? explain_preservation(instance.decomposition, instance.table)
+            : analysis::explain_preservation(instance.decomposition, instance.table, GetParam());
     ASSERT_EQ(accounts.size(), instance.table.size());
     std::size_t index = 0;
     for (const Dependency& dependency : instance.table) {
