@@ -270,17 +270,21 @@ class Explainer {
         heavy_.push_back({name, 0});
         return;
       }
-      for (Id scheme : schemes_of_name_[name]) light_.push_back({scheme, name});
+      for (Id scheme : schemes_of_name_[name]) light_.push_back({scheme, name, kHandOff});
     };
-    auto hand = [&](Id scheme, Id name) {
-      const Id begin = static_cast<Id>(added_.size());
-      if (!grow_closure(scheme, name)) return;
-      handoffs_.push_back({name, last_handoff_.get(scheme)});
-      last_handoff_.at(scheme) = static_cast<Id>(handoffs_.size() - 1);
+    // The names that one event added to R are one step of its sub-scheme.
+    auto finish = [&](Id scheme, Id begin) {
       if (added_.size() == begin) return;
       const Id step = static_cast<Id>(steps_.size());
       steps_.push_back({scheme, last_handoff_.get(scheme), begin, static_cast<Id>(added_.size())});
       for (Id i = begin; i < added_.size(); ++i) enter(added_[i], step);
+    };
+    auto hand = [&](Id scheme, Id name) {
+      const Id begin = static_cast<Id>(added_.size());
+      if (!enter_class(scheme, class_of_[name])) return;
+      handoffs_.push_back({name, last_handoff_.get(scheme)});
+      last_handoff_.at(scheme) = static_cast<Id>(handoffs_.size() - 1);
+      finish(scheme, begin);
     };
     auto hand_light = [&](Id scheme, Id name) {
       if (done(scheme)) return;
@@ -312,8 +316,14 @@ class Explainer {
     std::size_t heavy_head = 0;
     while (targets != 0) {
       if (light_head < light_.size()) {
-        const auto [scheme, name] = light_[light_head++];
-        hand_light(scheme, name);
+        const Event event = light_[light_head++];
+        if (event.kind == kHandOff) {
+          hand_light(event.scheme, event.value);
+        } else if (!done(event.scheme)) {
+          const Id begin = static_cast<Id>(added_.size());
+          grow_closure(event.scheme, event.value);
+          finish(event.scheme, begin);
+        }
       } else if (heavy_head < heavy_.size()) {
         const auto [name, cursor] = heavy_[heavy_head++];
         const auto schemes = schemes_of_name_[name];
@@ -338,22 +348,17 @@ class Explainer {
   // at the next name instead of running it around the whole ring.
   bool done(Id scheme) const { return covered_.get(scheme) == derivable_count_[scheme]; }
 
-  // Adds the class of `name` to the closure of `scheme` and grows that
-  // closure; the names of the scheme that enter it and R lacks go to
-  // added_. False when the closure held the class already.
-  bool grow_closure(Id scheme, Id name) {
-    pending_.clear();
-    if (!enter_class(scheme, class_of_[name])) return false;
-    while (!pending_.empty() && !done(scheme)) {
-      const Id klass = pending_.back();
-      pending_.pop_back();
-      for (Id unit : first_watchers_[klass]) visit(scheme, unit);
-      for (Id at = watches_.find(pair_key(scheme, klass)); at != kNoId; at = watch_pool_[at].next)
-        visit(scheme, watch_pool_[at].unit);
-    }
-    return true;
+  // One event of the closure of `scheme`: the left sides waiting for
+  // `klass`, which has just entered it, look at their next class.
+  void grow_closure(Id scheme, Id klass) {
+    for (Id unit : first_watchers_[klass]) visit(scheme, unit);
+    for (Id at = watches_.find(pair_key(scheme, klass)); at != kNoId; at = watch_pool_[at].next)
+      visit(scheme, watch_pool_[at].unit);
   }
 
+  // Adds `klass` to the closure of `scheme`, and the names of the scheme
+  // in it that R lacks to added_; its event joins the queue. False when the
+  // closure held it already.
   bool enter_class(Id scheme, Id klass) {
     bool created = false;
     held_.find_or_insert(pair_key(scheme, klass), 1, created);
@@ -366,7 +371,7 @@ class Explainer {
       mark_reached(*member);  // once; enter() follows the step
       added_.push_back(*member);
     }
-    pending_.push_back(klass);
+    light_.push_back({scheme, klass, kClassEvent});
     return true;
   }
 
@@ -479,9 +484,17 @@ class Explainer {
   std::vector<Step> steps_;
   std::vector<Id> added_;
   std::vector<Handoff> handoffs_;
-  std::vector<std::pair<Id, Id>> light_;  // (sub-scheme, name) hand-offs
+  enum Kind : Id { kHandOff, kClassEvent };
+  struct Event {
+    Id scheme;
+    Id value;  // the name handed, or the class that entered the closure
+    Kind kind;
+  };
+  // Hand-offs of names in few sub-schemes and closure events, first in,
+  // first out: every closure advances one event at a time, so a closure
+  // that runs long delays no search that finds its target elsewhere.
+  std::vector<Event> light_;
   std::vector<std::pair<Id, Id>> heavy_;  // (name, next sub-scheme) round-robin
-  std::vector<Id> pending_;
 };
 
 }  // namespace
