@@ -410,19 +410,33 @@ class Explainer {
       pending.push(step);
     };
     for (Id name : right) need(name);
+    // Kept steps of one sub-scheme from the same handed names, one after
+    // the other, are one step: the events of one closure.
     std::vector<DerivationStep> steps;
     std::vector<Id> from;
+    std::vector<Id> added;
+    Id scheme = kNoId;
+    Id last_handoff = kNoId;
+    auto flush = [&] {
+      if (scheme == kNoId) return;
+      steps.push_back({scheme, attribute_set(from), attribute_set(added)});
+      added.clear();
+    };
     while (!pending.empty()) {
       const Step& step = steps_[pending.top()];
       pending.pop();
-      from.clear();
-      for (Id at = step.last_handoff; at != kNoId; at = handoffs_[at].previous)
-        from.push_back(handoffs_[at].name);
-      for (Id name : from) need(name);
-      const std::vector<Id> added(added_.begin() + step.added_begin,
-                                  added_.begin() + step.added_end);
-      steps.push_back({step.scheme, attribute_set(from), attribute_set(added)});
+      if (step.scheme != scheme || step.last_handoff != last_handoff) {
+        flush();
+        scheme = step.scheme;
+        last_handoff = step.last_handoff;
+        from.clear();
+        for (Id at = step.last_handoff; at != kNoId; at = handoffs_[at].previous)
+          from.push_back(handoffs_[at].name);
+        for (Id name : from) need(name);
+      }
+      added.insert(added.end(), added_.begin() + step.added_begin, added_.begin() + step.added_end);
     }
+    flush();
     std::reverse(steps.begin(), steps.end());
     return steps;
   }
