@@ -1,7 +1,6 @@
 #include "driver/warnings.h"
 
 #include <algorithm>
-#include <array>
 #include <cstring>
 #include <functional>
 #include <ostream>
@@ -17,28 +16,27 @@ bool is_blank(char c) { return c == ' ' || c == '\t'; }
 // The bytes that some check must look at more closely. One pass over a line
 // finds which of them it holds; most lines hold none, and then no check
 // looks at the line again or at its names one by one.
-enum ByteClass : unsigned char {
-  kNul = 1,
-  kBlank = 2,     // a space or a tab
-  kBracket = 4,   // ( { [ ) } ]
-  kGreater = 8,   // the end of "->"
-  kMarkByte = 16  // the first byte of a byte-order mark
-};
+constexpr unsigned kNul = 1;
+constexpr unsigned kBlank = 2;      // a space or a tab
+constexpr unsigned kBracket = 4;    // ( { [ ) } ]
+constexpr unsigned kGreater = 8;    // the end of "->"
+constexpr unsigned kMarkByte = 16;  // the first byte of a byte-order mark
 
-constexpr std::array<unsigned char, 256> kByteClasses = [] {
-  std::array<unsigned char, 256> classes{};
-  classes['\0'] = kNul;
-  classes[' '] = classes['\t'] = kBlank;
-  for (const unsigned char c : std::string_view("({[)}]")) classes[c] = kBracket;
-  classes['>'] = kGreater;
-  classes[0xEF] = kMarkByte;
-  return classes;
-}();
-
+// Comparisons rather than a table look-up, so that the compiler tests many
+// bytes at a time.
 unsigned byte_classes(std::string_view line) {
-  unsigned seen = 0;
-  for (const char c : line) seen |= kByteClasses[static_cast<unsigned char>(c)];
-  return seen;
+  unsigned char nul = 0, blank = 0, bracket = 0, greater = 0, mark = 0;
+  for (const char byte : line) {
+    const auto c = static_cast<unsigned char>(byte);
+    nul |= static_cast<unsigned char>(c == 0);
+    blank |= static_cast<unsigned char>((c == ' ') | (c == '\t'));
+    bracket |= static_cast<unsigned char>((c == '(') | (c == '{') | (c == '[') | (c == ')') |
+                                          (c == '}') | (c == ']'));
+    greater |= static_cast<unsigned char>(c == '>');
+    mark |= static_cast<unsigned char>(c == 0xEF);
+  }
+  return (nul != 0 ? kNul : 0u) | (blank != 0 ? kBlank : 0u) | (bracket != 0 ? kBracket : 0u) |
+         (greater != 0 ? kGreater : 0u) | (mark != 0 ? kMarkByte : 0u);
 }
 
 // Whether the line holds "->", looked for from its rare '>' rather than
