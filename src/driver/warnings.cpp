@@ -1,6 +1,7 @@
 #include "driver/warnings.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <functional>
 #include <ostream>
@@ -22,9 +23,25 @@ constexpr unsigned kBracket = 4;    // ( { [ ) } ]
 constexpr unsigned kGreater = 8;    // the end of "->"
 constexpr unsigned kMarkByte = 16;  // the first byte of a byte-order mark
 
-// Comparisons rather than a table look-up, so that the compiler tests many
-// bytes at a time.
+constexpr std::array<unsigned char, 256> kByteClasses = [] {
+  std::array<unsigned char, 256> classes{};
+  classes['\0'] = kNul;
+  classes[' '] = classes['\t'] = kBlank;
+  for (const char c : std::string_view("({[)}]")) classes[static_cast<unsigned char>(c)] = kBracket;
+  classes['>'] = kGreater;
+  classes[0xEF] = kMarkByte;
+  return classes;
+}();
+
+// A long line is tested with comparisons, which the compiler turns into
+// tests of many bytes at a time; a short one, as most are, byte by byte
+// with a table, which costs less than the setup of those wide tests.
 unsigned byte_classes(std::string_view line) {
+  if (line.size() < 64) {
+    unsigned seen = 0;
+    for (const char c : line) seen |= kByteClasses[static_cast<unsigned char>(c)];
+    return seen;
+  }
   unsigned char nul = 0, blank = 0, bracket = 0, greater = 0, mark = 0;
   for (const char byte : line) {
     const auto c = static_cast<unsigned char>(byte);
