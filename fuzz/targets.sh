@@ -1,0 +1,14 @@
+# The fuzz targets and their input length limits, shared by run_fuzzers.sh
+# and merge_corpus.sh.
+# shellcheck shell=bash
+fuzz_targets=(attribute_list_fuzzer run_report_fuzzer preservation_fuzzer)
+
+# attribute_list_fuzzer needs lines of more than 4096 fields, two bytes each
+# or more, to merge a second parse batch into a set; longer inputs only slow
+# each run down (a line of 6000 fields takes about 20 ms under the sanitizers).
+fuzz_max_len() {
+  case $1 in
+    attribute_list_fuzzer) echo 12288 ;;
+    *) echo 4096 ;;
+  esac
+}
