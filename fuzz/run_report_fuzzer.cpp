@@ -287,7 +287,7 @@ void check_run(std::string_view input, const FaultPlan& plan, const ExpectedRun&
     check(report.starts_with(written), "the report up to the fault is the expected one");
     // The expected lines hold no LF, so an LF in the report ends a line.
     check(flushed.empty() || flushed.back() == '\n', "the flushed report ends at a line end");
-    check(sink.flushed() < report.size(), "the fault came before the last line was flushed");
+    check(sink.flushed() < report.size(), "the failed call was one of the expected report's");
     check(!contains(unflushed.substr(0, unflushed.empty() ? 0 : unflushed.size() - 1), "\n"),
           "only the failed line is left unflushed");
     return;
