@@ -5,7 +5,8 @@ fuzz_targets=(attribute_list_fuzzer run_report_fuzzer preservation_fuzzer)
 
 # attribute_list_fuzzer needs lines of more than 4096 fields, two bytes each
 # or more, to merge a second parse batch into a set; longer inputs only slow
-# each run down (a line of 6000 fields takes about 20 ms under the sanitizers).
+# each run down: a line of 4100 fields already takes 10 to 15 ms with the
+# sanitizers and the coverage instrumentation.
 fuzz_max_len() {
   case $1 in
     attribute_list_fuzzer) echo 12288 ;;
