@@ -4,10 +4,8 @@
 // storing and echoing alone, the floor of a run).
 #include <iostream>
 #include <string_view>
-#include <system_error>
 
-#include "driver/file_io.h"
-#include "driver/run.h"
+#include "driver/file_run.h"
 #include "support/literal_preservation.h"
 
 namespace {
@@ -22,28 +20,11 @@ int main(int argc, char** argv) {
     std::cerr << "usage: fdpreserve_engine_run literal|none INPUT REPORT\n";
     return 2;
   }
-  std::error_code error;
-  auto input = fdpreserve::FileSource::open(argv[2], error);
-  if (!input) {
-    std::cerr << "fdpreserve_engine_run: cannot open input file '" << argv[2]
-              << "': " << error.message() << '\n';
-    return 1;
-  }
-  auto report = fdpreserve::FileSink::create(argv[3], error);
-  if (!report) {
-    std::cerr << "fdpreserve_engine_run: cannot create report file '" << argv[3]
-              << "': " << error.message() << '\n';
-    return 1;
-  }
-  const fdpreserve::RunResult result = fdpreserve::run_report(
-      *input, *report, {argv[2], argv[3]}, fdpreserve::kPlatformLineEnd,
+  const fdpreserve::RunResult result = fdpreserve::run_files(
+      argv[2], argv[3],
       engine == "literal" ? fdpreserve::reference::preserves_dependencies : no_test);
   if (!result.ok()) {
     std::cerr << "fdpreserve_engine_run: " << result.error << '\n';
-    return 1;
-  }
-  if (report->close()) {
-    std::cerr << "fdpreserve_engine_run: cannot write report file '" << argv[3] << "'\n";
     return 1;
   }
   return 0;

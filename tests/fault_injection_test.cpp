@@ -1,7 +1,8 @@
 // Faults injected at every point where a run can fail: a read error after
 // any number of input bytes, a write error after any number of report lines,
 // a failed allocation at any allocation of a run, an address-space limit on
-// the real process, and report paths that must be refused. After each fault
+// the real process, and report paths that must be refused. Faults at the
+// file layer itself are in file_fault_test.cpp. After each fault
 // the report holds exactly the lines completed before it and no verdict, the
 // exit status is 1 and one message says what failed.
 #include <fcntl.h>
@@ -115,6 +116,7 @@ TEST(ReadFault, EveryCutOfTheInputKeepsOnlyTheLinesCompletedBefore) {
       StringSink sink;
       const RunResult result = run_report(source, sink, {"in.txt", "out.txt"}, LineEnd::lf);
       EXPECT_FALSE(result.verdict.has_value());
+      EXPECT_EQ(result.kind, ErrorKind::input_read);
       EXPECT_EQ(result.error, message);
       EXPECT_EQ(sink.bytes(), first_lines(kReport, line_ends_in(kInput.substr(0, cut))));
     }
@@ -137,6 +139,7 @@ TEST(WriteFault, EveryLineThatFailsKeepsTheLinesBefore) {
         EXPECT_EQ(sink.flushed(), kReport);
       } else {
         EXPECT_FALSE(result.verdict.has_value());
+        EXPECT_EQ(result.kind, ErrorKind::report_write);
         EXPECT_EQ(result.error, message);
         EXPECT_EQ(sink.flushed(), first_lines(kReport, lines));
       }
@@ -295,27 +298,6 @@ TEST_F(FileFault, InputReachedThroughASymbolicLinkIsNeverOverwritten) {
                                "'; refusing to overwrite it\n");
     EXPECT_EQ(read_file(path("in.txt")), kInput);
   }
-}
-
-TEST_F(FileFault, PermissionDeniedNamesTheFile) {
-  if (geteuid() == 0) GTEST_SKIP() << "root is never denied";
-  write_file(path("in.txt"), kInput);
-  write_file(path("unreadable.txt"), kInput);
-  fs::permissions(path("unreadable.txt"), fs::perms::none);
-  fs::create_directory(path("read-only"));
-  fs::permissions(path("read-only"), fs::perms::owner_read | fs::perms::owner_exec);
-  const std::string denied = std::make_error_code(std::errc::permission_denied).message();
-
-  const Outcome unreadable = run(path("unreadable.txt"), path("out.txt"));
-  EXPECT_EQ(unreadable.status, kExitFailure);
-  EXPECT_EQ(unreadable.err, "fdpreserve: cannot open input file '" +
-                                path("unreadable.txt").string() + "': " + denied + "\n");
-  EXPECT_FALSE(fs::exists(path("out.txt")));
-
-  const Outcome read_only = run(path("in.txt"), path("read-only") / "out.txt");
-  EXPECT_EQ(read_only.status, kExitFailure);
-  EXPECT_EQ(read_only.err, "fdpreserve: cannot create report file '" +
-                               (path("read-only") / "out.txt").string() + "': " + denied + "\n");
 }
 
 }  // namespace

@@ -69,6 +69,36 @@ TEST(LineReader, LongLineSpanningManyChunks) {
   EXPECT_EQ(read_lines(line + "\r\n" + line, 7), (std::vector<std::string>{line, line}));
 }
 
+// Lines, CR LF pairs and 0x1A bytes on each side of the end of the first
+// read at the real buffer size.
+TEST(LineReader, CrossesTheEndOfTheFirstRead) {
+  constexpr std::size_t kSize = LineReader::kBufferSize;
+  using Lines = std::vector<std::string>;
+  const std::string a_short(kSize - 2, 'a');  // with CR LF, fills the first read
+  const std::string a_fill(kSize - 1, 'a');   // its CR ends the first read, its LF starts the next
+  const std::string a_full(kSize, 'a');
+  const std::string a_over(kSize + 1, 'a');
+  struct Case {
+    std::string bytes;
+    Lines lines;
+  };
+  const Case cases[] = {
+      {a_short + "\r\nb", {a_short, "b"}}, {a_fill + "\r\nb", {a_fill, "b"}},
+      {a_full + "\r\nb", {a_full, "b"}},   {a_over + "\nb", {a_over, "b"}},
+      {a_fill + "\x1A" + "b\n", {a_fill}}, {a_full + "\x1A" + "b\n", {a_full}},
+      {a_over + "\x1A" + "b\n", {a_over}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.bytes.size() << " bytes");
+    MemorySource source(c.bytes);
+    LineReader reader(source);
+    Lines lines;
+    std::string line;
+    while (reader.next_line(line)) lines.push_back(line);
+    EXPECT_EQ(lines, c.lines);
+  }
+}
+
 TEST(LineReader, ReadErrorEndsTheInputAndDropsTheCutLine) {
   FailingSource source("a\nhalf", 6);
   LineReader reader(source, 4);

@@ -61,6 +61,7 @@ TEST(Run, EchoesBothSectionsAndEndsWithTheVerdict) {
     SCOPED_TRACE(c.what);
     const Outcome outcome = run_in_memory(c.input);
     EXPECT_TRUE(outcome.result.ok()) << outcome.result.error;
+    EXPECT_EQ(outcome.result.kind, ErrorKind::none);
     EXPECT_EQ(outcome.report, c.report);
   }
 }
@@ -79,17 +80,41 @@ TEST(Run, VerdictBytesAreIso8859Two) {
 TEST(Run, DependencyLineWithoutArrowIsEchoedThenRefused) {
   const Outcome outcome = run_in_memory("A\n\nA->B\nA-B\r\nB->C\n");
   EXPECT_FALSE(outcome.result.ok());
+  EXPECT_EQ(outcome.result.kind, ErrorKind::dependency_line);
   EXPECT_EQ(outcome.result.error, "in.txt:4: dependency line has no \"->\": A-B");
   EXPECT_EQ(outcome.report, "A\n\nA->B\nA-B\n");
 }
 
+// Control bytes, DEL and the backslash are escaped; `~` and high bytes pass;
+// the limit of 200 bytes counts the line's own bytes, before escaping.
 TEST(Run, RefusedLineIsQuotedOnOneShortLine) {
-  EXPECT_EQ(run_in_memory("\nA\tB\rC\n").result.error,
-            "in.txt:2: dependency line has no \"->\": A\\x09B\\x0dC");
-  const std::string huge(1'000'000, 'x');
-  EXPECT_EQ(
-      run_in_memory("\n" + huge + "\n").result.error,
-      "in.txt:2: dependency line has no \"->\": " + huge.substr(0, 200) + "... (1000000 bytes)");
+  const std::string x199(199, 'x');
+  const std::string x200(200, 'x');
+  struct Case {
+    std::string line;
+    std::string quoted;
+  };
+  const Case cases[] = {
+      {std::string("a\0b", 3), "a\\x00b"},
+      {"A\tB\rC", "A\\x09B\\x0dC"},
+      {"\x1f \x20", "\\x1f  "},
+      {"~", "~"},
+      {"\x7f", "\\x7f"},
+      {"a\\b", "a\\\\b"},
+      {"\x80\xF5\xFF", "\x80\xF5\xFF"},
+      {x200, x200},
+      {x200 + "y", x200 + "... (201 bytes)"},
+      {x199 + "\x01", x199 + "\\x01"},
+      {x200 + "\x01", x200 + "... (201 bytes)"},
+      {x199 + "\x01" + "y", x199 + "\\x01... (201 bytes)"},
+      {std::string(1'000'000, 'x'), x200 + "... (1000000 bytes)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.line.substr(0, 210)));
+    const Outcome outcome = run_in_memory("\n" + c.line + "\n");
+    EXPECT_EQ(outcome.result.kind, ErrorKind::dependency_line);
+    EXPECT_EQ(outcome.result.error, "in.txt:2: dependency line has no \"->\": " + c.quoted);
+  }
 }
 
 }  // namespace

@@ -1,13 +1,21 @@
 // End-to-end checks that only the Windows build has to pass: file names
 // outside the ANSI code page, the same-file refusal through the spellings
-// that Windows treats as one path, and the messages on stderr. It runs the
+// that Windows treats as one path, the messages on stderr, the lock that
+// keeps a second run off a report, and a full disk. It runs the
 // executable named by FDPRESERVE_EXE through FDPRESERVE_LAUNCHER (wine), like
 // e2e_test.cpp does; the windows preset registers it.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "support/files.h"
@@ -159,6 +167,81 @@ TEST_F(WindowsEndToEnd, FailuresNameTheFileAndSetTheExitStatus) {
     EXPECT_FALSE(fs::exists(path("report.txt")));
     EXPECT_EQ(read_file(path("in.txt")), kInput);
   }
+}
+
+// The first run waits on a FIFO with its report locked; a second run on the
+// same report is refused and leaves it alone.
+TEST_F(WindowsEndToEnd, SecondRunOnAReportInUseIsRefused) {
+  ASSERT_EQ(mkfifo(path("fifo").c_str(), 0600), 0);
+  write_file(path("in.txt"), kInput);
+  std::vector<std::string> first{exe_, "fifo", "report.txt"};
+  if (!launcher_.empty()) first.insert(first.begin(), launcher_);
+  std::vector<char*> argv;
+  for (std::string& word : first) argv.push_back(word.data());
+  argv.push_back(nullptr);
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    const int null = open("/dev/null", O_RDWR);
+    if (null < 0 || dup2(null, 0) < 0 || dup2(null, 1) < 0 || dup2(null, 2) < 0 ||
+        chdir(directory_.c_str()) != 0) {
+      _exit(126);
+    }
+    execvp(argv[0], argv.data());
+    _exit(127);
+  }
+  // Read and write, so that the open does not wait for the tool: a run that
+  // failed to start cannot hang the test.
+  const int fifo = open(path("fifo").c_str(), O_RDWR);
+  ASSERT_GE(fifo, 0);
+  ASSERT_EQ(write(fifo, "A,B\nC,", 6), 6);
+  std::string report;
+  for (int tries = 0; tries < 3000 && report != "A,B\r\n"; ++tries) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    report = read_file(path("report.txt"));
+  }
+  EXPECT_EQ(report, "A,B\r\n");
+
+  const ProcessResult second = run({"in.txt", "report.txt"});
+  EXPECT_EQ(second.exit_status, 1);
+  EXPECT_EQ(second.err,
+            "fdpreserve: cannot create report file 'report.txt': another run is writing it\r\n");
+  EXPECT_EQ(read_file(path("report.txt")), "A,B\r\n");
+
+  ASSERT_EQ(write(fifo, "D\n\nA->B\n", 8), 8);
+  close(fifo);
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  EXPECT_EQ(read_file(path("report.txt")),
+            "A,B\r\nC,D\r\n\r\nA->B\r\n\r\nf\xFCgg\xF5s\xE9g\xF5rz\xF5\r\n");
+}
+
+// A full disk cuts the report back to whole lines and says so. Needs a small
+// tmpfs, so root.
+TEST_F(WindowsEndToEnd, FullDiskLeavesWholeLines) {
+  fs::create_directory(path("small-disk"));
+  if (mount("tmpfs", path("small-disk").c_str(), "tmpfs", 0, "size=64k") != 0) {
+    GTEST_SKIP() << "no tmpfs could be mounted";
+  }
+  std::string input;
+  std::string echo;
+  for (int i = 0; input.size() < 200'000; ++i) {
+    const std::string line = "A" + std::to_string(i) + ",B,C";
+    input += line + "\n";
+    echo += line + "\r\n";
+  }
+  write_file(path("in.txt"), input);
+  const ProcessResult result = run({"in.txt", "small-disk\\out.txt"});
+  const std::string report = read_file(path("small-disk") / "out.txt");
+  umount(path("small-disk").c_str());
+  EXPECT_EQ(result.exit_status, 1);
+  EXPECT_EQ(
+      result.err,
+      "fdpreserve: cannot write report file 'small-disk\\out.txt': No space left on device\r\n");
+  EXPECT_GT(report.size(), 60'000u);
+  EXPECT_TRUE(report.ends_with("\r\n"));
+  EXPECT_TRUE(echo.starts_with(report));
 }
 
 }  // namespace

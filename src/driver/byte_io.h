@@ -28,6 +28,12 @@ class ByteSink {
   virtual std::error_code flush() = 0;
 };
 
+// The read error of an input file that got shorter, or changed its size,
+// while it was read: what was read is not what the file held.
+std::error_code input_changed_error();
+// The reason given when another run holds the lock of the report.
+std::error_code report_in_use_error();
+
 }  // namespace fdpreserve
 
 #endif  // FDPRESERVE_DRIVER_BYTE_IO_H_

@@ -4,8 +4,7 @@
 #include <ostream>
 #include <stdexcept>
 
-#include "driver/file_io.h"
-#include "driver/run.h"
+#include "driver/file_run.h"
 
 #ifndef FDPRESERVE_VERSION
 #define FDPRESERVE_VERSION "unknown"
@@ -30,32 +29,6 @@ constexpr const char* kUsage =
 int report_error(std::ostream& err, const std::string& message) {
   err << "fdpreserve: " << message << '\n';
   return kExitFailure;
-}
-
-int run_files(const CommandLine& command, std::ostream& err) {
-  const RunNames names{display_name(command.input), display_name(command.report)};
-  std::error_code error;
-  std::unique_ptr<FileSource> input = FileSource::open(command.input, error);
-  if (!input) {
-    return report_error(err, "cannot open input file '" + names.input + "': " + error.message());
-  }
-  // Creating the report empties it: check first that this cannot destroy the input.
-  if (is_same_file(command.input, command.report)) {
-    return report_error(err, "report file '" + names.report + "' is the input file '" +
-                                 names.input + "'; refusing to overwrite it");
-  }
-  std::unique_ptr<FileSink> report = FileSink::create(command.report, error);
-  if (!report) {
-    return report_error(err,
-                        "cannot create report file '" + names.report + "': " + error.message());
-  }
-  const RunResult result = run_report(*input, *report, names);
-  if (!result.ok()) return report_error(err, result.error);
-  if (std::error_code close_error = report->close()) {
-    return report_error(
-        err, "cannot write report file '" + names.report + "': " + close_error.message());
-  }
-  return kExitSuccess;
 }
 
 }  // namespace
@@ -95,7 +68,8 @@ int run_command_line(const std::vector<std::filesystem::path>& arguments, std::o
       case CommandLine::Action::run:
         break;
     }
-    return run_files(command, err);
+    const RunResult result = run_files(command.input, command.report);
+    return result.ok() ? kExitSuccess : report_error(err, result.error);
   } catch (const std::bad_alloc&) {
     // The report keeps the lines flushed before; it gets no verdict.
     err << "fdpreserve: out of memory\n";

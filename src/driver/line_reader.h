@@ -18,7 +18,10 @@ namespace fdpreserve {
 
 class LineReader {
  public:
-  explicit LineReader(ByteSource& source, std::size_t buffer_size = 64 * 1024);
+  // The bytes asked for in one read of the source.
+  static constexpr std::size_t kBufferSize = 64 * 1024;
+
+  explicit LineReader(ByteSource& source, std::size_t buffer_size = kBufferSize);
 
   // Replaces `line` with the next line and returns true; returns false at the
   // end of the input or on a read error (see error()). Once it has returned

@@ -49,7 +49,13 @@ int wmain(int argc, wchar_t** argv) {
 
 #else
 
+#include <csignal>
+
 int main(int argc, char** argv) {
+  // Past a file-size limit the kernel would kill the process with SIGXFSZ,
+  // without a message and with half a line in the report; ignored, the write
+  // fails with EFBIG and the run ends as on a full disk.
+  std::signal(SIGXFSZ, SIG_IGN);
   const std::vector<std::filesystem::path> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
   return fdpreserve::run_command_line(arguments, std::cout, std::cerr);
 }

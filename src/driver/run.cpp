@@ -63,6 +63,7 @@ class Run {
       if (!echo(line_)) return failure();
       const std::size_t arrow = line_.find(kArrow);
       if (arrow == std::string::npos) {
+        kind_ = ErrorKind::dependency_line;
         error_ = names_.input + ":" + std::to_string(line_number_) +
                  ": dependency line has no \"->\": " + quoted(line_);
         return failure();
@@ -79,7 +80,7 @@ class Run {
     if (verdict == Verdict::not_preserved) verdict_line = kNegationPrefix;
     verdict_line += kVerdictWord;
     if (!echo(verdict_line)) return failure();
-    return RunResult{verdict, {}};
+    return RunResult{verdict, ErrorKind::none, {}};
   }
 
  private:
@@ -90,6 +91,8 @@ class Run {
     if (!reader_.next_line(line_)) {
       input_ended_ = true;
       if (reader_.error()) {
+        kind_ = reader_.error() == input_changed_error() ? ErrorKind::input_changed
+                                                         : ErrorKind::input_read;
         error_ = "cannot read input file '" + names_.input + "': " + reader_.error().message();
       }
       return false;
@@ -98,17 +101,18 @@ class Run {
     return !line_.empty();
   }
 
-  bool end_section() { return error_.empty() && echo(""); }
+  bool end_section() { return kind_ == ErrorKind::none && echo(""); }
 
   bool echo(std::string_view line) {
     if (std::error_code error = writer_.write_line(line)) {
+      kind_ = ErrorKind::report_write;
       error_ = "cannot write report file '" + names_.report + "': " + error.message();
       return false;
     }
     return true;
   }
 
-  RunResult failure() const { return RunResult{std::nullopt, error_}; }
+  RunResult failure() const { return RunResult{std::nullopt, kind_, error_}; }
 
   LineReader reader_;
   ReportWriter writer_;
@@ -119,6 +123,7 @@ class Run {
   std::string line_;
   std::size_t line_number_ = 0;
   bool input_ended_ = false;
+  ErrorKind kind_ = ErrorKind::none;
   std::string error_;
 };
 

@@ -22,11 +22,26 @@ struct RunNames {
   std::string report;
 };
 
-// Either the verdict that was written, or why the run stopped (a one-line
-// message without the program name). A run that stops writes no verdict;
-// the report keeps the lines written before.
+// What stopped a run; each kind has a message of its own.
+enum class ErrorKind {
+  none,
+  input_open,       // the input cannot be opened
+  input_read,       // reading the input failed midway
+  input_changed,    // the input changed size while it was read
+  report_is_input,  // the report path names the input file
+  report_create,    // the report cannot be created, opened or emptied
+  report_in_use,    // another run holds the report's lock
+  report_write,     // writing, flushing or closing the report failed
+  dependency_line,  // a dependency line has no "->"
+  out_of_memory,
+};
+
+// Either the verdict that was written, or why the run stopped: its kind and
+// a one-line message without the program name. A run that stops writes no
+// verdict; the report keeps the lines written before.
 struct RunResult {
   std::optional<Verdict> verdict;
+  ErrorKind kind = ErrorKind::none;
   std::string error;
 
   bool ok() const { return verdict.has_value(); }
