@@ -279,7 +279,8 @@ void check_run(std::string_view input, const FaultPlan& plan, const ExpectedRun&
   const std::string report = report_of(lines, line_end == LineEnd::crlf ? "\r\n" : "\n");
 
   if (sink.failed()) {
-    check(!result.ok(), "a failed write or flush stops the run without a verdict");
+    check(!result.ok() && result.kind == ErrorKind::report_write,
+          "a failed write or flush stops the run without a verdict");
     check(contains(result.error, "report file 'out.txt'"), "the message names the report");
     const std::string_view written = sink.bytes();
     const std::string_view flushed = written.substr(0, sink.flushed());
@@ -296,16 +297,19 @@ void check_run(std::string_view input, const FaultPlan& plan, const ExpectedRun&
   check(sink.flushed() == report.size(), "every report line is flushed");
   switch (expected.stop) {
     case Stop::verdict:
-      check(result.ok() && result.error.empty(), "a run without a fault gives a verdict");
+      check(result.ok() && result.kind == ErrorKind::none && result.error.empty(),
+            "a run without a fault gives a verdict");
       check(result.verdict == verdict, "the verdict is the analysis of the lines read");
       break;
     case Stop::bad_line:
-      check(!result.ok(), "a dependency line without \"->\" stops the run");
+      check(!result.ok() && result.kind == ErrorKind::dependency_line,
+            "a dependency line without \"->\" stops the run");
       check(result.error.starts_with("in.txt:" + std::to_string(expected.bad_line_number) + ": "),
             "the message names the input file and the line");
       break;
     case Stop::read_error:
-      check(!result.ok(), "a read error stops the run without a verdict");
+      check(!result.ok() && result.kind == ErrorKind::input_read,
+            "a read error stops the run without a verdict");
       check(contains(result.error, "input file 'in.txt'"), "the message names the input file");
       break;
   }
