@@ -144,8 +144,7 @@ class PlannedSource final : public ByteSource {
     }
     ++reads_;
     if (plan_.read_error_after) {
-      const std::size_t left =
-          *plan_.read_error_after - std::min(handed_out_, *plan_.read_error_after);
+      const std::size_t left = *plan_.read_error_after - handed_out_;
       if (left == 0) {
         ended_ = true;
         error = std::make_error_code(std::errc::io_error);
