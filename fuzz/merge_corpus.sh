@@ -34,7 +34,7 @@ for target in "$@"; do
   fresh=$(mktemp -d)
   counted=$(mktemp -d)
   trap 'rm -rf "$fresh" "$counted"' EXIT
-  find "$saved" -maxdepth 1 -type f ! -regex '.*/[0-9a-f]\{40\}' -exec cp {} "$fresh/" \;
+  find "$saved" -maxdepth 1 -type f -regextype posix-extended ! -regex '.*/[0-9a-f]{40}' -exec cp {} "$fresh/" \;
   for example in examples/*; do cp "$example" "$fresh/example-${example##*/}"; done
   merge() {
     "$build/$target" -merge=1 -max_len="$(fuzz_max_len "$target")" -timeout=10 -rss_limit_mb=2048 \
