@@ -3,8 +3,11 @@
 // checked against the lines an independent model of the input format
 // expects: the decomposition lines, an empty line, the dependency lines, an
 // empty line and one verdict, or, after a dependency line without "->", the
-// lines up to that one and no verdict. Inputs with more than kMaxSchemes
-// sub-schemes or kMaxDependencies dependencies are skipped.
+// lines up to that one and no verdict. The same run with the warnings and
+// the explanation watching must give the same report, at most kShown
+// warnings and a count, and one account per dependency line. Inputs with
+// more than kMaxSchemes sub-schemes or kMaxDependencies dependencies are
+// skipped.
 //
 // The input also chooses the faults. A byte 0x1A ends the input for the
 // tool, so whatever follows the first one is never part of a line: it holds
@@ -19,6 +22,7 @@
 #include <cstdint>
 #include <optional>
 #include <span>
+#include <sstream>
 #include <string>
 #include <string_view>
 #include <system_error>
@@ -27,8 +31,10 @@
 #include "analysis/preservation.h"
 #include "attributes/attribute_set.h"
 #include "driver/byte_io.h"
+#include "driver/explain_report.h"
 #include "driver/report_writer.h"
 #include "driver/run.h"
+#include "driver/warnings.h"
 #include "fuzz_check.h"
 
 namespace {
@@ -201,6 +207,7 @@ struct ExpectedRun {
   std::vector<std::string> report_lines;  // without the verdict
   Decomposition decomposition;
   DependencyTable table;
+  std::size_t dependency_lines = 0;
   Stop stop = Stop::verdict;
   std::size_t bad_line_number = 0;
 };
@@ -236,6 +243,7 @@ ExpectedRun expected_run(const InputLines& input) {
     }
     run.table.insert(Dependency{parse_attribute_list(line.substr(0, arrow)),
                                 parse_attribute_list(line.substr(arrow + 2))});
+    ++run.dependency_lines;
   }
   section_ends(next);
   return run;
@@ -260,12 +268,50 @@ bool contains(std::string_view text, std::string_view part) {
   return text.find(part) != std::string_view::npos;
 }
 
+// The run again, with the same faults, the warnings and the explanation
+// watching.
+void check_observed_run(std::string_view input, const FaultPlan& plan, const ExpectedRun& expected,
+                        LineEnd line_end, const RunResult& result, std::string_view report) {
+  PlannedSink sink(plan);
+  PlannedSource source(input, plan, sink);
+  std::ostringstream warnings_text;
+  std::ostringstream explanation_text;
+  InputWarnings warnings(warnings_text, "in.txt");
+  ExplainReport explanation(explanation_text);
+  RunObservers observers;
+  observers.add(warnings);
+  observers.add(explanation);
+  const RunResult observed = run_report(source, sink, RunNames{"in.txt", "out.txt"}, line_end,
+                                        preserves_dependencies, &observers);
+  warnings.finish();
+  check(observed.verdict == result.verdict && observed.kind == result.kind &&
+            observed.error == result.error,
+        "observers leave the outcome alone");
+  check(sink.bytes() == report, "observers leave the report alone");
+  const std::string shown = warnings_text.str();
+  check(static_cast<std::size_t>(std::count(shown.begin(), shown.end(), '\n')) <=
+            InputWarnings::kShown + 1,
+        "at most kShown warnings and a count");
+  if (result.ok()) {
+    const std::string text = explanation_text.str();
+    std::size_t accounts = 0;
+    for (std::size_t at = 0; (at = text.find("\nline ", at)) != std::string::npos; ++at) ++accounts;
+    accounts += text.starts_with("line ") ? 1 : 0;
+    check(accounts == expected.dependency_lines, "one account per dependency line");
+    check(text.ends_with(*result.verdict == Verdict::preserved
+                             ? "verdict: " + std::string(kExplainedPreserved) + "\n"
+                             : "verdict: " + std::string(kExplainedNotPreserved) + "\n"),
+          "the explanation ends with the verdict of the report");
+  }
+}
+
 void check_run(std::string_view input, const FaultPlan& plan, const ExpectedRun& expected,
                LineEnd line_end) {
   PlannedSink sink(plan);
   PlannedSource source(input, plan, sink);
   const RunResult result = run_report(source, sink, RunNames{"in.txt", "out.txt"}, line_end);
   check(!contains(result.error, "\n"), "a message is one line");
+  check_observed_run(input, plan, expected, line_end, result, sink.bytes());
 
   std::vector<std::string> lines = expected.report_lines;
   std::optional<Verdict> verdict;

@@ -53,13 +53,14 @@ class EndToEnd : public ::testing::Test {
   void TearDown() override { fs::remove_all(directory_); }
 
   // Runs the tool in the test's directory, so relative paths resolve there.
-  ProcessResult run(const std::vector<std::string>& arguments) const {
+  ProcessResult run(const std::vector<std::string>& arguments,
+                    const testing_support::Redirects& redirects = {}) const {
     std::vector<std::string> command;
     const std::string launcher = environment("FDPRESERVE_LAUNCHER", "");
     if (!launcher.empty()) command.push_back(launcher);
     command.push_back(environment("FDPRESERVE_EXE", FDPRESERVE_BUILT_EXE));
     command.insert(command.end(), arguments.begin(), arguments.end());
-    return testing_support::run_process(command, directory_);
+    return testing_support::run_process(command, directory_, redirects);
   }
 
   fs::path path(const fs::path& relative) const { return directory_ / relative; }
@@ -75,52 +76,189 @@ TEST_F(EndToEnd, ReportsMatchTheFixturesByteForByte) {
     const std::string name = entry.path().stem().string();
     SCOPED_TRACE(name);
     fs::copy_file(entry.path(), path("in.txt"), fs::copy_options::overwrite_existing);
-    const ProcessResult result = run({"in.txt", "report.txt"});
-    EXPECT_EQ(result.exit_status, 0);
-    EXPECT_EQ(result.out, "");
-    EXPECT_EQ(result.err, "");
     const std::string expected =
         with_line_ends(read_file(fs::path(entry.path()).replace_extension(".report")));
-    const std::string report = read_file(path("report.txt"));
-    EXPECT_EQ(report, expected) << "report " << shown(report) << "\nexpected " << shown(expected);
+    // Warnings (several fixtures are probable mistakes) never touch the report.
+    for (bool quiet : {true, false}) {
+      SCOPED_TRACE(quiet ? "quiet" : "with warnings");
+      const ProcessResult result =
+          run(quiet ? std::vector<std::string>{"-q", "in.txt", "report.txt"}
+                    : std::vector<std::string>{"in.txt", "report.txt"});
+      EXPECT_EQ(result.exit_status, 0);
+      EXPECT_EQ(result.out, "");
+      if (quiet) {
+        EXPECT_EQ(result.err, "");
+      }
+      const std::string report = read_file(path("report.txt"));
+      EXPECT_EQ(report, expected) << "report " << shown(report) << "\nexpected " << shown(expected);
+    }
   }
   EXPECT_GT(fixtures, 0) << "no fixtures found in " << FDPRESERVE_E2E_DATA_DIR;
 }
 
-TEST_F(EndToEnd, EmptiesAnExistingReportAndIgnoresExtraArguments) {
+TEST_F(EndToEnd, EmptiesAnExistingReport) {
   write_file(path("in.txt"), "A\n\nA->A\n");
   write_file(path("report.txt"), std::string(1000, 'x'));
-  const ProcessResult result = run({"in.txt", "report.txt", "extra", "--help"});
+  const ProcessResult result = run({"in.txt", "report.txt"});
   EXPECT_EQ(result.exit_status, 0);
   EXPECT_EQ(result.out + result.err, "");
   EXPECT_EQ(read_file(path("report.txt")), with_line_ends("A\n\nA->A\n\n" + kVerdict + "\n"));
 }
 
-TEST_F(EndToEnd, UsageHelpAndVersion) {
+const std::string kTry = "Try 'fdpreserve --help' for more information.\n";
+
+// The command line by the GNU conventions. Each case runs in a directory
+// holding in.txt and -odd.txt (the same small input) and compares stdout and
+// stderr whole, or by their first line when `first_line_only`; a case that
+// names `report` expects that file to hold the report afterwards.
+TEST_F(EndToEnd, CommandLineCases) {
+  const std::string input = "A,B\n\nA->B\n";
+  const std::string report = input + "\n" + kVerdict + "\n";
   struct Case {
     std::vector<std::string> arguments;
     int exit_status;
-    bool usage_on_stdout;
-    bool usage_on_stderr;
+    std::string out;
+    std::string err;
+    std::string report = {};  // the file expected to hold the report
+    std::string input = "/dev/null";
+    bool first_line_only = false;
   };
   const Case cases[] = {
-      {{}, 2, false, true},
-      {{"in.txt"}, 2, false, true},
-      {{"--version", "x"}, 1, false, false},  // two arguments are always two paths
-      {{"--help"}, 0, true, false},
-      {{"-h"}, 0, true, false},
+      {{}, 2, "", "fdpreserve: missing operand\n" + kTry},
+      {{"in.txt"}, 2, "", "fdpreserve: missing REPORT operand after 'in.txt'\n" + kTry},
+      {{"-q", "--", "in.txt"}, 2, "", "fdpreserve: missing REPORT operand after 'in.txt'\n" + kTry},
+      {{"--bogus", "in.txt", "r.txt"}, 2, "", "fdpreserve: unrecognized option '--bogus'\n" + kTry},
+      {{"-x", "in.txt", "r.txt"}, 2, "", "fdpreserve: invalid option -- 'x'\n" + kTry},
+      {{"-qx", "in.txt", "r.txt"}, 2, "", "fdpreserve: invalid option -- 'x'\n" + kTry},
+      {{"--help=yes"}, 2, "", "fdpreserve: option '--help' doesn't allow an argument\n" + kTry},
+      {{"-e", "in.txt", "-"},
+       2,
+       "",
+       "fdpreserve: --explain writes to standard output, so REPORT cannot be '-'\n" + kTry},
+      // Help and version: to stdout, and the first of them wins.
+      {{"--help"}, 0, "Usage: fdpreserve [OPTION]... INPUT REPORT\n", "", {}, "/dev/null", true},
+      {{"-h", "--bogus"},
+       0,
+       "Usage: fdpreserve [OPTION]... INPUT REPORT\n",
+       "",
+       {},
+       "/dev/null",
+       true},
+      {{"--he"}, 0, "Usage: fdpreserve [OPTION]... INPUT REPORT\n", "", {}, "/dev/null", true},
+      {{"--version", "in.txt", "r.txt"},
+       0,
+       "fdpreserve " FDPRESERVE_VERSION "\n",
+       "",
+       {},
+       "/dev/null",
+       true},
+      {{"--bogus", "--help"}, 2, "", "fdpreserve: unrecognized option '--bogus'\n" + kTry},
+      // Operands: "--" ends the options, options end at the first operand.
+      {{"--", "-odd.txt", "r.txt"}, 0, "", "", "r.txt"},
+      {{"-q", "in.txt", "r.txt", "extra", "--help"}, 0, "", "", "r.txt"},
+      {{"in.txt", "r.txt", "extra", "--help"},
+       0,
+       "",
+       "fdpreserve: warning: ignoring extra operands 'extra', '--help'\n",
+       "r.txt"},
+      {{"in.txt", "r.txt", "-e"},
+       0,
+       "",
+       "fdpreserve: warning: ignoring extra operand '-e'\n",
+       "r.txt"},
+      // "-" is standard input as INPUT and standard output as REPORT.
+      {{"-", "r.txt"}, 0, "", "", "r.txt", "in.txt"},
+      {{"in.txt", "-"}, 0, report, ""},
+      {{"--", "-", "-"}, 0, report, "", {}, "in.txt"},
+      {{"-qe", "-", "r.txt"},
+       0,
+       "line 3: A->B: preserved: one sub-scheme holds it: A,B (line 1)\n",
+       "",
+       "r.txt",
+       "in.txt",
+       true},
+      // Never empty the input, also when it is standard input.
+      {{"-", "in.txt"},
+       1,
+       "",
+       "fdpreserve: report file 'in.txt' is the input file '-'; refusing to overwrite it\n",
+       {},
+       "in.txt"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(::testing::PrintToString(c.arguments));
-    const ProcessResult result = run(c.arguments);
+    write_file(path("in.txt"), input);
+    write_file(path("-odd.txt"), input);
+    testing_support::Redirects redirects;
+    redirects.input = c.input;
+    const ProcessResult result = run(c.arguments, redirects);
     EXPECT_EQ(result.exit_status, c.exit_status);
-    EXPECT_EQ(result.out.starts_with("usage: fdpreserve INPUT REPORT"), c.usage_on_stdout);
-    EXPECT_EQ(result.err.starts_with("usage: fdpreserve INPUT REPORT"), c.usage_on_stderr);
+    const auto first_line = [](const std::string& text) {
+      return text.substr(0, text.find('\n') + 1);
+    };
+    EXPECT_EQ(c.first_line_only ? first_line(result.out) : result.out, with_line_ends(c.out));
+    EXPECT_EQ(c.first_line_only ? first_line(result.err) : result.err, with_line_ends(c.err));
+    if (!c.report.empty()) {
+      EXPECT_EQ(read_file(path(c.report)), with_line_ends(report));
+    }
+    EXPECT_EQ(read_file(path("in.txt")), input);
+    fs::remove(path("r.txt"));
   }
-  const ProcessResult version = run({"--version"});
-  EXPECT_EQ(version.exit_status, 0);
-  EXPECT_TRUE(version.out.starts_with("fdpreserve ")) << version.out;
-  EXPECT_EQ(version.err, "");
+}
+
+TEST_F(EndToEnd, HelpListsEveryOptionAndVersionNamesTheLicence) {
+  const std::string help = run({"--help"}).out;
+  for (const char* option :
+       {"-e, --explain", "-q, --quiet", "-h, --help", "--version", "Exit status:"}) {
+    EXPECT_NE(help.find(option), std::string::npos) << option << " missing from\n" << help;
+  }
+  const std::string version = run({"--version"}).out;
+  EXPECT_NE(version.find("Copyright (C) 2026 The fdpreserve developers"), std::string::npos);
+  EXPECT_NE(version.find("MIT"), std::string::npos) << version;
+}
+
+// A report on standard output that is appended to the input would grow the
+// input while it is read.
+TEST_F(EndToEnd, RefusesStandardOutputThatIsTheInput) {
+  const std::string input = "A,B\n\nA->B\n";
+  struct Case {
+    std::vector<std::string> arguments;
+    const char* input;
+    std::string message;
+  };
+  const Case cases[] = {
+      {{"in.txt", "-"}, "/dev/null", "report file '-' is the input file 'in.txt'"},
+      {{"-", "-"}, "in.txt", "report file '-' is the input file '-'"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.arguments));
+    write_file(path("in.txt"), input);
+    testing_support::Redirects appended;
+    appended.input = c.input;
+    appended.output = "in.txt";
+    appended.append_output = true;
+    const ProcessResult result = run(c.arguments, appended);
+    EXPECT_EQ(result.exit_status, 1);
+    EXPECT_EQ(result.err,
+              with_line_ends("fdpreserve: " + c.message + "; refusing to overwrite it\n"));
+    EXPECT_EQ(read_file(path("in.txt")), input);
+  }
+}
+
+TEST_F(EndToEnd, FailedWritesOfHelpAndVersionAreErrors) {
+  if (!fs::exists("/dev/full") || !environment("FDPRESERVE_LAUNCHER", "").empty()) {
+    GTEST_SKIP() << "needs /dev/full and a native executable";
+  }
+  write_file(path("in.txt"), "A,B\n\nA->B\n");
+  for (const std::vector<std::string>& arguments :
+       {std::vector<std::string>{"--help"}, {"--version"}, {"-e", "in.txt", "r.txt"}}) {
+    SCOPED_TRACE(::testing::PrintToString(arguments));
+    testing_support::Redirects full;
+    full.output = "/dev/full";
+    const ProcessResult result = run(arguments, full);
+    EXPECT_EQ(result.exit_status, 1);
+    EXPECT_EQ(result.err, "fdpreserve: write error: No space left on device\n");
+  }
 }
 
 // Each case prepares the directory, runs the tool on `arguments` and expects
@@ -192,9 +330,159 @@ TEST_F(EndToEnd, DependencyLineWithoutArrowStopsAfterEchoingIt) {
   const ProcessResult result = run({"in.txt", "report.txt"});
   EXPECT_EQ(result.exit_status, 1);
   // Messages are text too: the Windows build ends them with CR LF.
+  // Warnings about the lines before come first.
   EXPECT_EQ(result.err,
-            with_line_ends("fdpreserve: in.txt:4: dependency line has no \"->\": A=>B\n"));
+            with_line_ends("fdpreserve: in.txt:3: warning: no sub-scheme holds 'B'\n"
+                           "fdpreserve: in.txt:4: dependency line has no \"->\": A=>B\n"));
   EXPECT_EQ(read_file(path("report.txt")), with_line_ends("A\n\nA->B\nA=>B\n"));
+}
+
+// Input that is probably a mistake, and what the tool says about it. Each
+// case also runs with -q, which must print nothing and leave the report and
+// the exit status as they are.
+TEST_F(EndToEnd, WarnsAboutProbableMistakesWithoutChangingTheReport) {
+  struct Case {
+    const char* what;
+    std::string input;
+    std::string warnings;  // each line after "fdpreserve: in.txt"
+    int exit_status = 0;
+  };
+  std::string many_spaces = "A,B\n";
+  for (int i = 0; i < 25; ++i) many_spaces += "A,B \n";
+  std::string many_warnings;
+  for (int line = 2; line <= 21; ++line) {
+    many_warnings += ':';
+    many_warnings += std::to_string(line);
+    many_warnings +=
+        ": warning: name 'B ' ends with a space, which is part of the name; did you mean 'B'?\n";
+  }
+  many_warnings += ": warning: 6 more warnings not shown\n";
+  const Case cases[] = {
+      {"no empty line, dependencies among the sub-schemes", "A,B\nB,C\nA->B\nB->C\n",
+       ":3: warning: sub-scheme line holds \"->\"; dependencies belong after the empty line that "
+       "ends the sub-schemes\n"
+       ":4: warning: sub-scheme line holds \"->\"; dependencies belong after the empty line that "
+       "ends the sub-schemes\n"
+       ":3: warning: no dependency was read: the input has no empty line, so every line was read "
+       "as a sub-scheme; the empty line between the sub-schemes and the dependencies is probably "
+       "missing before this line\n"},
+      {"no empty line", "A,B\nB,C\n",
+       ": warning: no dependency was read: the input has no empty line, so all its lines were "
+       "read as sub-schemes\n"},
+      {"nothing after the empty line", "A,B\n\n",
+       ":2: warning: no dependency was read: no line follows the empty line that ends the "
+       "sub-schemes\n"},
+      {"empty input", "",
+       ": warning: the input is empty: no sub-scheme and no dependency was read\n"},
+      {"the empty line holds a space", "A,B\n \nA->B\n",
+       ":2: warning: line holds only spaces or tabs; it is not empty, so it is read as a "
+       "sub-scheme and does not end the sub-schemes\n"
+       ":3: warning: sub-scheme line holds \"->\"; dependencies belong after the empty line that "
+       "ends the sub-schemes\n"
+       ":3: warning: no dependency was read: the input has no empty line, so every line was read "
+       "as a sub-scheme; the empty line between the sub-schemes and the dependencies is probably "
+       "missing before this line\n"},
+      {"spaces after commas and around the arrow", "A, B\n\nA -> B\n",
+       ":1: warning: name ' B' begins with a space, which is part of the name; did you mean "
+       "'B'?\n"
+       ":3: warning: name 'A ' ends with a space, which is part of the name; did you mean 'A'?\n"
+       ":3: warning: no sub-scheme holds 'A '; did you mean 'A'?\n"},
+      {"trailing tab", "A,B\t\n\nA->B\n",
+       ":1: warning: name 'B\\x09' ends with a tab, which is part of the name; did you mean "
+       "'B'?\n"
+       ":3: warning: no sub-scheme holds 'B'; a sub-scheme holds 'B\\x09', but spaces, brackets "
+       "and a byte-order mark are part of a name\n"},
+      {"names run together", "A,B,C\n\nAB->C\n",
+       ":3: warning: no sub-scheme holds 'AB'; did you mean 'A,B'? names are separated by "
+       "commas\n"},
+      {"textbook notation", "R1(A,B)\n\nA->B\n",
+       ":3: warning: no sub-scheme holds 'A' (nor 1 other name of this line); a sub-scheme holds "
+       "'R1(A', but spaces, brackets and a byte-order mark are part of a name\n"},
+      {"braces in a dependency", "A,B\n\n{A}->B\n",
+       ":3: warning: no sub-scheme holds '{A}'; did you mean 'A'?\n"},
+      {"an empty name", "A,B\n\nA,,B->A\n",
+       ":3: warning: no sub-scheme holds ''; a comma at the start of a list or two commas in a "
+       "row give the empty name\n"},
+      {"an empty line among the dependencies", "A,B\n\nA->B\n\nB->A\nA->A\n",
+       ":5: warning: 2 lines after the empty line at line 4 were not read: the dependencies end "
+       "at their first empty line\n"},
+      {"only empty lines after the dependencies", "A,B\n\nA->B\n\n\n\n", ""},
+      {"two empty lines after the sub-schemes", "A,B\n\n\nA->B\n",
+       ":3: warning: no dependency was read: the dependencies end at their first empty line, and "
+       "this line right after the sub-schemes is empty too\n"
+       ":4: warning: 1 line after the empty line at line 3 was not read: the dependencies end at "
+       "their first empty line\n"},
+      {"UTF-8 byte-order mark",
+       "\xEF\xBB\xBF"
+       "A,B\n\nA->B\n",
+       ":1: warning: the input begins with a UTF-8 byte-order mark, which is read as part of the "
+       "first name; save the file as UTF-8 without a byte-order mark\n"
+       ":3: warning: no sub-scheme holds 'A'; a sub-scheme holds '\\xef\\xbb\\xbfA', but spaces, "
+       "brackets and a byte-order mark are part of a name\n"},
+      {"UTF-16 with a byte-order mark",
+       std::string("\xFF\xFE"
+                   "A\0,\0B\0\n\0",
+                   10),
+       ":1: warning: the input begins with a UTF-16 byte-order mark: the file is probably UTF-16 "
+       "text, which is not read as such; save it as UTF-8 or in the ANSI code page instead\n"
+       ": warning: no dependency was read: the input has no empty line, so all its lines were "
+       "read as sub-schemes\n"},
+      {"UTF-16 without a byte-order mark", std::string("A\0,\0B\0\n\0\n\0", 10),
+       ":1: warning: line holds NUL bytes: the file is probably UTF-16 text, which is not read "
+       "as such; save it as UTF-8 or in the ANSI code page instead\n"
+       ": warning: no dependency was read: the input has no empty line, so all its lines were "
+       "read as sub-schemes\n"},
+      {"warnings stop at twenty, then a count", many_spaces, many_warnings},
+      {"a refused line after a warning", "A\n\nA->B\nA=>B\n",
+       ":3: warning: no sub-scheme holds 'B'\n", 1},
+      {"a sound input", "A,B\nB,C\n\nA->B\nB->C\nC->A\n", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    write_file(path("in.txt"), c.input);
+    const ProcessResult quiet = run({"-q", "in.txt", "quiet.txt"});
+    const ProcessResult warned = run({"in.txt", "warned.txt"});
+    std::string expected;
+    for (std::size_t begin = 0; begin < c.warnings.size();) {
+      const std::size_t end = c.warnings.find('\n', begin) + 1;
+      expected += "fdpreserve: in.txt" + c.warnings.substr(begin, end - begin);
+      begin = end;
+    }
+    const std::string warnings = warned.err.substr(0, with_line_ends(expected).size());
+    EXPECT_EQ(warnings, with_line_ends(expected)) << warned.err;
+    EXPECT_EQ(warned.exit_status, c.exit_status);
+    EXPECT_EQ(quiet.exit_status, c.exit_status);
+    // With -q only the error of a failed run remains, and it is the same.
+    EXPECT_EQ(quiet.err, warned.err.substr(warnings.size()));
+    if (c.exit_status == 0) {
+      EXPECT_EQ(quiet.err, "");
+    }
+    EXPECT_EQ(read_file(path("warned.txt")), read_file(path("quiet.txt")));
+  }
+}
+
+// Each NAME.explanation in tests/data/explain is what --explain prints for
+// NAME.input there, or for examples/NAME.txt when there is no such input.
+TEST_F(EndToEnd, ExplanationsMatchTheFixtures) {
+  int fixtures = 0;
+  for (const fs::directory_entry& entry : fs::directory_iterator(FDPRESERVE_EXPLAIN_DATA_DIR)) {
+    if (entry.path().extension() != ".explanation") continue;
+    ++fixtures;
+    const std::string name = entry.path().stem().string();
+    SCOPED_TRACE(name);
+    fs::path input = fs::path(entry.path()).replace_extension(".input");
+    if (!fs::exists(input)) input = fs::path(FDPRESERVE_EXAMPLES_DIR) / (name + ".txt");
+    fs::copy_file(input, path("in.txt"), fs::copy_options::overwrite_existing);
+    const ProcessResult explained = run({"-q", "--explain", "in.txt", "explained.txt"});
+    const ProcessResult plain = run({"-q", "in.txt", "plain.txt"});
+    EXPECT_EQ(explained.exit_status, 0);
+    EXPECT_EQ(explained.err, "");
+    const std::string expected = with_line_ends(read_file(entry.path()));
+    EXPECT_EQ(explained.out, expected)
+        << "explanation " << shown(explained.out) << "\nexpected " << shown(expected);
+    EXPECT_EQ(read_file(path("explained.txt")), read_file(path("plain.txt")));
+  }
+  EXPECT_GE(fixtures, 3) << "fixtures missing from " << FDPRESERVE_EXPLAIN_DATA_DIR;
 }
 
 TEST_F(EndToEnd, FullDiskIsAWriteError) {

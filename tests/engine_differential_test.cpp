@@ -2,7 +2,6 @@
 // small random cases and on small members of the benchmark families.
 #include <gtest/gtest.h>
 
-#include <sstream>
 #include <string>
 
 #include "analysis/preservation.h"
@@ -13,22 +12,13 @@
 namespace fdpreserve {
 namespace {
 
-std::string describe(const Decomposition& decomposition, const DependencyTable& table) {
-  std::ostringstream text;
-  text << "sub-schemes:";
-  for (const AttributeSet& scheme : decomposition) text << ' ' << scheme;
-  text << "\ndependencies:";
-  for (const Dependency& dependency : table) text << ' ' << dependency << ';';
-  return text.str();
-}
-
 TEST(EngineDifferentialTest, AgreesWithLiteralTestOnRandomCases) {
   reference::RandomInstances random(20261220);
   int preserved = 0;
   int lost = 0;
   for (int round = 0; round < 20000; ++round) {
     const reference::RandomInstance instance = random.instance(random.uniform(1, 8));
-    SCOPED_TRACE(describe(instance.decomposition, instance.table));
+    SCOPED_TRACE(reference::describe(instance));
     const bool expected = reference::preserves_dependencies(instance.decomposition, instance.table);
     ASSERT_EQ(preserves_dependencies(instance.decomposition, instance.table), expected);
     (expected ? preserved : lost) += 1;

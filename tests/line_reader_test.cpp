@@ -60,6 +60,14 @@ TEST(LineReader, ReadsLinesAsWindowsTextModeDoes) {
       SCOPED_TRACE(testing::Message()
                    << "buffer " << buffer_size << ", input " << testing::PrintToString(c.bytes));
       EXPECT_EQ(read_lines(c.bytes, buffer_size), c.lines);
+      // skip_line passes over the same lines and tells the empty ones.
+      MemorySource source(c.bytes);
+      LineReader skipper(source, buffer_size);
+      std::vector<bool> empty_lines;
+      for (bool empty = false; skipper.skip_line(empty);) empty_lines.push_back(empty);
+      std::vector<bool> expected_empty;
+      for (const std::string& line : c.lines) expected_empty.push_back(line.empty());
+      EXPECT_EQ(empty_lines, expected_empty);
     }
   }
 }

@@ -117,5 +117,79 @@ TEST(Run, RefusedLineIsQuotedOnOneShortLine) {
   }
 }
 
+// Writes down what an observer is told, one word a call.
+class RecordingObserver final : public RunObserver {
+ public:
+  void scheme_line(std::size_t number, std::string_view, const AttributeSet&) override {
+    note('S', number);
+  }
+  void schemes_end(std::size_t empty_line, const Decomposition&) override { note('s', empty_line); }
+  void dependency_line(std::size_t number, std::string_view line, std::size_t arrow,
+                       const Dependency&) override {
+    note('D', number, arrow);
+    log_.append(line);
+    log_ += ' ';
+  }
+  void dependencies_end(std::size_t empty_line) override { note('d', empty_line); }
+  void verdict(Verdict verdict, const Decomposition&, const DependencyTable&) override {
+    log_ += verdict == Verdict::preserved ? "V+ " : "V- ";
+  }
+  bool wants_unread_lines() const override { return true; }
+  void unread_lines(std::size_t first, std::size_t count, bool blank) override {
+    note(blank ? 'u' : 'U', first, count);
+  }
+  const std::string& log() const { return log_; }
+
+ private:
+  // "S1 " for one number, "D3:1:" for two (the second one ends in a colon
+  // where text follows).
+  void note(char tag, std::size_t number) {
+    log_ += tag;
+    log_ += std::to_string(number);
+    log_ += ' ';
+  }
+  void note(char tag, std::size_t first, std::size_t second) {
+    log_ += tag;
+    log_ += std::to_string(first);
+    log_ += ':';
+    log_ += std::to_string(second);
+    log_ += tag == 'D' ? ':' : ' ';
+  }
+
+  std::string log_;
+};
+
+TEST(Run, ObserverSeesLineNumbersSectionEndsAndUnreadLines) {
+  struct Case {
+    std::string input;
+    std::string log;
+  };
+  const Case cases[] = {
+      {"", "s0 d0 V+ "},
+      {"A\nB", "S1 S2 s0 d0 V+ "},
+      {"A\n\n", "S1 s2 d0 V+ "},
+      {"A\r\n\r\nA->A\r\n", "S1 s2 D3:1:A->A d0 V+ "},
+      {"A\n\nA->B->C\n\nx\n\r\n", "S1 s2 D3:1:A->B->C d4 V- U5:2 "},
+      {"A\n\nA->A\n\n\n\r\n", "S1 s2 D3:1:A->A d4 V+ u5:2 "},
+      {"A\n\nA->A\n\n\x1A"
+       "x\n",
+       "S1 s2 D3:1:A->A d4 V+ "},
+      {"\n\nA->A\n", "s1 d2 V+ U3:1 "},
+      {"A\n\nA=>B\n", "S1 s2 "},  // a refused line stops the run before the observer sees it
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.input));
+    MemorySource source(c.input);
+    StringSink sink;
+    StringSink plain_sink;
+    MemorySource plain_source(c.input);
+    RecordingObserver observer;
+    run_report(source, sink, {"in.txt", "out.txt"}, LineEnd::lf, preserves_dependencies, &observer);
+    run_report(plain_source, plain_sink, {"in.txt", "out.txt"}, LineEnd::lf);
+    EXPECT_EQ(observer.log(), c.log);
+    EXPECT_EQ(sink.bytes(), plain_sink.bytes());
+  }
+}
+
 }  // namespace
 }  // namespace fdpreserve

@@ -101,6 +101,34 @@ TEST_F(WindowsEndToEnd, NamesOutsideTheAnsiCodePageOpenAsInputAndReport) {
   }
 }
 
+// Options, "--" and "-" come through the wide command line like the names.
+TEST_F(WindowsEndToEnd, OptionsAndStandardStreamsWithNamesOutsideTheAnsiCodePage) {
+  write_file(path("függőség-ő.txt"), kInput);
+  ProcessResult result = run({"-q", "--", "függőség-ő.txt", "-"});
+  EXPECT_EQ(result.exit_status, 0);
+  EXPECT_EQ(result.out, kReport);  // binary standard output: CR LF once, verdict bytes exact
+  EXPECT_EQ(result.err, "");
+
+  result = run({"--explain", "függőség-ő.txt", "報告.txt"});
+  EXPECT_EQ(result.exit_status, 0);
+  EXPECT_TRUE(result.out.ends_with(
+      "verdict: f\xC3\xBCgg\xC5\x91s\xC3\xA9g\xC5\x91rz\xC5\x91 (dependency-preserving)\r\n"))
+      << result.out;
+  EXPECT_EQ(read_file(path("報告.txt")), kReport);
+
+  result = run({"függőség-ő.txt", "報告.txt", "többlet-ő.txt"});
+  EXPECT_EQ(result.exit_status, 0);
+  EXPECT_EQ(result.err, "fdpreserve: warning: ignoring extra operand 'többlet-ő.txt'\r\n");
+
+  write_file(path("kevés-ő.txt"), "A, B\n\nA->B\n");
+  result = run({"kevés-ő.txt", "報告.txt"});
+  EXPECT_EQ(result.err,
+            "fdpreserve: kevés-ő.txt:1: warning: name ' B' begins with a space, which is part of "
+            "the name; did you mean 'B'?\r\n"
+            "fdpreserve: kevés-ő.txt:3: warning: no sub-scheme holds 'B'; a sub-scheme holds ' B', "
+            "but spaces, brackets and a byte-order mark are part of a name\r\n");
+}
+
 // Every pair names in.txt twice; Windows file names ignore case and accept
 // either slash.
 TEST_F(WindowsEndToEnd, RefusesTheInputAsReportUnderAnySpelling) {
@@ -158,7 +186,8 @@ TEST_F(WindowsEndToEnd, FailuresNameTheFileAndSetTheExitStatus) {
     EXPECT_EQ(result.exit_status, c.exit_status);
     EXPECT_EQ(result.out, "");
     if (c.message.empty()) {
-      EXPECT_TRUE(result.err.starts_with("usage: fdpreserve INPUT REPORT\r\n")) << result.err;
+      EXPECT_EQ(result.err, "fdpreserve: missing REPORT operand after '" + c.arguments[0] +
+                                "'\r\nTry 'fdpreserve --help' for more information.\r\n");
     } else {
       EXPECT_TRUE(result.err.starts_with(c.message)) << result.err;
       EXPECT_EQ(result.err.find('\n'), result.err.size() - 1) << "one line: " << result.err;

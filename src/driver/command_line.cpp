@@ -1,54 +1,54 @@
 #include "driver/command_line.h"
 
+#include <cerrno>
 #include <new>
+#include <optional>
 #include <ostream>
 #include <stdexcept>
+#include <system_error>
 
+#include "driver/explain_report.h"
 #include "driver/file_run.h"
-
-#ifndef FDPRESERVE_VERSION
-#define FDPRESERVE_VERSION "unknown"
-#endif
+#include "driver/warnings.h"
 
 namespace fdpreserve {
 
 namespace {
-
-constexpr const char* kUsage =
-    "usage: fdpreserve INPUT REPORT\n"
-    "\n"
-    "Decides whether a decomposition preserves a set of functional dependencies.\n"
-    "INPUT holds one comma list of attributes per line (the sub-schemes), an\n"
-    "empty line, then one dependency per line, written LEFT->RIGHT. REPORT is\n"
-    "created or emptied; it repeats the input lines and ends with the verdict,\n"
-    "the Hungarian word for dependency-preserving, preceded by \"nem \" (not) when\n"
-    "a dependency is lost.\n"
-    "\n"
-    "Exit status: 0 when a verdict was written, 1 on an error, 2 on a usage error.\n";
 
 int report_error(std::ostream& err, const std::string& message) {
   err << "fdpreserve: " << message << '\n';
   return kExitFailure;
 }
 
-}  // namespace
-
-CommandLine parse_command_line(const std::vector<std::filesystem::path>& arguments) {
-  CommandLine command;
-  if (arguments.size() >= 2) {
-    command.action = CommandLine::Action::run;
-    command.input = arguments[0];
-    command.report = arguments[1];
-  } else if (arguments.size() == 1) {
-    const std::filesystem::path& option = arguments[0];
-    if (option == "--help" || option == "-h") {
-      command.action = CommandLine::Action::help;
-    } else if (option == "--version") {
-      command.action = CommandLine::Action::version;
-    }
-  }
-  return command;
+int usage_error(std::ostream& err, const std::string& message) {
+  err << "fdpreserve: " << message << "\nTry 'fdpreserve --help' for more information.\n";
+  return kExitUsage;
 }
+
+// Flushes `out` and turns a failure into a message and status 1, as
+// coreutils do for a full disk or a closed pipe.
+int check_written(std::ostream& out, std::ostream& err) {
+  errno = 0;
+  out.flush();
+  if (out) return kExitSuccess;
+  const std::error_code error = errno ? std::error_code(errno, std::generic_category())
+                                      : std::make_error_code(std::errc::io_error);
+  return report_error(err, "write error: " + error.message());
+}
+
+void warn_about_ignored_operands(const CommandLine& command, std::ostream& err) {
+  if (command.quiet || command.ignored_operands.empty()) return;
+  err << "fdpreserve: warning: ignoring extra operand"
+      << (command.ignored_operands.size() == 1 ? " " : "s ");
+  const char* separator = "";
+  for (const std::string& operand : command.ignored_operands) {
+    err << separator << '\'' << operand << '\'';
+    separator = ", ";
+  }
+  err << '\n';
+}
+
+}  // namespace
 
 int run_command_line(const std::vector<std::filesystem::path>& arguments, std::ostream& out,
                      std::ostream& err) {
@@ -57,19 +57,27 @@ int run_command_line(const std::vector<std::filesystem::path>& arguments, std::o
     const CommandLine command = parse_command_line(arguments);
     switch (command.action) {
       case CommandLine::Action::help:
-        out << kUsage;
-        return kExitSuccess;
+        out << kHelpText;
+        return check_written(out, err);
       case CommandLine::Action::version:
-        out << "fdpreserve " FDPRESERVE_VERSION "\n";
-        return kExitSuccess;
+        out << kVersionText;
+        return check_written(out, err);
       case CommandLine::Action::usage_error:
-        err << kUsage;
-        return kExitUsage;
+        return usage_error(err, command.error);
       case CommandLine::Action::run:
         break;
     }
-    const RunResult result = run_files(command.input, command.report);
-    return result.ok() ? kExitSuccess : report_error(err, result.error);
+    warn_about_ignored_operands(command, err);
+    RunObservers observers;
+    std::optional<InputWarnings> warnings;
+    if (!command.quiet) observers.add(warnings.emplace(err, display_name(command.input)));
+    std::optional<ExplainReport> explanation;
+    if (command.explain) observers.add(explanation.emplace(out));
+    const RunResult result = run_files(command.input, command.report, preserves_dependencies,
+                                       system_file_calls(), &observers);
+    if (warnings) warnings->finish();
+    if (!result.ok()) return report_error(err, result.error);
+    return command.explain ? check_written(out, err) : kExitSuccess;
   } catch (const std::bad_alloc&) {
     // The report keeps the lines flushed before; it gets no verdict.
     err << "fdpreserve: out of memory\n";

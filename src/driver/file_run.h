@@ -1,6 +1,7 @@
 // One run from an input file to a report file: opening both, the checks
 // that keep the input and another run's report safe, and the close that
-// decides whether the verdict stands.
+// decides whether the verdict stands. An input or report named "-" is
+// standard input or standard output.
 #ifndef FDPRESERVE_DRIVER_FILE_RUN_H_
 #define FDPRESERVE_DRIVER_FILE_RUN_H_
 
@@ -16,10 +17,10 @@ namespace fdpreserve {
 // failure the result names its kind and says why in one line; the report
 // then holds whole lines only and no verdict (see FileSink for the one
 // exception, a failed final close). Running out of memory is a failure
-// like the others.
+// like the others. `observer` sees the run as run_report says.
 RunResult run_files(const std::filesystem::path& input, const std::filesystem::path& report,
                     PreservationTest preserves = preserves_dependencies,
-                    const FileCalls& calls = system_file_calls());
+                    const FileCalls& calls = system_file_calls(), RunObserver* observer = nullptr);
 
 }  // namespace fdpreserve
 

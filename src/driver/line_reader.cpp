@@ -56,4 +56,32 @@ bool LineReader::next_line(std::string& line) {
   }
 }
 
+bool LineReader::skip_line(bool& empty) {
+  // Bytes seen so far, and whether the last of them is a CR that drops out
+  // when an LF follows.
+  std::size_t bytes = 0;
+  bool ends_with_cr = false;
+  for (;;) {
+    if (begin_ == end_ && !refill()) {
+      empty = false;
+      return bytes > 0 && !error_;
+    }
+    const char* start = buffer_.data() + begin_;
+    const std::size_t available = end_ - begin_;
+    const void* newline = std::memchr(start, '\n', available);
+    const std::size_t length =
+        newline == nullptr ? available
+                           : static_cast<std::size_t>(static_cast<const char*>(newline) - start);
+    if (length > 0) ends_with_cr = start[length - 1] == '\r';
+    bytes += length;
+    if (newline == nullptr) {
+      begin_ = end_;
+      continue;
+    }
+    begin_ += length + 1;
+    empty = bytes == 0 || (bytes == 1 && ends_with_cr);
+    return true;
+  }
+}
+
 }  // namespace fdpreserve

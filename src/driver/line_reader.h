@@ -29,6 +29,11 @@ class LineReader {
   // dropped.
   bool next_line(std::string& line);
 
+  // Passes over the next line without keeping it, so that even a huge line
+  // costs no memory; `empty` tells whether it was empty. Returns false as
+  // next_line() does.
+  bool skip_line(bool& empty);
+
   // The read error that ended the input, if any.
   const std::error_code& error() const { return error_; }
 

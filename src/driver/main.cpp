@@ -9,30 +9,33 @@
 #ifdef _WIN32
 #include <windows.h>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <sstream>
 #include <string>
 
 namespace {
 
-// Messages are built as UTF-8, the encoding of display names on Windows. A
-// console shows them only when they arrive as UTF-16 through the console
-// API; a redirected stream gets the UTF-8 bytes. The console's own code page
-// is left alone, since it outlives the process.
-void write_to_stderr(const std::string& utf8) {
-  if (utf8.empty()) return;
-  const HANDLE handle = GetStdHandle(STD_ERROR_HANDLE);
+// Text is built as UTF-8, the encoding of display names and of the
+// explanation on Windows. A console shows it only when it arrives as UTF-16
+// through the console API; a redirected stream gets the UTF-8 bytes. The
+// console's own code page is left alone, since it outlives the process.
+// Returns false when the text could not be written.
+bool write_text(DWORD handle_id, std::FILE* stream, const std::string& utf8) {
+  if (utf8.empty()) return true;
+  const HANDLE handle = GetStdHandle(handle_id);
   DWORD console_mode = 0;
   if (handle != INVALID_HANDLE_VALUE && GetConsoleMode(handle, &console_mode)) {
     const int size = static_cast<int>(utf8.size());
     std::wstring wide(MultiByteToWideChar(CP_UTF8, 0, utf8.data(), size, nullptr, 0), L'\0');
     MultiByteToWideChar(CP_UTF8, 0, utf8.data(), size, wide.data(), static_cast<int>(wide.size()));
     DWORD written = 0;
-    WriteConsoleW(handle, wide.data(), static_cast<DWORD>(wide.size()), &written, nullptr);
-  } else {
-    std::fwrite(utf8.data(), 1, utf8.size(), stderr);
-    std::fflush(stderr);
+    return WriteConsoleW(handle, wide.data(), static_cast<DWORD>(wide.size()), &written, nullptr);
   }
+  errno = 0;
+  const bool written = std::fwrite(utf8.data(), 1, utf8.size(), stream) == utf8.size();
+  return std::fflush(stream) == 0 && written;
 }
 
 }  // namespace
@@ -41,9 +44,14 @@ void write_to_stderr(const std::string& utf8) {
 // every character outside the system code page into '?'.
 int wmain(int argc, wchar_t** argv) {
   const std::vector<std::filesystem::path> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
+  std::ostringstream out;
   std::ostringstream err;
-  const int status = fdpreserve::run_command_line(arguments, std::cout, err);
-  write_to_stderr(err.str());
+  int status = fdpreserve::run_command_line(arguments, out, err);
+  if (!write_text(STD_OUTPUT_HANDLE, stdout, out.str()) && status == fdpreserve::kExitSuccess) {
+    err << "fdpreserve: write error: " << std::strerror(errno != 0 ? errno : EIO) << '\n';
+    status = fdpreserve::kExitFailure;
+  }
+  write_text(STD_ERROR_HANDLE, stderr, err.str());
   return status;
 }
 

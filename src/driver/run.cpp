@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <string_view>
+#include <utility>
 
 #include "analysis/preservation.h"
 #include "attributes/attribute_set.h"
@@ -47,17 +48,24 @@ std::string quoted(std::string_view line) {
 class Run {
  public:
   Run(ByteSource& input, ByteSink& report, const RunNames& names, LineEnd line_end,
-      PreservationTest preserves)
-      : reader_(input), writer_(report, line_end), names_(names), preserves_(preserves) {}
+      PreservationTest preserves, RunObserver* observer)
+      : reader_(input),
+        writer_(report, line_end),
+        names_(names),
+        preserves_(preserves),
+        observer_(observer != nullptr ? *observer : no_observer_) {}
 
   RunResult execute() {
     // Each section ends at its first empty line or at the end of the input;
     // either way the report gets its own empty line there.
     while (next_section_line()) {
       if (!echo(line_)) return failure();
-      decomposition_.insert(parse_attribute_list(line_));
+      AttributeSet scheme = parse_attribute_list(line_);
+      observer_.scheme_line(line_number_, line_, scheme);
+      decomposition_.insert(std::move(scheme));
     }
     if (!end_section()) return failure();
+    observer_.schemes_end(section_end(), decomposition_);
 
     while (next_section_line()) {
       if (!echo(line_)) return failure();
@@ -69,10 +77,14 @@ class Run {
         return failure();
       }
       const std::string_view text = line_;
-      table_.insert(Dependency{parse_attribute_list(text.substr(0, arrow)),
-                               parse_attribute_list(text.substr(arrow + kArrow.size()))});
+      Dependency dependency{parse_attribute_list(text.substr(0, arrow)),
+                            parse_attribute_list(text.substr(arrow + kArrow.size()))};
+      observer_.dependency_line(line_number_, line_, arrow, dependency);
+      table_.insert(std::move(dependency));
     }
     if (!end_section()) return failure();
+    const std::size_t dependencies_end = section_end();
+    observer_.dependencies_end(dependencies_end);
 
     const Verdict verdict =
         preserves_(decomposition_, table_) ? Verdict::preserved : Verdict::not_preserved;
@@ -80,6 +92,8 @@ class Run {
     if (verdict == Verdict::not_preserved) verdict_line = kNegationPrefix;
     verdict_line += kVerdictWord;
     if (!echo(verdict_line)) return failure();
+    observer_.verdict(verdict, decomposition_, table_);
+    if (dependencies_end != 0 && observer_.wants_unread_lines()) count_unread_lines();
     return RunResult{verdict, ErrorKind::none, {}};
   }
 
@@ -103,6 +117,18 @@ class Run {
 
   bool end_section() { return kind_ == ErrorKind::none && echo(""); }
 
+  // The number of the empty line that ended the section just read, or 0.
+  std::size_t section_end() const { return input_ended_ ? 0 : line_number_; }
+
+  // Reads on past the dependencies' empty line, only to count the lines. A
+  // read error there only ends the count: the report is complete.
+  void count_unread_lines() {
+    std::size_t count = 0;
+    bool blank = true;
+    for (bool empty = true; reader_.skip_line(empty); ++count) blank = blank && empty;
+    if (count > 0) observer_.unread_lines(line_number_ + 1, count, blank);
+  }
+
   bool echo(std::string_view line) {
     if (std::error_code error = writer_.write_line(line)) {
       kind_ = ErrorKind::report_write;
@@ -118,6 +144,8 @@ class Run {
   ReportWriter writer_;
   const RunNames& names_;
   PreservationTest preserves_;
+  RunObserver no_observer_;
+  RunObserver& observer_;
   Decomposition decomposition_;
   DependencyTable table_;
   std::string line_;
@@ -130,8 +158,8 @@ class Run {
 }  // namespace
 
 RunResult run_report(ByteSource& input, ByteSink& report, const RunNames& names, LineEnd line_end,
-                     PreservationTest preserves) {
-  return Run(input, report, names, line_end, preserves).execute();
+                     PreservationTest preserves, RunObserver* observer) {
+  return Run(input, report, names, line_end, preserves, observer).execute();
 }
 
 }  // namespace fdpreserve

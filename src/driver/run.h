@@ -11,10 +11,9 @@
 #include "attributes/attribute_set.h"
 #include "driver/byte_io.h"
 #include "driver/report_writer.h"
+#include "driver/run_observer.h"
 
 namespace fdpreserve {
-
-enum class Verdict { preserved, not_preserved };
 
 // Names of the two files, used only in error messages.
 struct RunNames {
@@ -51,9 +50,12 @@ struct RunResult {
 // the same sequence with another engine, or with none.
 using PreservationTest = bool (*)(const Decomposition&, const DependencyTable&);
 
+// `observer`, when given, sees the lines and the outcome (warnings, the
+// explanation); the report is the same with or without it.
 RunResult run_report(ByteSource& input, ByteSink& report, const RunNames& names,
                      LineEnd line_end = kPlatformLineEnd,
-                     PreservationTest preserves = preserves_dependencies);
+                     PreservationTest preserves = preserves_dependencies,
+                     RunObserver* observer = nullptr);
 
 }  // namespace fdpreserve
 

@@ -20,8 +20,12 @@ std::string read_file(const std::filesystem::path& path) {
 }  // namespace
 
 ProcessResult run_process(const std::vector<std::string>& command,
-                          const std::filesystem::path& directory) {
-  const std::filesystem::path out_path = directory / ".stdout";
+                          const std::filesystem::path& directory, const Redirects& redirects) {
+  const std::filesystem::path input_path = directory / redirects.input;
+  const std::filesystem::path out_path =
+      redirects.output.empty() ? directory / ".stdout" : directory / redirects.output;
+  const int out_flags = O_WRONLY | O_CREAT |
+                        (redirects.append_output && !redirects.output.empty() ? O_APPEND : O_TRUNC);
   const std::filesystem::path err_path = directory / ".stderr";
   std::vector<char*> argv;
   for (const std::string& word : command) argv.push_back(const_cast<char*>(word.c_str()));
@@ -30,8 +34,8 @@ ProcessResult run_process(const std::vector<std::string>& command,
   const pid_t child = fork();
   if (child < 0) throw std::runtime_error("fork failed");
   if (child == 0) {
-    const int in = open("/dev/null", O_RDONLY);
-    const int out = open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    const int in = open(input_path.c_str(), O_RDONLY);
+    const int out = open(out_path.c_str(), out_flags, 0600);
     const int err = open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     if (in < 0 || out < 0 || err < 0 || dup2(in, 0) < 0 || dup2(out, 1) < 0 || dup2(err, 2) < 0 ||
         chdir(directory.c_str()) != 0) {
@@ -45,9 +49,11 @@ ProcessResult run_process(const std::vector<std::string>& command,
   }
   ProcessResult result;
   result.exit_status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  result.out = read_file(out_path);
+  if (redirects.output.empty()) {
+    result.out = read_file(out_path);
+    std::filesystem::remove(out_path);
+  }
   result.err = read_file(err_path);
-  std::filesystem::remove(out_path);
   std::filesystem::remove(err_path);
   return result;
 }

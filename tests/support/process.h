@@ -14,10 +14,18 @@ struct ProcessResult {
   std::string err;       // everything it wrote to stderr
 };
 
-// Runs `command` (program first) in `directory` with stdin closed off and
-// stdout and stderr captured.
+// Where the child's standard input comes from and, when not captured, where
+// its standard output goes. Relative paths are taken in the run's directory.
+struct Redirects {
+  std::filesystem::path input = "/dev/null";
+  std::filesystem::path output;  // empty: captured in ProcessResult::out
+  bool append_output = false;    // open `output` for appending rather than emptying it
+};
+
+// Runs `command` (program first) in `directory` with stdin from
+// `redirects.input` (nothing by default) and stdout and stderr captured.
 ProcessResult run_process(const std::vector<std::string>& command,
-                          const std::filesystem::path& directory);
+                          const std::filesystem::path& directory, const Redirects& redirects = {});
 
 }  // namespace fdpreserve::testing_support
 

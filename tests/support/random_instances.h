@@ -8,6 +8,8 @@
 #include <array>
 #include <cstddef>
 #include <random>
+#include <sstream>
+#include <string>
 #include <string_view>
 
 #include "attributes/attribute_set.h"
@@ -18,6 +20,16 @@ struct RandomInstance {
   Decomposition decomposition;
   DependencyTable table;
 };
+
+// The instance as text, for failure messages.
+inline std::string describe(const RandomInstance& instance) {
+  std::ostringstream text;
+  text << "sub-schemes:";
+  for (const AttributeSet& scheme : instance.decomposition) text << ' ' << scheme;
+  text << "\ndependencies:";
+  for (const Dependency& dependency : instance.table) text << ' ' << dependency << ';';
+  return text.str();
+}
 
 class RandomInstances {
  public:

@@ -1,0 +1,85 @@
+// What a run lets others see of the input while it reads it: the warnings
+// and the explanation are built from these calls. Nothing an observer does
+// reaches the report.
+#ifndef FDPRESERVE_DRIVER_RUN_OBSERVER_H_
+#define FDPRESERVE_DRIVER_RUN_OBSERVER_H_
+
+#include <cstddef>
+#include <string_view>
+#include <vector>
+
+#include "attributes/attribute_set.h"
+
+namespace fdpreserve {
+
+enum class Verdict { preserved, not_preserved };
+
+// Line numbers count from 1. A section's end is the number of the empty line
+// that ended it, or 0 when the end of the input did.
+class RunObserver {
+ public:
+  virtual ~RunObserver() = default;
+
+  // Each line after it was echoed and parsed, before its set is stored.
+  virtual void scheme_line(std::size_t /*number*/, std::string_view /*line*/,
+                           const AttributeSet& /*scheme*/) {}
+  virtual void schemes_end(std::size_t /*empty_line*/, const Decomposition& /*decomposition*/) {}
+  // `arrow` is the position of the "->" that cuts the line.
+  virtual void dependency_line(std::size_t /*number*/, std::string_view /*line*/,
+                               std::size_t /*arrow*/, const Dependency& /*dependency*/) {}
+  virtual void dependencies_end(std::size_t /*empty_line*/) {}
+
+  // After the verdict line was written; the containers are complete.
+  virtual void verdict(Verdict /*verdict*/, const Decomposition& /*decomposition*/,
+                       const DependencyTable& /*table*/) {}
+
+  // True when the run should go on to count the lines after the empty line
+  // that ended the dependencies, which it otherwise never reads.
+  virtual bool wants_unread_lines() const { return false; }
+  // `count` lines follow that empty line, the first of them numbered
+  // `first`; `blank` when none of them holds a byte. Called only with
+  // count > 0.
+  virtual void unread_lines(std::size_t /*first*/, std::size_t /*count*/, bool /*blank*/) {}
+};
+
+// Passes every call on to each of several observers, in order.
+class RunObservers final : public RunObserver {
+ public:
+  void add(RunObserver& observer) { observers_.push_back(&observer); }
+
+  void scheme_line(std::size_t number, std::string_view line, const AttributeSet& scheme) override {
+    for (RunObserver* o : observers_) o->scheme_line(number, line, scheme);
+  }
+  void schemes_end(std::size_t empty_line, const Decomposition& decomposition) override {
+    for (RunObserver* o : observers_) o->schemes_end(empty_line, decomposition);
+  }
+  void dependency_line(std::size_t number, std::string_view line, std::size_t arrow,
+                       const Dependency& dependency) override {
+    for (RunObserver* o : observers_) o->dependency_line(number, line, arrow, dependency);
+  }
+  void dependencies_end(std::size_t empty_line) override {
+    for (RunObserver* o : observers_) o->dependencies_end(empty_line);
+  }
+  void verdict(Verdict verdict, const Decomposition& decomposition,
+               const DependencyTable& table) override {
+    for (RunObserver* o : observers_) o->verdict(verdict, decomposition, table);
+  }
+  bool wants_unread_lines() const override {
+    for (const RunObserver* o : observers_) {
+      if (o->wants_unread_lines()) return true;
+    }
+    return false;
+  }
+  void unread_lines(std::size_t first, std::size_t count, bool blank) override {
+    for (RunObserver* o : observers_) {
+      if (o->wants_unread_lines()) o->unread_lines(first, count, blank);
+    }
+  }
+
+ private:
+  std::vector<RunObserver*> observers_;
+};
+
+}  // namespace fdpreserve
+
+#endif  // FDPRESERVE_DRIVER_RUN_OBSERVER_H_
