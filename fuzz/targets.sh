@@ -1,6 +1,7 @@
 # The fuzz targets and their input length limits, shared by run_fuzzers.sh
 # and merge_corpus.sh.
 # shellcheck shell=bash
+# shellcheck disable=SC2034  # used by the scripts that source this file
 fuzz_targets=(attribute_list_fuzzer run_report_fuzzer preservation_fuzzer)
 
 # attribute_list_fuzzer needs lines of more than 4096 fields, two bytes each
