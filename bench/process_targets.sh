@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # Whole-process timings of the built tool with hyperfine: against the literal
 # engine on every family at the size where that one needs about 10 s, the
-# growth from 25,000 to 100,000 attributes, a random schema of about 50,000
-# dependencies against the read-and-echo floor, and its peak memory. Prints
-# Markdown tables. Needs hyperfine and GNU time; run bench/run.sh (or any
-# build of the default preset with benchmarks) first.
+# growth from 25,000 to 100,000 attributes, and three large inputs against
+# the read-and-echo floor, with their peak memory. Prints
+# Markdown tables; with the argument "floor", only the runs against the
+# floor. Needs hyperfine and GNU time; run bench/run.sh (or any build of the
+# default preset with benchmarks) first.
 set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")/.."
 bin=build/default
@@ -21,6 +22,7 @@ time_it() {  # runs command... -> median seconds
   median "$json"
 }
 
+if [[ ${1:-} != floor ]]; then
 echo "| family | size | literal engine (s) | fdpreserve | speed-up |"
 echo "|---|---:|---:|---:|---:|"
 for spec in ring:48 broken_ring:70 skip_chain:100 random:1150 wide:490; do
@@ -48,26 +50,45 @@ for family in ring broken_ring skip_chain random wide; do
     "$family" "${times[@]}"
 done
 
-# random_schema(n) has n/2 dependencies plus two for every split one.
-input=$work/random50k.txt
-"$bin/fdpreserve_generate" random 71500 "$input"
-dependencies=$(awk 'section == 1 && NF {n++} !NF {section++} END {print n}' "$input")
-run=$(time_it 20 "$bin/fdpreserve" "$input" "$work/run.report")
-floor=$(time_it 20 "$bin/fdpreserve_engine_run" none "$input" "$work/floor.report")
-rss_kb=$(/usr/bin/time -f %M "$bin/fdpreserve" "$input" "$work/run.report" 2>&1 >/dev/null | tail -1)
-floor_rss_kb=$(/usr/bin/time -f %M "$bin/fdpreserve_engine_run" none "$input" "$work/floor.report" 2>&1 >/dev/null | tail -1)
-bytes=$(stat -c %s "$input")
 echo
-python3 -c "
+fi
+
+# Each run, with its warnings and without (-q), against the floor,
+# fdpreserve_echo_floor: the same file read with
+# the tool's line reader and every line written and flushed by its report
+# writer, nothing parsed. Three inputs: a random schema of about 50,000
+# dependencies (random_schema(n) has n/2 dependencies plus two for every
+# split one), a million distinct two-name sub-schemes, and one line of a
+# million distinct 35-byte names in scrambled order.
+"$bin/fdpreserve_generate" random 71500 "$work/random.txt"
+python3 -c '
 import sys
-d, run, floor, rss, size, floor_rss = int(sys.argv[1]), float(sys.argv[2]), float(sys.argv[3]), int(sys.argv[4]) * 1024, int(sys.argv[5]), int(sys.argv[6]) * 1024
-print('| random schema, %d dependencies | median |' % d)
-print('|---|---:|')
-print('| whole run | %.1f ms |' % (run * 1e3))
-print('| read and echo (floor) | %.1f ms |' % (floor * 1e3))
-print('| run / floor | %.2f (target <= 2) |' % (run / floor))
-print('| input file | %.1f MB |' % (size / 1e6))
-print('| peak RSS, whole run | %.1f MB (limit 8 x input + 20 MB = %.1f MB) |' % (rss / 1e6, (8 * size + 20e6) / 1e6))
-print('| peak RSS, read and echo (floor) | %.1f MB |' % (floor_rss / 1e6))
-print('| peak RSS, run - floor | %.1f MB = %.1f x input |' % ((rss - floor_rss) / 1e6, (rss - floor_rss) / size))
-" "$dependencies" "$run" "$floor" "$rss_kb" "$bytes" "$floor_rss_kb"
+with open(sys.argv[1], "w") as f:
+    f.write("".join(f"a{i},b{i}\n" for i in range(1000000)))
+with open(sys.argv[2], "w") as f:
+    f.write("".join("attribute-name-%020d," % (i * 0x9E3779B97F4A7C15 % 2**64) for i in range(1000000)) + "\n")
+' "$work/lines.txt" "$work/names.txt"
+echo
+echo "| input | size | whole run | with -q | floor | run / floor | -q / floor | target | peak RSS | with -q | memory limit |"
+echo "|---|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|"
+for spec in random:2 lines:2 names:3; do
+  name=${spec%:*} target=${spec#*:}
+  input=$work/$name.txt
+  hyperfine -N --style none --warmup 1 --runs 15 --export-json "$work/f.json" \
+    "$bin/fdpreserve $input $work/run.report" \
+    "$bin/fdpreserve -q $input $work/quiet.report" \
+    "$bin/fdpreserve_echo_floor $input $work/floor.report" >/dev/null
+  rss_kb=$(/usr/bin/time -f %M "$bin/fdpreserve" "$input" "$work/run.report" 2>&1 >/dev/null | tail -1)
+  quiet_rss_kb=$(/usr/bin/time -f %M "$bin/fdpreserve" -q "$input" "$work/quiet.report" 2>&1 >/dev/null | tail -1)
+  python3 -c '
+import json, os, sys
+results = json.load(open(sys.argv[1]))["results"]
+run, quiet, floor = (result["median"] for result in results)
+size, rss, quiet_rss = os.path.getsize(sys.argv[3]), int(sys.argv[4]) * 1024, int(sys.argv[6]) * 1024
+names = {"random": "random schema, 50k dependencies", "lines": "1M two-name sub-schemes",
+         "names": "1M distinct 35-byte names, one line"}
+print("| %s | %.1f MB | %.0f ms | %.0f ms | %.0f ms | %.2f | %.2f | <= %s | %.0f MB | %.0f MB | %.0f MB |" % (
+    names[sys.argv[2]], size / 1e6, run * 1e3, quiet * 1e3, floor * 1e3, run / floor,
+    quiet / floor, sys.argv[5], rss / 1e6, quiet_rss / 1e6, (8 * size + 20e6) / 1e6))
+' "$work/f.json" "$name" "$input" "$rss_kb" "$target" "$quiet_rss_kb"
+done

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "attributes/attribute_set.h"
+#include "attributes/parse_attribute_list.h"
 #include "fuzz_check.h"
 
 namespace {
@@ -82,10 +83,10 @@ AttributeSet checked_parse(std::string_view text) {
 void check_operations(const AttributeSet& a, const AttributeSet& b) {
   const AttributeSet united = fdpreserve::attribute_union(a, b);
   const AttributeSet common = fdpreserve::attribute_intersection(a, b);
-  for (const std::string& name : united) {
+  for (std::string_view name : united) {
     check(a.contains(name) || b.contains(name), "a name of the union is in either set");
   }
-  for (const std::string& name : common) {
+  for (std::string_view name : common) {
     check(a.contains(name) && b.contains(name), "a name of the intersection is in both sets");
   }
   check(united.size() + common.size() == a.size() + b.size(), "|a u b| + |a n b| = |a| + |b|");

@@ -19,7 +19,8 @@
 #include <vector>
 
 #include "analysis/preservation.h"
-#include "attributes/attribute_set.h"
+#include "attributes/containers.h"
+#include "attributes/parse_attribute_list.h"
 #include "fuzz_check.h"
 #include "support/literal_preservation.h"
 
@@ -95,8 +96,8 @@ class Instance {
 
   Mask mask_of(const AttributeSet& set) {
     Mask mask = 0;
-    for (const AttributeName& name : set) {
-      const auto [place, added] = bits_.try_emplace(name, bits_.size());
+    for (std::string_view name : set) {
+      const auto [place, added] = bits_.try_emplace(std::string(name), bits_.size());
       // Past kMaxNames the instance is dropped; the masks need not be right.
       if (place->second < 32) mask |= Mask{1} << place->second;
     }
@@ -109,7 +110,7 @@ class Instance {
   std::vector<MaskDependency> dependencies;
 
  private:
-  std::map<AttributeName, std::size_t> bits_;
+  std::map<std::string, std::size_t> bits_;
 };
 
 }  // namespace

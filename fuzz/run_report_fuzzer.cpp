@@ -29,7 +29,8 @@
 #include <vector>
 
 #include "analysis/preservation.h"
-#include "attributes/attribute_set.h"
+#include "attributes/containers.h"
+#include "attributes/parse_attribute_list.h"
 #include "driver/byte_io.h"
 #include "driver/explain_report.h"
 #include "driver/report_writer.h"

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "analysis/preservation.h"
+#include "attributes/parse_attribute_list.h"
 
 namespace fdpreserve {
 namespace {

@@ -2,18 +2,27 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <iterator>
 #include <set>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "attributes/attribute_set.h"
-#include "attributes/name_sort.h"
+#include "attributes/containers.h"
+#include "attributes/internal/name_sort.h"
+#include "attributes/parse_attribute_list.h"
 
 namespace fdpreserve {
 namespace {
 
 std::vector<std::string> names_of(const AttributeSet& set) { return {set.begin(), set.end()}; }
+
+template <typename Names>
+AttributeSet set_of(const Names& names) {
+  AttributeSet set;
+  for (const std::string& name : names) set.insert(name);
+  return set;
+}
 
 TEST(ParseAttributeList, SplitsAtEveryCommaButDropsTheFieldAfterAFinalOne) {
   struct Case {
@@ -38,6 +47,13 @@ TEST(ParseAttributeList, SplitsAtEveryCommaButDropsTheFieldAfterAFinalOne) {
       {"x->y", {"x->y"}},
       {std::string("\xF5,\x80,z", 5), {"z", "\x80", "\xF5"}},
       {std::string("a\0b,a", 5), {"a", std::string("a\0b", 3)}},
+      // Around the 16 bytes scanned before a search takes over.
+      {std::string(15, 'p') + ",q", {std::string(15, 'p'), "q"}},
+      {std::string(16, 'p') + ",q", {std::string(16, 'p'), "q"}},
+      {std::string(17, 'p') + ",q", {std::string(17, 'p'), "q"}},
+      {"q," + std::string(15, 'p') + ",", {std::string(15, 'p'), "q"}},
+      {"q," + std::string(16, 'p') + ",,", {"", std::string(16, 'p'), "q"}},
+      {"q," + std::string(17, 'p'), {std::string(17, 'p'), "q"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE("text: \"" + c.text + "\"");
@@ -58,10 +74,79 @@ TEST(ParseAttributeList, LongListsWithRepeatsGiveEachNameOnceInOrder) {
             std::vector<std::string>(expected.begin(), expected.end()));
 }
 
+std::vector<std::string> sorted_unique(std::vector<std::string> names) {
+  std::sort(names.begin(), names.end());
+  names.erase(std::unique(names.begin(), names.end()), names.end());
+  return names;
+}
+
+// Written out rather than as "x" + std::to_string(n), which GCC 12 warns
+// about wrongly once inlined.
+std::string numbered(char prefix, int number) {
+  std::string name(1, prefix);
+  name += std::to_string(number);
+  return name;
+}
+
+std::string joined(const std::vector<std::string>& fields) {
+  std::string text;
+  for (const std::string& field : fields) text += field + ",";
+  return text;
+}
+
+TEST(ParseAttributeList, ListsAroundTheShortListLimitKeepEveryName) {
+  // Short lists stay on the stack up to 64 fields, less repeats of the field
+  // before; the field that overflows it goes on in the long path.
+  for (int count : {63, 64, 65, 66, 130}) {
+    SCOPED_TRACE(count);
+    std::vector<std::string> fields;
+    for (int i = count; i > 0; --i) fields.push_back(numbered('n', i));
+    EXPECT_EQ(names_of(parse_attribute_list(joined(fields))), sorted_unique(fields));
+    // Repeats of the field before do not count; other repeats do.
+    std::vector<std::string> repeated;
+    for (const std::string& field : fields) {
+      repeated.push_back(field);
+      repeated.push_back(field);
+      repeated.push_back(fields[0]);
+    }
+    EXPECT_EQ(names_of(parse_attribute_list(joined(repeated))), sorted_unique(fields));
+  }
+}
+
+TEST(ParseAttributeList, LaterBatchesMergeIntoTheNamesOfEarlierOnes) {
+  // Fields go into the set in sorted batches of at least 4096. Each layout
+  // makes a later batch hold names before, between, after and equal to the
+  // names already merged, around the batch size.
+  struct Layout {
+    const char* what;
+    std::string (*name)(int i, int count);
+  };
+  const Layout layouts[] = {
+      {"descending", [](int i, int count) { return numbered('d', 1000000 - count + i); }},
+      {"ascending", [](int i, int) { return numbered('a', 1000000 + i); }},
+      {"interleaved", [](int i, int) { return numbered('i', i % 2 == 0 ? i : 100000 - i); }},
+      {"repeating the first batch", [](int i, int) { return numbered('r', (i * 7919) % 4099); }},
+      {"a few new names in each batch",
+       [](int i, int) { return numbered('f', i % 4096 == 17 ? 5000 + i : i % 3000); }},
+  };
+  for (const Layout& layout : layouts) {
+    for (int count : {4095, 4096, 4097, 8192, 8193, 12289, 40000}) {
+      SCOPED_TRACE(std::string(layout.what) + ", " + std::to_string(count) + " fields");
+      std::vector<std::string> fields;
+      for (int i = 0; i < count; ++i) fields.push_back(layout.name(count - 1 - i, count));
+      const AttributeSet set = parse_attribute_list(joined(fields));
+      const std::vector<std::string> expected = sorted_unique(fields);
+      ASSERT_EQ(names_of(set), expected);
+      EXPECT_EQ(set, set_of(expected));
+    }
+  }
+}
+
 // The sort against std::string's order, with std::unique for the repeats.
 void expect_sorted_unique(const std::vector<std::string>& names) {
   std::vector<std::string_view> views(names.begin(), names.end());
-  views.resize(sort_unique_names(views));
+  std::vector<std::uint64_t> keys;
+  views.resize(sort_unique_names(views, keys));
   std::vector<std::string> expected = names;
   std::sort(expected.begin(), expected.end());
   expected.erase(std::unique(expected.begin(), expected.end()), expected.end());
@@ -108,6 +193,15 @@ TEST(SortUniqueNames, MatchesByteOrderOnManyNames) {
   expect_sorted_unique(names);
 }
 
+TEST(SortUniqueNames, ManyNamesAfterALongSharedPrefix) {
+  // Whole key steps that every name shares, then a few bytes that differ,
+  // with repeats and a name that ends where the prefix does.
+  const std::string prefix = "a-prefix-that-all-the-names-share-";
+  std::vector<std::string> names = {prefix};
+  for (unsigned i = 0; i < 3000; ++i) names.push_back(prefix + std::to_string((i * 7919u) % 2000u));
+  expect_sorted_unique(names);
+}
+
 TEST(SortUniqueNames, EqualLongNamesTakeNoStack) {
   // Thousands of key steps for the same two names.
   const std::string name(1 << 20, 'x');
@@ -128,6 +222,76 @@ TEST(AttributeSet, InsertKeepsEachNameOnce) {
   EXPECT_EQ(set.size(), 2u);
   EXPECT_TRUE(set.contains(""));
   EXPECT_FALSE(set.contains("a "));
+}
+
+TEST(AttributeSet, InsertsInAnyOrderMatchAnOrderedSet) {
+  // Names of 0 to 40 bytes, so that inserts grow the names and the bytes
+  // past their room in turn, land at the front, the back and between.
+  std::uint32_t state = 99;
+  for (int count : {1, 2, 3, 4, 5, 8, 9, 17, 100, 1000}) {
+    SCOPED_TRACE(count);
+    AttributeSet set;
+    std::set<std::string> expected;
+    for (int i = 0; i < count; ++i) {
+      state = state * 1664525u + 1013904223u;
+      const std::string name((state >> 24) % 41, static_cast<char>('a' + (state >> 8) % 3));
+      const std::string numbered = name + std::to_string((state >> 12) % 500);
+      EXPECT_EQ(set.insert(numbered), expected.insert(numbered).second);
+      EXPECT_EQ(set.insert(name), expected.insert(name).second);
+    }
+    ASSERT_EQ(names_of(set), std::vector<std::string>(expected.begin(), expected.end()));
+    for (const std::string& name : expected) EXPECT_TRUE(set.contains(name)) << name;
+    EXPECT_FALSE(set.contains("b?"));
+    EXPECT_FALSE(set.contains(*expected.rbegin() + "z"));
+    // A copy holds no spare room and compares equal.
+    const AttributeSet copy = set;
+    EXPECT_EQ(copy, set);
+    EXPECT_EQ(names_of(copy), names_of(set));
+  }
+}
+
+TEST(AttributeSet, CopiesAreDeep) {
+  AttributeSet a = {"x", "y"};
+  AttributeSet b = a;
+  b.insert("z");
+  EXPECT_EQ(a, AttributeSet({"x", "y"}));
+  a = b;
+  EXPECT_EQ(a, b);
+  const AttributeSet& alias = a;
+  a = alias;
+  EXPECT_EQ(a, AttributeSet({"x", "y", "z"}));
+  AttributeSet moved = std::move(b);
+  EXPECT_EQ(moved, a);
+  a = AttributeSet();
+  EXPECT_TRUE(a.empty());
+  EXPECT_EQ(a.begin(), a.end());
+}
+
+TEST(SetOperations, MatchTheStandardAlgorithmsOnManyPairs) {
+  std::uint32_t state = 5;
+  const auto random_set = [&](int count) {
+    std::set<std::string> names;
+    for (int i = 0; i < count; ++i) {
+      state = state * 1664525u + 1013904223u;
+      names.insert(std::string((state >> 28) % 3, 'x') + std::to_string((state >> 8) % 64));
+    }
+    return names;
+  };
+  for (int round = 0; round < 300; ++round) {
+    const std::set<std::string> x = random_set(round % 40);
+    const std::set<std::string> y = random_set((round / 7) % 50);
+    const AttributeSet a = set_of(x);
+    const AttributeSet b = set_of(y);
+    std::vector<std::string> united;
+    std::vector<std::string> common;
+    std::set_union(x.begin(), x.end(), y.begin(), y.end(), std::back_inserter(united));
+    std::set_intersection(x.begin(), x.end(), y.begin(), y.end(), std::back_inserter(common));
+    EXPECT_EQ(names_of(attribute_union(a, b)), united);
+    EXPECT_EQ(names_of(attribute_intersection(a, b)), common);
+    EXPECT_EQ(is_subset(a, b), std::includes(y.begin(), y.end(), x.begin(), x.end()));
+    EXPECT_EQ(is_equal(a, b), x == y);
+    EXPECT_EQ(a < b, x < y);
+  }
 }
 
 TEST(AttributeSet, SetOrderComparesTheNameSequences) {

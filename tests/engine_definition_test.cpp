@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <map>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -37,8 +38,8 @@ bool preserved_by_definition(const Decomposition& decomposition, const Dependenc
   std::map<std::string, int> bit;
   auto mask_of = [&](const AttributeSet& set) {
     Mask mask = 0;
-    for (const AttributeName& name : set) {
-      const auto [place, added] = bit.try_emplace(name, static_cast<int>(bit.size()));
+    for (std::string_view name : set) {
+      const auto [place, added] = bit.try_emplace(std::string(name), static_cast<int>(bit.size()));
       mask |= Mask{1} << place->second;
     }
     return mask;

@@ -221,8 +221,10 @@ TEST_F(FileFault, AddressSpaceLimitEndsTheProcessWithTheMessage) {
   GTEST_SKIP() << "an address-space limit and AddressSanitizer do not mix";
 #else
   constexpr rlim_t kLimit = 64 << 20;
+  // About 21 MB of names: the line is read whole, but its set and the
+  // parser's sorted views take more than the limit.
   std::string many_names;
-  for (int i = 0; i < 1'500'000; ++i) {
+  for (int i = 0; i < 2'500'000; ++i) {
     many_names += 'n';
     many_names += std::to_string(i);
     many_names += ',';

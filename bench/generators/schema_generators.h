@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-#include "attributes/attribute_set.h"
+#include "attributes/containers.h"
 
 namespace fdpreserve::bench {
 

@@ -7,7 +7,7 @@
 #include <optional>
 #include <vector>
 
-#include "attributes/attribute_set.h"
+#include "attributes/containers.h"
 
 namespace fdpreserve {
 

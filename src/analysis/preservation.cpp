@@ -169,9 +169,9 @@ struct InternedTable {
         current_left = &dependency.left;
         left_ids.clear();
         right_ids.clear();
-        for (const AttributeName& name : dependency.left) left_ids.push_back(names.intern(name));
+        for (std::string_view name : dependency.left) left_ids.push_back(names.intern(name));
       }
-      for (const AttributeName& name : dependency.right) right_ids.push_back(names.intern(name));
+      for (std::string_view name : dependency.right) right_ids.push_back(names.intern(name));
     }
     if (current_left != nullptr) close_unit();
   }
@@ -363,7 +363,7 @@ class PreservationEngine {
     std::vector<Id> ids;
     for (const AttributeSet& scheme : decomposition) {
       ids.clear();
-      for (const AttributeName& name : scheme) ids.push_back(table_.names.intern(name));
+      for (std::string_view name : scheme) ids.push_back(table_.names.intern(name));
       push_sorted_row(scheme_names_, ids);
     }
     schemes_of_name_ = scheme_names_.inverted(table_.names.size());
@@ -673,16 +673,20 @@ class PreservationEngine {
 AttributeSet attribute_closure(const DependencyTable& table, const AttributeSet& start) {
   const InternedTable interned(table);
   std::vector<char> held(interned.names.size(), 0);
-  for (const AttributeName& name : start) {
+  for (std::string_view name : start) {
     const Id id = interned.names.find(name);
     if (id != kNoId) held[id] = 1;
   }
   close_linear(interned.left, interned.right, interned.left.inverted(interned.names.size()), held);
-  AttributeSet result = start;
+  // Inserted in ascending order, each name is an append to the set.
+  std::vector<std::string_view> names;
   for (Id id = 0; id < held.size(); ++id) {
-    if (held[id]) result.insert(interned.names.name(id));
+    if (held[id]) names.push_back(interned.names.name(id));
   }
-  return result;
+  std::sort(names.begin(), names.end());
+  AttributeSet derived;
+  for (std::string_view name : names) derived.insert(name);
+  return attribute_union(start, derived);
 }
 
 bool preserves_dependencies(const Decomposition& decomposition, const DependencyTable& table) {

@@ -1,155 +1,293 @@
 #include "attributes/attribute_set.h"
 
 #include <algorithm>
-#include <optional>
-#include <ostream>
-#include <vector>
+#include <cstring>
+#include <limits>
+#include <new>
 
-#include "attributes/name_sort.h"
+#include "attributes/internal/name_sort.h"
+#include "attributes/internal/set_builder.h"
 
 namespace fdpreserve {
+
+// The allocation of a set: this header, then name_capacity + 1 offsets, then
+// byte_capacity bytes. Name i is bytes [offsets[i], offsets[i + 1]).
+struct AttributeSet::Block {
+  std::uint32_t count;
+  std::uint32_t name_capacity;
+  std::uint32_t byte_capacity;
+
+  std::uint32_t* offsets() { return reinterpret_cast<std::uint32_t*>(this + 1); }
+  const std::uint32_t* offsets() const { return reinterpret_cast<const std::uint32_t*>(this + 1); }
+  char* bytes() { return reinterpret_cast<char*>(offsets() + name_capacity + 1); }
+  const char* bytes() const { return reinterpret_cast<const char*>(offsets() + name_capacity + 1); }
+  std::uint32_t byte_size() const { return offsets()[count]; }
+
+  static Block* allocate(std::size_t names, std::size_t bytes) {
+    constexpr std::size_t kMax = std::numeric_limits<std::uint32_t>::max();
+    if (names >= kMax || bytes > kMax) throw std::bad_alloc();
+    void* memory = ::operator new(sizeof(Block) + (names + 1) * sizeof(std::uint32_t) + bytes);
+    Block* block =
+        new (memory) Block{0, static_cast<std::uint32_t>(names), static_cast<std::uint32_t>(bytes)};
+    block->offsets()[0] = 0;
+    return block;
+  }
+  static void free(Block* block) { ::operator delete(block); }
+
+  // Needs room for the name.
+  void append(std::string_view name) {
+    std::uint32_t* at = offsets() + count;
+    if (!name.empty()) std::memcpy(bytes() + at[0], name.data(), name.size());
+    at[1] = at[0] + static_cast<std::uint32_t>(name.size());
+    ++count;
+  }
+};
+
+namespace {
+
+using Block = AttributeSet::Block;
+
+std::size_t bytes_of(std::span<const std::string_view> names) {
+  std::size_t total = 0;
+  for (std::string_view name : names) total += name.size();
+  return total;
+}
+
+// Builds a set in two passes of `emit_all`, which calls its argument with
+// every name of the result in ascending order: one to size the block
+// exactly, one to fill it.
+template <typename EmitAll>
+Block* build(EmitAll emit_all) {
+  std::size_t count = 0;
+  std::size_t bytes = 0;
+  emit_all([&](std::string_view name) {
+    ++count;
+    bytes += name.size();
+  });
+  if (count == 0) return nullptr;
+  Block* block = Block::allocate(count, bytes);
+  emit_all([block](std::string_view name) { block->append(name); });
+  return block;
+}
+
+std::uint64_t big_endian_word(const char* bytes) {
+  std::uint64_t word = 0;  // compilers make this one load and a byte swap
+  for (int i = 0; i < 8; ++i) word = word << 8 | static_cast<unsigned char>(bytes[i]);
+  return word;
+}
+
+// Name order, as std::string_view::compare gives it, eight bytes a step
+// without a call: names that share a long prefix, such as generated ones,
+// are the ones that a merge compares longest.
+int compare_names(std::string_view a, std::string_view b) {
+  const std::size_t common = std::min(a.size(), b.size());
+  std::size_t i = 0;
+  for (; i + 8 <= common; i += 8) {
+    const std::uint64_t x = big_endian_word(a.data() + i);
+    const std::uint64_t y = big_endian_word(b.data() + i);
+    if (x != y) return x < y ? -1 : 1;
+  }
+  for (; i < common; ++i) {
+    const auto x = static_cast<unsigned char>(a[i]);
+    const auto y = static_cast<unsigned char>(b[i]);
+    if (x != y) return x < y ? -1 : 1;
+  }
+  return a.size() < b.size() ? -1 : a.size() > b.size() ? 1 : 0;
+}
+
+// Calls emit with the names of both ascending ranges in ascending order, a
+// name they share once.
+template <typename First, typename Second, typename Emit>
+void merge_names(First first, First first_end, Second second, Second second_end, Emit&& emit) {
+  while (first != first_end && second != second_end) {
+    const std::string_view a = *first;
+    const std::string_view b = *second;
+    const int order = compare_names(a, b);
+    emit(order <= 0 ? a : b);
+    if (order <= 0) ++first;
+    if (order >= 0) ++second;
+  }
+  for (; first != first_end; ++first) emit(*first);
+  for (; second != second_end; ++second) emit(*second);
+}
+
+}  // namespace
 
 AttributeSet::AttributeSet(std::initializer_list<std::string_view> names) {
   for (std::string_view name : names) insert(name);
 }
 
-bool AttributeSet::insert(std::string_view name) {
-  auto place = names_.lower_bound(name);
-  if (place != names_.end() && *place == name) return false;
-  names_.emplace_hint(place, name);
-  return true;
+AttributeSet::AttributeSet(const AttributeSet& other) {
+  if (other.block_ == nullptr) return;
+  // A copy is one exact allocation and two copies, whatever the spare room
+  // of the original.
+  const Block& from = *other.block_;
+  block_ = Block::allocate(from.count, from.byte_size());
+  std::memcpy(block_->offsets(), from.offsets(), (from.count + 1) * sizeof(std::uint32_t));
+  if (from.byte_size() != 0) std::memcpy(block_->bytes(), from.bytes(), from.byte_size());
+  block_->count = from.count;
 }
 
-void AttributeSet::insert_ascending(std::span<const std::string_view> names) {
-  // A merge: the hint walks along the set a few names at a time, so each
-  // insert lands next to its neighbours in constant time, and only a name
-  // that many names of the set precede is placed by a search from the root.
-  constexpr std::size_t kAhead = 8;
-  constexpr int kMaxSteps = 8;
-  auto hint = names_.begin();
-  for (std::size_t i = 0; i < names.size(); ++i) {
-    if (i + kAhead < names.size()) prefetch(names[i + kAhead].data());
-    const std::string_view name = names[i];
-    int order = 1;  // of the name at the hint against the new one
-    for (int step = 0; hint != names_.end() && (order = hint->compare(name)) < 0; ++step) {
-      if (step == kMaxSteps) {
-        hint = names_.lower_bound(name);
-        order = hint == names_.end() || *hint != name ? 1 : 0;
-        break;
-      }
-      ++hint;
-    }
-    if (hint != names_.end() && order == 0) continue;
-    hint = std::next(names_.emplace_hint(hint, name));
+AttributeSet& AttributeSet::operator=(const AttributeSet& other) {
+  if (this != &other) {
+    AttributeSet copy(other);
+    swap(copy);
   }
+  return *this;
+}
+
+AttributeSet::~AttributeSet() {
+  if (block_ != nullptr) Block::free(block_);
+}
+
+std::size_t AttributeSet::size() const { return block_ == nullptr ? 0 : block_->count; }
+
+AttributeSet::const_iterator AttributeSet::begin() const {
+  if (block_ == nullptr) return {};
+  return const_iterator(block_->offsets(), block_->bytes());
+}
+
+AttributeSet::const_iterator AttributeSet::end() const {
+  if (block_ == nullptr) return {};
+  return const_iterator(block_->offsets() + block_->count, block_->bytes());
 }
 
 bool AttributeSet::contains(std::string_view name) const {
-  return names_.find(name) != names_.end();
+  const const_iterator place = std::lower_bound(begin(), end(), name);
+  return place != end() && *place == name;
 }
 
-namespace {
+bool AttributeSet::insert(std::string_view name) {
+  const const_iterator place = std::lower_bound(begin(), end(), name);
+  if (place != end() && *place == name) return false;
+  const std::uint32_t index = static_cast<std::uint32_t>(place - begin());
+  const std::uint32_t count = static_cast<std::uint32_t>(size());
+  const std::size_t bytes = block_ == nullptr ? 0 : block_->byte_size();
+  if (block_ == nullptr || count == block_->name_capacity ||
+      bytes + name.size() > block_->byte_capacity) {
+    // Doubling both capacities keeps a run of inserts amortised constant
+    // apart from the move of the names after each.
+    const std::size_t names = std::max<std::size_t>(count + 1, 2 * count);
+    const std::size_t room = std::max(bytes + name.size(), 2 * bytes);
+    Block* grown = Block::allocate(names, room);
+    if (block_ != nullptr) {
+      std::memcpy(grown->offsets(), block_->offsets(), (count + 1) * sizeof(std::uint32_t));
+      if (bytes != 0) std::memcpy(grown->bytes(), block_->bytes(), bytes);
+      grown->count = count;
+      Block::free(block_);
+    }
+    block_ = grown;
+  }
+  std::uint32_t* offsets = block_->offsets();
+  char* data = block_->bytes();
+  const std::uint32_t at = offsets[index];
+  const auto length = static_cast<std::uint32_t>(name.size());
+  std::memmove(data + at + length, data + at, bytes - at);
+  if (length != 0) std::memcpy(data + at, name.data(), length);
+  // The offsets from the insertion point on move up one place and grow by
+  // the new name's length.
+  for (std::uint32_t i = count + 1; i > index; --i) offsets[i] = offsets[i - 1] + length;
+  ++block_->count;
+  return true;
+}
 
-void print_name(std::ostream& out, std::string_view name) {
-  static constexpr char kHex[] = "0123456789abcdef";
-  out << '"';
-  for (char c : name) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (byte == '"' || byte == '\\') {
-      out << '\\' << c;
-    } else if (byte < 0x20 || byte >= 0x7f) {
-      out << "\\x" << kHex[byte >> 4] << kHex[byte & 0xf];
-    } else {
-      out << c;
+bool operator==(const AttributeSet& a, const AttributeSet& b) {
+  if (a.size() != b.size()) return false;
+  if (a.size() == 0) return true;
+  const Block& x = *a.block_;
+  const Block& y = *b.block_;
+  return std::memcmp(x.offsets(), y.offsets(), (x.count + 1) * sizeof(std::uint32_t)) == 0 &&
+         (x.byte_size() == 0 || std::memcmp(x.bytes(), y.bytes(), x.byte_size()) == 0);
+}
+
+std::strong_ordering operator<=>(const AttributeSet& a, const AttributeSet& b) {
+  const std::size_t common = std::min(a.size(), b.size());
+  if (common != 0) {
+    const std::uint32_t* x = a.block_->offsets();
+    const std::uint32_t* y = b.block_->offsets();
+    const char* x_bytes = a.block_->bytes();
+    const char* y_bytes = b.block_->bytes();
+    for (std::size_t i = 0; i < common; ++i) {
+      const std::uint32_t x_length = x[i + 1] - x[i];
+      const std::uint32_t y_length = y[i + 1] - y[i];
+      const std::uint32_t length = std::min(x_length, y_length);
+      const int order = length == 0 ? 0 : std::memcmp(x_bytes + x[i], y_bytes + y[i], length);
+      if (order != 0) return order <=> 0;
+      if (x_length != y_length) return x_length <=> y_length;
     }
   }
-  out << '"';
+  return a.size() <=> b.size();
 }
 
-// The position of the next comma from `position`, or the text's size. Most
-// fields are short, and a plain scan finds a near comma faster than a call
-// to memchr, which takes over for a long field.
-std::size_t next_comma(std::string_view text, std::size_t position) {
-  constexpr std::size_t kScannedBytes = 16;
-  const std::size_t scan_end = std::min(text.size(), position + kScannedBytes);
-  for (; position < scan_end; ++position) {
-    if (text[position] == ',') return position;
-  }
-  return std::min(text.find(',', position), text.size());
-}
-
-}  // namespace
-
-std::ostream& operator<<(std::ostream& out, const AttributeSet& set) {
-  out << '{';
-  const char* separator = "";
-  for (const AttributeName& name : set) {
-    out << separator;
-    print_name(out, name);
-    separator = ", ";
-  }
-  return out << '}';
-}
-
-std::ostream& operator<<(std::ostream& out, const Dependency& dependency) {
-  return out << dependency.left << " -> " << dependency.right;
-}
-
-AttributeSet parse_attribute_list(std::string_view text) {
-  // Fields are inserted in sorted batches: names in ascending order are
-  // merged into the tree in one walk along it, searching from the root only
-  // past a long gap, which is what makes a line of millions of distinct names affordable. A
-  // batch may grow as large as the set itself: the views then never take
-  // more memory than the names they lead to, even when most fields repeat,
-  // and a line of n distinct names needs only about log n batches.
-  constexpr std::size_t kMinBatchSize = 1 << 12;
-  std::vector<std::string_view> batch;
-  AttributeSet result;
-  const auto insert_batch = [&] {
-    result.insert_ascending(std::span(batch).first(sort_unique_names(batch)));
-    batch.clear();
-  };
-  std::size_t position = 0;
-  // A field equal to the one before it is in the result already; skipping
-  // it keeps a run of repeats such as ",,,,," as cheap as a scan.
-  std::optional<std::string_view> previous;
-  // The loop condition drops the field after a final comma, and an empty
-  // text never enters the loop.
-  while (position < text.size()) {
-    const std::size_t comma = next_comma(text, position);
-    const std::string_view name = text.substr(position, comma - position);
-    if (previous != name) {
-      batch.push_back(name);
-      previous = name;
-      if (batch.size() >= std::max(kMinBatchSize, result.size())) insert_batch();
+AttributeSet AttributeSetBuilder::merged(AttributeSet set,
+                                         std::span<const std::string_view> names) {
+  if (names.empty()) return set;
+  if (set.empty()) {
+    Block* block = Block::allocate(names.size(), bytes_of(names));
+    constexpr std::size_t kAhead = 8;
+    for (std::size_t i = 0; i < names.size(); ++i) {
+      // Sorted names lie all over the text: asking for a few ahead overlaps
+      // the waits for them.
+      if (i + kAhead < names.size()) prefetch(names[i + kAhead].data());
+      block->append(names[i]);
     }
-    position = comma + 1;
+    return AttributeSet(block);
   }
-  insert_batch();
+  // One merge into a block with room for every name of both: a second pass
+  // to size it exactly would compare every pair of names again. When the
+  // names repeat much of the set, the room left over is given back.
+  const Block& held = *set.block_;
+  Block* block = Block::allocate(held.count + names.size(), held.byte_size() + bytes_of(names));
+  AttributeSet result(block);
+  auto held_name = set.begin();
+  std::size_t next = 0;
+  constexpr std::size_t kAhead = 8;
+  while (held_name != set.end() && next < names.size()) {
+    if (next + kAhead < names.size()) prefetch(names[next + kAhead].data());
+    const std::string_view a = *held_name;
+    const std::string_view b = names[next];
+    const int order = compare_names(a, b);
+    block->append(order <= 0 ? a : b);
+    if (order <= 0) ++held_name;
+    if (order >= 0) ++next;
+  }
+  for (; held_name != set.end(); ++held_name) block->append(*held_name);
+  for (; next < names.size(); ++next) block->append(names[next]);
+  if (block->count == held.count) return set;
+  if (4 * block->count < 3 * block->name_capacity) return AttributeSet(result);
   return result;
 }
 
 AttributeSet attribute_union(const AttributeSet& first, const AttributeSet& second) {
-  AttributeSet result = first;
-  for (const AttributeName& name : second) result.insert(name);
-  return result;
+  if (second.empty()) return first;
+  if (first.empty()) return second;
+  return AttributeSet(build([&](auto emit) {
+    merge_names(first.begin(), first.end(), second.begin(), second.end(), emit);
+  }));
 }
 
 AttributeSet attribute_intersection(const AttributeSet& first, const AttributeSet& second) {
-  AttributeSet result;
-  for (const AttributeName& name : first) {
-    if (second.contains(name)) result.insert(name);
-  }
-  return result;
+  return AttributeSet(build([&](auto emit) {
+    // Both ascend, so each search starts where the last one ended.
+    auto place = second.begin();
+    for (std::string_view name : first) {
+      place = std::lower_bound(place, second.end(), name);
+      if (place == second.end()) return;
+      if (*place == name) emit(name);
+    }
+  }));
 }
 
 bool is_subset(const AttributeSet& first, const AttributeSet& second) {
-  return std::all_of(first.begin(), first.end(),
-                     [&](const AttributeName& name) { return second.contains(name); });
+  if (first.size() > second.size()) return false;
+  auto place = second.begin();
+  for (std::string_view name : first) {
+    place = std::lower_bound(place, second.end(), name);
+    if (place == second.end() || *place != name) return false;
+  }
+  return true;
 }
 
-bool is_equal(const AttributeSet& first, const AttributeSet& second) {
-  return first.size() == second.size() && std::equal(first.begin(), first.end(), second.begin());
-}
+bool is_equal(const AttributeSet& first, const AttributeSet& second) { return first == second; }
 
 }  // namespace fdpreserve

@@ -1,116 +1,151 @@
-// Attribute names, sets of them, functional dependencies, and the two
-// containers that hold one run's decomposition and dependencies.
+// Attribute names, the set of them, and the set operations.
 //
 // An attribute name is a byte string: any byte but the comma, the empty name
 // included. Names are compared byte-wise with bytes taken as unsigned values
-// (std::string's own order), so "B" < "a" < "ab" and the empty name comes
-// first. Every container here is ordered by value and ignores an insert of an
-// element it already holds, so the order of inserts leaves no trace.
+// (std::string_view's own order), so "B" < "a" < "ab" and the empty name
+// comes first.
 #ifndef FDPRESERVE_ATTRIBUTES_ATTRIBUTE_SET_H_
 #define FDPRESERVE_ATTRIBUTES_ATTRIBUTE_SET_H_
 
 #include <compare>
 #include <cstddef>
+#include <cstdint>
 #include <initializer_list>
 #include <iosfwd>
-#include <set>
-#include <span>
-#include <string>
+#include <iterator>
 #include <string_view>
-#include <utility>
 
 namespace fdpreserve {
 
-using AttributeName = std::string;
+class AttributeSetBuilder;
 
 // An ordered set of attribute names, each at most once, ascending in name
-// order. A plain value: copies are deep, swap is constant time.
+// order. A plain value: copies are deep, swap is constant time. Inserting a
+// name the set holds leaves it as it is, so the order of inserts leaves no
+// trace.
 //
 // Set order compares the ascending name sequences lexicographically:
 // {} < {a} < {a, b} < {a, c} < {b}.
+//
+// The names live packed in one allocation: their bytes back to back in
+// ascending order, and the offset where each begins. Look-up is a binary
+// search; a walk reads one buffer front to back. An insert finds its place
+// by that search and moves the names after it by a memory move, so names
+// that come in ascending order are appended in amortised constant time;
+// the parser and the set operations build every set in one pass, never by
+// inserting names one by one. At most 4 GiB of name bytes fit in one set;
+// an insert beyond that fails as when memory runs out.
 class AttributeSet {
  public:
-  using const_iterator = std::set<AttributeName>::const_iterator;
+  // Walks the names in ascending order; each is a view into the set, valid
+  // until the set changes.
+  class const_iterator {
+   public:
+    using iterator_category = std::random_access_iterator_tag;
+    using value_type = std::string_view;
+    using difference_type = std::ptrdiff_t;
+    using pointer = void;
+    using reference = std::string_view;
+
+    const_iterator() = default;
+    std::string_view operator*() const {
+      return {bytes_ + offset_[0], static_cast<std::size_t>(offset_[1] - offset_[0])};
+    }
+    std::string_view operator[](difference_type n) const { return *(*this + n); }
+    const_iterator& operator++() {
+      ++offset_;
+      return *this;
+    }
+    const_iterator operator++(int) {
+      const_iterator old = *this;
+      ++offset_;
+      return old;
+    }
+    const_iterator& operator--() {
+      --offset_;
+      return *this;
+    }
+    const_iterator operator--(int) {
+      const_iterator old = *this;
+      --offset_;
+      return old;
+    }
+    const_iterator& operator+=(difference_type n) {
+      offset_ += n;
+      return *this;
+    }
+    const_iterator& operator-=(difference_type n) {
+      offset_ -= n;
+      return *this;
+    }
+    friend const_iterator operator+(const_iterator it, difference_type n) { return it += n; }
+    friend const_iterator operator+(difference_type n, const_iterator it) { return it += n; }
+    friend const_iterator operator-(const_iterator it, difference_type n) { return it -= n; }
+    friend difference_type operator-(const const_iterator& a, const const_iterator& b) {
+      return a.offset_ - b.offset_;
+    }
+    friend bool operator==(const const_iterator& a, const const_iterator& b) {
+      return a.offset_ == b.offset_;
+    }
+    friend auto operator<=>(const const_iterator& a, const const_iterator& b) {
+      return a.offset_ <=> b.offset_;
+    }
+
+   private:
+    friend class AttributeSet;
+    const_iterator(const std::uint32_t* offset, const char* bytes)
+        : offset_(offset), bytes_(bytes) {}
+    const std::uint32_t* offset_ = nullptr;  // where the name begins; its end follows
+    const char* bytes_ = nullptr;
+  };
 
   AttributeSet() = default;
   AttributeSet(std::initializer_list<std::string_view> names);
+  AttributeSet(const AttributeSet& other);
+  AttributeSet(AttributeSet&& other) noexcept : block_(other.block_) { other.block_ = nullptr; }
+  AttributeSet& operator=(const AttributeSet& other);
+  AttributeSet& operator=(AttributeSet&& other) noexcept {
+    swap(other);
+    return *this;
+  }
+  ~AttributeSet();
 
   // Returns true when the name was new; an equal name leaves the set as it is.
   bool insert(std::string_view name);
-  // Inserts names that come in ascending order, each at most once; faster
-  // than one insert() each for long runs.
-  void insert_ascending(std::span<const std::string_view> names);
   bool contains(std::string_view name) const;
 
-  std::size_t size() const { return names_.size(); }
-  bool empty() const { return names_.empty(); }
-  const_iterator begin() const { return names_.begin(); }
-  const_iterator end() const { return names_.end(); }
+  std::size_t size() const;
+  bool empty() const { return size() == 0; }
+  const_iterator begin() const;
+  const_iterator end() const;
 
-  void swap(AttributeSet& other) noexcept { names_.swap(other.names_); }
+  void swap(AttributeSet& other) noexcept {
+    Block* block = block_;
+    block_ = other.block_;
+    other.block_ = block;
+  }
   friend void swap(AttributeSet& a, AttributeSet& b) noexcept { a.swap(b); }
 
-  friend bool operator==(const AttributeSet&, const AttributeSet&) = default;
-  friend std::strong_ordering operator<=>(const AttributeSet& a, const AttributeSet& b) {
-    return a.names_ <=> b.names_;
-  }
+  friend bool operator==(const AttributeSet& a, const AttributeSet& b);
+  friend std::strong_ordering operator<=>(const AttributeSet& a, const AttributeSet& b);
+
+  // The allocation that holds the names; only the set's own functions see
+  // inside it.
+  struct Block;
 
  private:
-  // std::less<> lets contains() look up a string_view without building a string.
-  std::set<AttributeName, std::less<>> names_;
+  friend class AttributeSetBuilder;
+  friend AttributeSet attribute_union(const AttributeSet& first, const AttributeSet& second);
+  friend AttributeSet attribute_intersection(const AttributeSet& first, const AttributeSet& second);
+
+  explicit AttributeSet(Block* block) : block_(block) {}
+
+  Block* block_ = nullptr;  // null for the empty set
 };
 
 // Prints {a, b} with names quoted and unprintable bytes escaped, for test
 // failure messages and diagnostics.
 std::ostream& operator<<(std::ostream& out, const AttributeSet& set);
-
-// A functional dependency left -> right. Ordered by left, then by right.
-struct Dependency {
-  AttributeSet left;   // the determining attributes
-  AttributeSet right;  // the determined attributes
-
-  friend bool operator==(const Dependency&, const Dependency&) = default;
-  friend std::strong_ordering operator<=>(const Dependency&, const Dependency&) = default;
-};
-
-std::ostream& operator<<(std::ostream& out, const Dependency& dependency);
-
-// An ordered set of values with the insertion rule shared by the containers
-// of a run: an element equal to one present is not stored again.
-template <typename Element>
-class OrderedSet {
- public:
-  using const_iterator = typename std::set<Element>::const_iterator;
-
-  OrderedSet() = default;
-  OrderedSet(std::initializer_list<Element> elements) : elements_(elements) {}
-
-  // Returns true when the element was new.
-  bool insert(const Element& element) { return elements_.insert(element).second; }
-  bool insert(Element&& element) { return elements_.insert(std::move(element)).second; }
-
-  std::size_t size() const { return elements_.size(); }
-  bool empty() const { return elements_.empty(); }
-  const_iterator begin() const { return elements_.begin(); }
-  const_iterator end() const { return elements_.end(); }
-
- private:
-  std::set<Element> elements_;
-};
-
-// The sub-schemes of a decomposition, in set order, no two equal.
-using Decomposition = OrderedSet<AttributeSet>;
-
-// The functional dependencies, in dependency order. Several entries may share
-// one left side; only an entry equal in both sides to one present adds nothing.
-using DependencyTable = OrderedSet<Dependency>;
-
-// Splits a comma list into its names. Every comma ends a field and every
-// field is a name, an empty field the empty name, with two exceptions: an
-// empty text has no names, and the empty field after a final comma is
-// dropped. So "a,b," gives {a, b}, but "a,," and ",a" also hold the empty
-// name. Nothing is trimmed: "a, b" gives "a" and " b".
-AttributeSet parse_attribute_list(std::string_view text);
 
 // The names that are in either set.
 AttributeSet attribute_union(const AttributeSet& first, const AttributeSet& second);

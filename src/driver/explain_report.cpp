@@ -5,6 +5,7 @@
 #include <ostream>
 
 #include "analysis/explanation.h"
+#include "attributes/parse_attribute_list.h"
 #include "driver/name_display.h"
 
 namespace fdpreserve {

@@ -5,7 +5,8 @@
 #include <utility>
 
 #include "analysis/preservation.h"
-#include "attributes/attribute_set.h"
+#include "attributes/containers.h"
+#include "attributes/parse_attribute_list.h"
 #include "driver/line_reader.h"
 
 namespace fdpreserve {

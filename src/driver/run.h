@@ -8,7 +8,7 @@
 #include <string>
 
 #include "analysis/preservation.h"
-#include "attributes/attribute_set.h"
+#include "attributes/containers.h"
 #include "driver/byte_io.h"
 #include "driver/report_writer.h"
 #include "driver/run_observer.h"

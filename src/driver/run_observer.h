@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "attributes/attribute_set.h"
+#include "attributes/containers.h"
 
 namespace fdpreserve {
 

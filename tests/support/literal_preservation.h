@@ -4,7 +4,7 @@
 #ifndef FDPRESERVE_TESTS_SUPPORT_LITERAL_PRESERVATION_H_
 #define FDPRESERVE_TESTS_SUPPORT_LITERAL_PRESERVATION_H_
 
-#include "attributes/attribute_set.h"
+#include "attributes/containers.h"
 
 namespace fdpreserve::reference {
 

@@ -12,7 +12,7 @@
 #include <string>
 #include <string_view>
 
-#include "attributes/attribute_set.h"
+#include "attributes/containers.h"
 
 namespace fdpreserve::reference {
 

@@ -1,10 +1,12 @@
 // Sorting the names of one long comma list before they go into a set.
-#ifndef FDPRESERVE_ATTRIBUTES_NAME_SORT_H_
-#define FDPRESERVE_ATTRIBUTES_NAME_SORT_H_
+#ifndef FDPRESERVE_ATTRIBUTES_INTERNAL_NAME_SORT_H_
+#define FDPRESERVE_ATTRIBUTES_INTERNAL_NAME_SORT_H_
 
 #include <cstddef>
+#include <cstdint>
 #include <span>
 #include <string_view>
+#include <vector>
 
 namespace fdpreserve {
 
@@ -15,7 +17,9 @@ namespace fdpreserve {
 //
 // Takes time in proportion to the bytes that tell the names apart plus
 // n log n, however long a prefix the names share.
-std::size_t sort_unique_names(std::span<std::string_view> names);
+// `keys` is scratch space, kept by the caller so that batch after batch
+// reuses it.
+std::size_t sort_unique_names(std::span<std::string_view> names, std::vector<std::uint64_t>& keys);
 
 // A hint that the byte at `address` will be read soon: names sorted out of
 // their input order lie all over memory, and asking for a few ahead overlaps
@@ -28,4 +32,4 @@ inline void prefetch([[maybe_unused]] const void* address) {
 
 }  // namespace fdpreserve
 
-#endif  // FDPRESERVE_ATTRIBUTES_NAME_SORT_H_
+#endif  // FDPRESERVE_ATTRIBUTES_INTERNAL_NAME_SORT_H_

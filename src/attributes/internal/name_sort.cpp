@@ -1,4 +1,4 @@
-#include "attributes/name_sort.h"
+#include "attributes/internal/name_sort.h"
 
 #include <algorithm>
 #include <bit>
@@ -37,7 +37,10 @@ std::uint64_t key_at(std::string_view name, std::size_t depth) {
 
 class Sorter {
  public:
-  explicit Sorter(std::span<std::string_view> names) : names_(names), keys_(names.size()) {}
+  Sorter(std::span<std::string_view> names, std::vector<std::uint64_t>& keys)
+      : names_(names), keys_(keys) {
+    keys_.resize(names.size());
+  }
 
   std::size_t sort_unique() {
     load_keys(0, names_.size(), 0);
@@ -186,13 +189,13 @@ class Sorter {
   }
 
   std::span<std::string_view> names_;
-  std::vector<std::uint64_t> keys_;
+  std::vector<std::uint64_t>& keys_;
 };
 
 }  // namespace
 
-std::size_t sort_unique_names(std::span<std::string_view> names) {
-  return Sorter(names).sort_unique();
+std::size_t sort_unique_names(std::span<std::string_view> names, std::vector<std::uint64_t>& keys) {
+  return Sorter(names, keys).sort_unique();
 }
 
 }  // namespace fdpreserve

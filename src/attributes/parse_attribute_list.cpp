@@ -1,0 +1,95 @@
+#include "attributes/parse_attribute_list.h"
+
+#include <algorithm>
+#include <array>
+#include <cstddef>
+#include <span>
+#include <vector>
+
+#include "attributes/internal/name_sort.h"
+#include "attributes/internal/set_builder.h"
+
+namespace fdpreserve {
+
+namespace {
+
+// Fields a list may have before it takes the long path.
+constexpr std::size_t kShortList = 64;
+
+// The position of the next comma from `position`, or the text's size. Most
+// fields are short, and a plain scan finds a near comma faster than a call
+// to memchr, which takes over for a long field.
+std::size_t next_comma(std::string_view text, std::size_t position) {
+  constexpr std::size_t kScannedBytes = 16;
+  const std::size_t scan_end = std::min(text.size(), position + kScannedBytes);
+  for (; position < scan_end; ++position) {
+    if (text[position] == ',') return position;
+  }
+  return std::min(text.find(',', position), text.size());
+}
+
+// A line of many fields: views into the text, sorted in batches and merged
+// into the set, one pass over set and batch each time. A batch may grow as
+// large as the set itself: the views then never take more memory than the
+// names they lead to, even when most fields repeat, and a line of n
+// distinct names needs only about log n merges, whose cost adds up to a few
+// passes over the names. `fields` are the first fields of the text, up to
+// `position`.
+AttributeSet parse_long_list(std::string_view text, std::size_t position,
+                             std::span<const std::string_view> fields) {
+  constexpr std::size_t kMinBatchSize = 1 << 12;
+  std::vector<std::string_view> batch(fields.begin(), fields.end());
+  std::vector<std::uint64_t> keys;
+  AttributeSet result;
+  const auto insert_batch = [&] {
+    result = AttributeSetBuilder::merged(std::move(result),
+                                         std::span(batch).first(sort_unique_names(batch, keys)));
+    batch.clear();
+  };
+  // A field equal to the one before it is in the result already; skipping
+  // it keeps a run of repeats such as ",,,,," as cheap as a scan.
+  std::string_view previous = fields.back();
+  while (position < text.size()) {
+    const std::size_t comma = next_comma(text, position);
+    const std::string_view name = text.substr(position, comma - position);
+    if (previous != name) {
+      batch.push_back(name);
+      previous = name;
+      if (batch.size() >= std::max(kMinBatchSize, result.size())) insert_batch();
+    }
+    position = comma + 1;
+  }
+  insert_batch();
+  return result;
+}
+
+}  // namespace
+
+AttributeSet parse_attribute_list(std::string_view text) {
+  // Most lists are short: their fields stay on the stack, sorted by
+  // insertion, and the set is built in one allocation. A list longer than
+  // kShortList goes on as a long one.
+  std::array<std::string_view, kShortList> fields;
+  std::size_t count = 0;
+  std::size_t position = 0;
+  // The loop condition drops the field after a final comma, and an empty
+  // text never enters the loop.
+  while (position < text.size()) {
+    const std::size_t comma = next_comma(text, position);
+    const std::string_view name = text.substr(position, comma - position);
+    position = comma + 1;
+    if (count != 0 && fields[count - 1] == name) continue;
+    if (count == kShortList) return parse_long_list(text, comma - name.size(), fields);
+    fields[count++] = name;
+  }
+  for (std::size_t i = 1; i < count; ++i) {
+    const std::string_view name = fields[i];
+    std::size_t j = i;
+    for (; j > 0 && name < fields[j - 1]; --j) fields[j] = fields[j - 1];
+    fields[j] = name;
+  }
+  const std::size_t distinct = std::unique(fields.begin(), fields.begin() + count) - fields.begin();
+  return AttributeSetBuilder::merged(AttributeSet(), std::span(fields).first(distinct));
+}
+
+}  // namespace fdpreserve
