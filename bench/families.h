@@ -20,12 +20,18 @@ struct Family {
 inline Instance random_schema_default(std::size_t n) { return random_schema(n); }
 inline Instance wide_schemes_default(std::size_t n) { return wide_schemes(n); }
 
-inline constexpr std::array<Family, 5> kFamilies = {{
+inline constexpr std::array<Family, 11> kFamilies = {{
     {"ring", ring},
     {"broken_ring", broken_ring},
     {"skip_chain", skip_chain},
     {"random", random_schema_default},
     {"wide", wide_schemes_default},
+    {"hub", hub},
+    {"multi_ring", multi_ring},
+    {"pair_ring", pair_ring},
+    {"split_chain", split_chain},
+    {"far_chain", far_chain},
+    {"hash_flood", hash_flood},
 }};
 
 }  // namespace fdpreserve::bench

@@ -60,6 +60,31 @@ BENCHMARK_CAPTURE(BM_Reference, random, random_schema_default)->Apply(reference_
 BENCHMARK_CAPTURE(BM_Engine, wide, wide_schemes_default)->Apply(engine_sizes);
 BENCHMARK_CAPTURE(BM_Reference, wide, wide_schemes_default)->Apply(wide_reference_sizes);
 
+// The shapes that attack the engine; sizes are their parameter, scaled so
+// that the largest input is near 512 KB.
+void attack_sizes(benchmark::internal::Benchmark* b, int largest) {
+  for (int n = largest / 4; n <= largest; n *= 2) b->Arg(n);
+  b->Unit(benchmark::kMillisecond);
+}
+
+BENCHMARK_CAPTURE(BM_Engine, hub, hub)->Apply([](auto* b) { attack_sizes(b, 16000); });
+BENCHMARK_CAPTURE(BM_Engine, multi_ring, multi_ring)->Apply([](auto* b) {
+  attack_sizes(b, 24000);
+});
+BENCHMARK_CAPTURE(BM_Engine, pair_ring, pair_ring)->Apply([](auto* b) { attack_sizes(b, 12000); });
+BENCHMARK_CAPTURE(BM_Engine, split_chain, split_chain)->Apply([](auto* b) {
+  attack_sizes(b, 8000);
+});
+BENCHMARK_CAPTURE(BM_Engine, far_chain, far_chain)->Apply([](auto* b) { attack_sizes(b, 12000); });
+BENCHMARK_CAPTURE(BM_Engine, hash_flood, hash_flood)->Apply([](auto* b) {
+  attack_sizes(b, 16000);
+});
+BENCHMARK_CAPTURE(BM_Reference, hub, hub)->Apply(reference_sizes);
+BENCHMARK_CAPTURE(BM_Reference, multi_ring, multi_ring)->Apply(reference_sizes);
+BENCHMARK_CAPTURE(BM_Reference, pair_ring, pair_ring)->Apply(reference_sizes);
+BENCHMARK_CAPTURE(BM_Reference, split_chain, split_chain)->Apply(reference_sizes);
+BENCHMARK_CAPTURE(BM_Reference, far_chain, far_chain)->Apply(reference_sizes);
+
 }  // namespace
 }  // namespace fdpreserve::bench
 

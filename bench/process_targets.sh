@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Whole-process timings of the built tool with hyperfine: against the literal
 # engine on every family at the size where that one needs about 10 s, the
-# growth from 25,000 to 100,000 attributes, and three large inputs against
+# growth of every family from 128 KB to 512 KB of input with the peak memory
+# at 512 KB, and three large inputs against
 # the read-and-echo floor, with their peak memory. Prints
 # Markdown tables; with the argument "floor", only the runs against the
 # floor. Needs hyperfine and GNU time; run bench/run.sh (or any build of the
@@ -38,16 +39,18 @@ for spec in ring:48 broken_ring:70 skip_chain:100 random:1150 wide:490; do
 done
 
 echo
-echo "| family | 25,000 (ms) | 50,000 (ms) | 100,000 (ms) | 50k/25k | 100k/50k |"
-echo "|---|---:|---:|---:|---:|---:|"
-for family in ring broken_ring skip_chain random wide; do
+echo "| family | 128 KB (ms) | 256 KB (ms) | 512 KB (ms) | 256/128 | 512/256 | peak RSS at 512 KB | limit |"
+echo "|---|---:|---:|---:|---:|---:|---:|---:|"
+for family in ring broken_ring skip_chain random wide hub multi_ring pair_ring split_chain far_chain hash_flood; do
   times=()
-  for size in 25000 50000 100000; do
-    "$bin/fdpreserve_generate" "$family" "$size" "$work/scale.txt"
+  for size in 128 256 512; do
+    "$bin/fdpreserve_generate" "$family" "${size}KB" "$work/scale.txt"
     times+=("$(time_it 10 "$bin/fdpreserve" "$work/scale.txt" "$work/scale.report")")
   done
-  python3 -c "import sys; a,b,c=map(float,sys.argv[2:]); print(f'| {sys.argv[1]} | {a*1e3:.1f} | {b*1e3:.1f} | {c*1e3:.1f} | {b/a:.2f} | {c/b:.2f} |')" \
-    "$family" "${times[@]}"
+  rss_kb=$(/usr/bin/time -f %M "$bin/fdpreserve" "$work/scale.txt" "$work/scale.report" 2>&1 >/dev/null | tail -1)
+  bytes=$(stat -c %s "$work/scale.txt")
+  python3 -c "import sys; a,b,c=map(float,sys.argv[2:5]); rss=int(sys.argv[5])*1024; n=int(sys.argv[6]); print(f'| {sys.argv[1]} | {a*1e3:.1f} | {b*1e3:.1f} | {c*1e3:.1f} | {b/a:.2f} | {c/b:.2f} | {rss/1e6:.1f} MB | {(8*n+20e6)/1e6:.1f} MB |')" \
+    "$family" "${times[@]}" "$rss_kb" "$bytes"
 done
 
 echo

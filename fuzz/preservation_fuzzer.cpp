@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "analysis/preservation.h"
+#include "analysis/preservation_engine.h"
 #include "attributes/containers.h"
 #include "attributes/parse_attribute_list.h"
 #include "fuzz_check.h"
@@ -30,9 +31,12 @@ using namespace fdpreserve;
 using fdpreserve::fuzz::check;
 using Mask = std::uint32_t;
 
-constexpr std::size_t kMaxNames = 10;
-constexpr std::size_t kMaxSchemes = 8;
-constexpr std::size_t kMaxDependencies = 8;
+// Enough sub-schemes and dependencies for names in many sub-schemes, long
+// searches, cycles of units and learned rules; few enough names for the
+// brute force.
+constexpr std::size_t kMaxNames = 12;
+constexpr std::size_t kMaxSchemes = 24;
+constexpr std::size_t kMaxDependencies = 24;
 
 struct MaskDependency {
   Mask left;
@@ -53,8 +57,9 @@ Mask closure_of(const std::vector<MaskDependency>& dependencies, Mask start) {
   return result;
 }
 
-bool brute_force_preserves(const std::vector<Mask>& schemes,
-                           const std::vector<MaskDependency>& dependencies) {
+// The verdict of every dependency, in order.
+std::vector<bool> brute_force_verdicts(const std::vector<Mask>& schemes,
+                                       const std::vector<MaskDependency>& dependencies) {
   std::vector<MaskDependency> projected;
   for (Mask scheme : schemes) {
     // Every subset of the scheme, the empty one included.
@@ -63,10 +68,38 @@ bool brute_force_preserves(const std::vector<Mask>& schemes,
       if (subset == 0) break;
     }
   }
+  std::vector<bool> verdicts;
   for (const MaskDependency& d : dependencies) {
-    if ((d.right & ~closure_of(projected, d.left)) != 0) return false;
+    verdicts.push_back((d.right & ~closure_of(projected, d.left)) == 0);
   }
-  return true;
+  return verdicts;
+}
+
+// The engine's limits, shrunk in one of several ways, so that small inputs
+// cross its capacities and budgets too.
+fdpreserve::analysis::EngineLimits limits_for(std::size_t choice) {
+  fdpreserve::analysis::EngineLimits limits;
+  switch (choice % 4) {
+    case 1:
+      limits.first_epoch = 0xFFFFFFFFu - 2;
+      limits.map_capacity = 2;
+      break;
+    case 2:
+      limits.long_search_steps = 0;
+      limits.light_schemes = 0;
+      limits.covering_scan = 1;
+      break;
+    case 3:
+      limits.long_search_steps = 0;
+      limits.learning_steps_per_id = 1;
+      limits.learned_ids_per_id = 1;
+      limits.kept_ids_per_id = 1;
+      limits.completion_steps_per_id = 1;
+      break;
+    default:
+      break;
+  }
+  return limits;
 }
 
 class Instance {
@@ -129,10 +162,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     check(closure == reference::attribute_closure(instance.table, start),
           "the closure is the literal closure");
   }
-  const bool preserved = preserves_dependencies(instance.decomposition, instance.table);
-  check(preserved == brute_force_preserves(instance.schemes, instance.dependencies),
+  const std::vector<bool> expected = brute_force_verdicts(instance.schemes, instance.dependencies);
+  const bool all = std::find(expected.begin(), expected.end(), false) == expected.end();
+  check(preserves_dependencies(instance.decomposition, instance.table) == all,
         "the engine's verdict is the brute force's");
-  check(preserved == reference::preserves_dependencies(instance.decomposition, instance.table),
-        "the engine's verdict is the literal test's");
+  const auto limits = limits_for(size);
+  check(analysis::dependency_verdicts(instance.decomposition, instance.table, limits) == expected,
+        "the engine's verdict of each dependency is the brute force's");
+  check(analysis::all_preserved(instance.decomposition, instance.table, limits) == all,
+        "the engine's verdict under shrunk limits is the brute force's");
+  std::size_t position = 0;
+  for (const Dependency& d : instance.table) {
+    const bool literal =
+        is_subset(d.right, reference::reached_set(instance.decomposition, instance.table, d.left));
+    check(literal == expected[position++], "the literal test's verdict is the brute force's");
+  }
   return 0;
 }

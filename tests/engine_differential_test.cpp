@@ -1,10 +1,19 @@
-// The fast engine against the literal pass-by-pass test, on thousands of
-// small random cases and on small members of the benchmark families.
+// The fast engine against the literal pass-by-pass test, dependency by
+// dependency: on thousands of small random cases, on small members of every
+// benchmark family, and with every size limit of the engine shrunk so that
+// small inputs cross its capacities and budgets.
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <limits>
+#include <random>
 #include <string>
+#include <vector>
 
 #include "analysis/preservation.h"
+#include "analysis/preservation_engine.h"
+#include "attributes/parse_attribute_list.h"
+#include "families.h"
 #include "generators/schema_generators.h"
 #include "support/literal_preservation.h"
 #include "support/random_instances.h"
@@ -12,16 +21,102 @@
 namespace fdpreserve {
 namespace {
 
+using analysis::EngineLimits;
+
+std::string describe(const Decomposition& decomposition, const DependencyTable& table) {
+  return reference::describe({decomposition, table});
+}
+
+std::vector<bool> literal_verdicts(const Decomposition& decomposition,
+                                   const DependencyTable& table) {
+  std::vector<bool> verdicts;
+  for (const Dependency& dependency : table) {
+    verdicts.push_back(
+        is_subset(dependency.right, reference::reached_set(decomposition, table, dependency.left)));
+  }
+  return verdicts;
+}
+
+bool all_of(const std::vector<bool>& verdicts) {
+  for (bool verdict : verdicts) {
+    if (!verdict) return false;
+  }
+  return true;
+}
+
+// Each limit shrunk on its own, and all of them at once.
+struct NamedLimits {
+  const char* what;
+  EngineLimits limits;
+};
+
+const std::vector<NamedLimits>& limit_sets() {
+  static const std::vector<NamedLimits> sets = [] {
+    std::vector<NamedLimits> result;
+    result.push_back({"default limits", {}});
+    EngineLimits l;
+    l.first_epoch = std::numeric_limits<analysis::Id>::max() - 2;
+    result.push_back({"stamps wrap after two searches", l});
+    l = {};
+    l.map_capacity = 2;
+    result.push_back({"search maps start at two slots", l});
+    l = {};
+    l.covering_scan = 1;
+    result.push_back({"certificates scan one sub-scheme", l});
+    l = {};
+    l.light_schemes = 0;
+    result.push_back({"every name counts as in many sub-schemes", l});
+    l = {};
+    l.long_search_steps = 0;
+    result.push_back({"every search is completed", l});
+    l = {};
+    l.learning_steps_per_id = 0;
+    l.learned_ids_per_id = 0;
+    result.push_back({"nothing is learned", l});
+    l = {};
+    l.long_search_steps = 0;
+    l.learning_steps_per_id = 1;
+    l.learned_ids_per_id = 1;
+    l.kept_ids_per_id = 1;
+    l.completion_steps_per_id = 1;
+    result.push_back({"budgets run out midway", l});
+    l = {};
+    l.first_epoch = std::numeric_limits<analysis::Id>::max() - 2;
+    l.map_capacity = 2;
+    l.covering_scan = 0;
+    l.light_schemes = 1;
+    l.long_search_steps = 0;
+    l.learning_steps_per_id = 1;
+    l.learned_ids_per_id = 1;
+    l.kept_ids_per_id = 1;
+    l.completion_steps_per_id = 2;
+    result.push_back({"all limits shrunk", l});
+    return result;
+  }();
+  return sets;
+}
+
+void expect_same_verdicts(const Decomposition& decomposition, const DependencyTable& table,
+                          const std::vector<bool>& expected) {
+  for (const NamedLimits& set : limit_sets()) {
+    SCOPED_TRACE(set.what);
+    ASSERT_EQ(analysis::dependency_verdicts(decomposition, table, set.limits), expected);
+    ASSERT_EQ(analysis::all_preserved(decomposition, table, set.limits), all_of(expected));
+  }
+}
+
 TEST(EngineDifferentialTest, AgreesWithLiteralTestOnRandomCases) {
   reference::RandomInstances random(20261220);
   int preserved = 0;
   int lost = 0;
   for (int round = 0; round < 20000; ++round) {
     const reference::RandomInstance instance = random.instance(random.uniform(1, 8));
-    SCOPED_TRACE(reference::describe(instance));
-    const bool expected = reference::preserves_dependencies(instance.decomposition, instance.table);
-    ASSERT_EQ(preserves_dependencies(instance.decomposition, instance.table), expected);
-    (expected ? preserved : lost) += 1;
+    SCOPED_TRACE(describe(instance.decomposition, instance.table));
+    const std::vector<bool> expected = literal_verdicts(instance.decomposition, instance.table);
+    ASSERT_EQ(analysis::dependency_verdicts(instance.decomposition, instance.table), expected);
+    ASSERT_EQ(preserves_dependencies(instance.decomposition, instance.table), all_of(expected));
+    (all_of(expected) ? preserved : lost) += 1;
+    if (round % 10 == 0) expect_same_verdicts(instance.decomposition, instance.table, expected);
 
     const AttributeSet start = random.set(8, 0.3);
     SCOPED_TRACE(::testing::Message() << "closure of " << start);
@@ -34,25 +129,108 @@ TEST(EngineDifferentialTest, AgreesWithLiteralTestOnRandomCases) {
 }
 
 TEST(EngineDifferentialTest, AgreesWithLiteralTestOnSmallFamilyMembers) {
-  using Generator = bench::Instance (*)(std::size_t);
-  const std::pair<const char*, Generator> families[] = {
-      {"ring", bench::ring},
-      {"broken ring", bench::broken_ring},
-      {"skip chain", bench::skip_chain},
-      {"random schema",
-       [](std::size_t n) { return bench::random_schema(n, static_cast<unsigned>(n)); }},
-      {"wide schemes", [](std::size_t n) { return bench::wide_schemes(n, 6); }},
-  };
-  for (const auto& [family, generate] : families) {
+  for (const bench::Family& family : bench::kFamilies) {
     for (std::size_t n = 3; n <= 14; ++n) {
-      SCOPED_TRACE(::testing::Message() << family << " of size " << n);
-      const bench::Instance instance = generate(n);
+      SCOPED_TRACE(::testing::Message() << family.name << " of size " << n);
+      bench::Instance instance = family.name == "wide" ? bench::wide_schemes(n, 6)
+                                 : family.name == "random"
+                                     ? bench::random_schema(n, static_cast<unsigned>(n))
+                                     : family.generate(n);
       const Decomposition decomposition = instance.decomposition();
       const DependencyTable table = instance.table();
-      EXPECT_EQ(reference::preserves_dependencies(decomposition, table), instance.preserved);
-      EXPECT_EQ(preserves_dependencies(decomposition, table), instance.preserved);
+      const std::vector<bool> expected = literal_verdicts(decomposition, table);
+      EXPECT_EQ(all_of(expected), instance.preserved);
+      expect_same_verdicts(decomposition, table, expected);
     }
   }
+}
+
+DependencyTable table_of(const std::vector<std::string>& lines) {
+  DependencyTable table;
+  for (const std::string& line : lines) {
+    const std::size_t arrow = line.find("->");
+    table.insert({parse_attribute_list(line.substr(0, arrow)),
+                  parse_attribute_list(line.substr(arrow + 2))});
+  }
+  return table;
+}
+
+// Shapes that once made an engine stop a sub-scheme too early or merge too
+// much, under every limit.
+TEST(EngineDifferentialTest, AgreesWithLiteralTestOnCraftedCases) {
+  struct Case {
+    const char* what;
+    std::vector<std::string> schemes;
+    std::vector<std::string> dependencies;
+  };
+  const Case cases[] = {
+      // S = {a,b,c,d} derives b itself, and T = {d,e} gives d; only then can
+      // S derive c. The steps go through names that no sub-scheme holds, so
+      // that no dependency is proven without a search. Counting b twice
+      // would call S done before d arrives.
+      {"a sub-scheme's own name is counted once",
+       {"a,b,c,d", "d,e"},
+       {"a->h", "h->b", "e->i", "i->d", "b,d->g", "g->c", "a,e->c"}},
+      // The links close a ring of two-name left sides, but one link is only
+      // derivable across the break.
+      {"a ring of two-name links broken once",
+       {"a,b,c", "c,d,e", "e,f,a"},
+       {"a,b->c,d", "c,d->e,f", "e,f->a,b", "a,b->e"}},
+      {"a ring of two-name links whose sub-schemes skip a link",
+       {"a,b,e,f", "c,d,a,b", "e,f,c,d"},
+       {"a,b->c,d", "c,d->e,f", "e,f->a,b"}},
+      {"a hub in every left side and sub-scheme",
+       {"h,x,k", "h,k,t", "h,y,m"},
+       {"h,x->k", "h,k->t", "h,x->t", "h,y->m", "h,m->t", "h,y->t"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Decomposition decomposition;
+    for (const std::string& scheme : c.schemes) decomposition.insert(parse_attribute_list(scheme));
+    const DependencyTable table = table_of(c.dependencies);
+    expect_same_verdicts(decomposition, table, literal_verdicts(decomposition, table));
+  }
+}
+
+// Larger random cases, built so that names lie in many sub-schemes (past the
+// count that makes a name heavy, and past the certificate's scan), searches
+// run long and left sides share names; dependencies that make classes and
+// cycles of units are mixed in.
+TEST(EngineDifferentialTest, AgreesWithLiteralTestWhereNamesLieInManySubSchemes) {
+  std::mt19937 random(9);
+  auto pick = [&](std::size_t low, std::size_t high) {
+    return std::uniform_int_distribution<std::size_t>(low, high)(random);
+  };
+  std::size_t preserved = 0;
+  std::size_t lost = 0;
+  for (int round = 0; round < 150; ++round) {
+    const std::size_t names = pick(3, 9);
+    auto name = [&](std::size_t i) { return std::string(1, static_cast<char>('a' + i)); };
+    auto draw = [&](std::size_t size) {
+      AttributeSet set;
+      while (set.size() < size) set.insert(name(pick(0, names - 1)));
+      return set;
+    };
+    Decomposition decomposition;
+    const std::size_t schemes = round % 2 == 0 ? pick(2, 12) : pick(30, 150);
+    for (std::size_t i = 0; i < schemes; ++i) decomposition.insert(draw(pick(1, 3)));
+    DependencyTable table;
+    const std::size_t dependencies = pick(3, 14);
+    for (std::size_t i = 0; i < dependencies; ++i) {
+      table.insert(Dependency{draw(pick(0, 2)), draw(pick(1, 2))});
+    }
+    if (round % 3 == 0) {  // a ring of two-name links over the first names
+      for (std::size_t i = 0; i + 1 < names; i += 2) {
+        table.insert(Dependency{{name(i), name(i + 1)}, {name((i + 2) % names)}});
+      }
+    }
+    SCOPED_TRACE(describe(decomposition, table));
+    const std::vector<bool> expected = literal_verdicts(decomposition, table);
+    for (bool verdict : expected) (verdict ? preserved : lost) += 1;
+    expect_same_verdicts(decomposition, table, expected);
+  }
+  EXPECT_GT(preserved, 100u) << lost;
+  EXPECT_GT(lost, 50u) << preserved;
 }
 
 }  // namespace

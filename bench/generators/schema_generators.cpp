@@ -1,7 +1,9 @@
 #include "generators/schema_generators.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <random>
+#include <string>
 
 namespace fdpreserve::bench {
 
@@ -152,6 +154,156 @@ Instance wide_schemes(std::size_t n, std::size_t width) {
   }
   for (std::size_t i = 0; i + 1 < covered; ++i) {
     instance.dependencies.push_back({{chain_name(i)}, {chain_name(i + 1)}});
+  }
+  return instance;
+}
+
+}  // namespace fdpreserve::bench
+
+namespace fdpreserve::bench {
+
+Instance hub(std::size_t n) {
+  Instance instance;
+  for (std::size_t j = 0; j < n; ++j) {
+    const std::string x = numbered('X', j), k = numbered('K', j), t = numbered('T', j);
+    instance.schemes.push_back({"h", x, k});
+    instance.schemes.push_back({"h", k, t});
+    instance.dependencies.push_back({{"h", x}, {k}});
+    instance.dependencies.push_back({{"h", k}, {t}});
+    instance.dependencies.push_back({{"h", x}, {t}});
+  }
+  return instance;
+}
+
+namespace {
+
+std::size_t odd_at_least_three(std::size_t n) { return n < 3 ? 3 : n | 1; }
+
+}  // namespace
+
+Instance multi_ring(std::size_t n) {
+  n = odd_at_least_three(n);
+  Instance instance;
+  for (std::size_t i = 0; i < n; ++i) {
+    instance.schemes.push_back({chain_name(i), chain_name((i + 2) % n), "B"});
+    instance.dependencies.push_back({{chain_name(i), "B"}, {chain_name((i + 1) % n)}});
+  }
+  return instance;
+}
+
+Instance pair_ring(std::size_t n) {
+  n = odd_at_least_three(n);
+  Instance instance;
+  for (std::size_t i = 0; i < n; ++i) {
+    const std::size_t next = (i + 1) % n, skip = (i + 2) % n;
+    instance.schemes.push_back(
+        {chain_name(i), numbered('C', i), chain_name(skip), numbered('C', skip)});
+    instance.dependencies.push_back(
+        {{chain_name(i), numbered('C', i)}, {chain_name(next), numbered('C', next)}});
+  }
+  return instance;
+}
+
+namespace {
+
+// Links {Ai, Bi} -> {Ai+1, Bi+1} for i < n and the end {An, Bn} -> Z.
+void two_name_chain(Instance& instance, std::size_t n, bool split) {
+  for (std::size_t i = 0; i < n; ++i) {
+    const std::string a = chain_name(i), b = numbered('B', i);
+    const std::string next_a = chain_name(i + 1), next_b = numbered('B', i + 1);
+    if (split) {
+      instance.schemes.push_back({a, b, next_a});
+      instance.schemes.push_back({a, b, next_b});
+    } else {
+      instance.schemes.push_back({a, b, next_a, next_b});
+    }
+    instance.dependencies.push_back({{a, b}, {next_a, next_b}});
+  }
+  instance.schemes.push_back({chain_name(n), numbered('B', n), "Z"});
+  instance.dependencies.push_back({{chain_name(n), numbered('B', n)}, {"Z"}});
+}
+
+}  // namespace
+
+Instance split_chain(std::size_t n) {
+  Instance instance;
+  two_name_chain(instance, n, true);
+  for (std::size_t i = 0; i < n; ++i) {
+    instance.dependencies.push_back({{numbered('@', i), chain_name(i), numbered('B', i)}, {"Z"}});
+  }
+  return instance;
+}
+
+Instance far_chain(std::size_t n) {
+  Instance instance;
+  two_name_chain(instance, n, false);
+  for (std::size_t i = 0; i < n; ++i) {
+    instance.dependencies.push_back({{chain_name(i), numbered('B', i)}, {"Z"}});
+  }
+  return instance;
+}
+
+namespace {
+
+// The standard library's string hash on 64-bit platforms: two 8-byte blocks
+// of a 16-byte name are mixed in by h = (h ^ mix(block)) * kMul, and mix is
+// a bijection, so for any first block there is a second block that brings h
+// to one fixed value.
+constexpr std::uint64_t kMul = (std::uint64_t{0xc6a4a793} << 32) + 0x5bd1e995;
+
+std::uint64_t inverse_of_odd(std::uint64_t a) {
+  std::uint64_t x = a;  // Newton's iteration doubles the correct low bits
+  for (int i = 0; i < 5; ++i) x *= 2 - a * x;
+  return x;
+}
+
+std::uint64_t unshift_mix(std::uint64_t v) { return v ^ (v >> 47); }
+
+// A name byte that the input format reads back as itself.
+bool plain_byte(unsigned char c) {
+  return c != ',' && c != '\n' && c != '\r' && c != 0x1A && c != '-';
+}
+
+std::string flood_name(std::size_t i) {
+  static const std::uint64_t inverse = inverse_of_odd(kMul);
+  constexpr std::uint64_t kSeed = 0xc70f6907;
+  constexpr std::uint64_t kTarget = 0x0123456789abcdefull;
+  for (std::uint64_t attempt = 0;; ++attempt) {
+    std::uint64_t first = 0;
+    std::uint64_t value = i * 131 + attempt * 7919 * 1000003;
+    for (int byte = 0; byte < 8; ++byte) {  // letters only
+      first |= std::uint64_t{'a' + value % 26} << (8 * byte);
+      value /= 26;
+    }
+    std::uint64_t h = kSeed ^ (16 * kMul);
+    h = (h ^ (unshift_mix(first * kMul) * kMul)) * kMul;
+    // Solve (h ^ mix(second)) * kMul == kTarget * kMul for second.
+    const std::uint64_t mixed = h ^ kTarget;
+    const std::uint64_t second = unshift_mix(mixed * inverse) * inverse;
+    std::string name(16, '\0');
+    for (int byte = 0; byte < 8; ++byte) {
+      name[byte] = static_cast<char>(first >> (8 * byte));
+      name[8 + byte] = static_cast<char>(second >> (8 * byte));
+    }
+    if (std::all_of(name.begin(), name.end(),
+                    [](char c) { return plain_byte(static_cast<unsigned char>(c)); }))
+      return name;
+  }
+}
+
+}  // namespace
+
+Instance hash_flood(std::size_t n) {
+  Instance instance = ring(n);
+  std::vector<std::string> names;
+  for (std::size_t i = 0; i < n; ++i) names.push_back(flood_name(i));
+  auto rename = [&](Instance::Names& set) {
+    for (std::string& name : set) name = names[std::stoul(name.substr(1))];
+  };
+  for (Instance::Names& scheme : instance.schemes) rename(scheme);
+  for (auto& [left, right] : instance.dependencies) {
+    rename(left);
+    rename(right);
   }
   return instance;
 }

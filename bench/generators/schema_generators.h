@@ -51,6 +51,40 @@ Instance random_schema(std::size_t n, unsigned seed = 1);
 // dependency on the end of the next one. Preserved.
 Instance wide_schemes(std::size_t n, std::size_t width = 200);
 
+// The shapes below attack the engine rather than model a schema: each one
+// once made an engine fan out or repeat work, and they stay as benchmarks
+// and tests so that none comes back.
+
+// A hub name h in most left sides and in every sub-scheme: for j < n,
+// sub-schemes {h, Xj, Kj} and {h, Kj, Tj}, dependencies {h, Xj} -> Kj,
+// {h, Kj} -> Tj and {h, Xj} -> Tj, the last one derived through both.
+// Preserved.
+Instance hub(std::size_t n);
+
+// A ring of multi-name links: {Ai, B} -> Ai+1 around a ring of n names (made
+// odd), sub-schemes {Ai, Ai+2, B}, so that each link is derived by stepping
+// two names at a time once around the ring. Preserved.
+Instance multi_ring(std::size_t n);
+
+// A ring of two-name links: {Ai, Ci} -> {Ai+1, Ci+1} around a ring of n
+// (made odd), sub-schemes {Ai, Ci, Ai+2, Ci+2}. Preserved.
+Instance pair_ring(std::size_t n);
+
+// A chain of two-name links {Ai, Bi} -> {Ai+1, Bi+1}, each split over the
+// sub-schemes {Ai, Bi, Ai+1} and {Ai, Bi, Bi+1}, ended by {An, Bn} -> Z in
+// {An, Bn, Z}; and for every i a far dependency {@i, Ai, Bi} -> Z, whose
+// left side sorts before the links, so the table lists it first. Preserved.
+Instance split_chain(std::size_t n);
+
+// The chain of two-name links with every link in one sub-scheme
+// {Ai, Bi, Ai+1, Bi+1}, ended by {An, Bn} -> Z, and for every i the far
+// dependency {Ai, Bi} -> Z. Preserved.
+Instance far_chain(std::size_t n);
+
+// The ring, its names 16 bytes long and chosen so that the standard
+// library's string hash gives all of them one value. Preserved.
+Instance hash_flood(std::size_t n);
+
 }  // namespace fdpreserve::bench
 
 #endif  // FDPRESERVE_BENCH_GENERATORS_SCHEMA_GENERATORS_H_

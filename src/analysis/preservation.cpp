@@ -2,375 +2,221 @@
 
 // The preservation engine.
 //
-// What it decides. For a dependency X -> Y, the pass-by-pass test grows a
-// reached set R from X by adding closure(R ∩ S) ∩ S for every sub-scheme S
-// until nothing grows; X -> Y is preserved when Y ⊆ R. Neither the order of
-// the steps nor recomputing a closure matters: R is the smallest superset of
-// X that no step can grow. The engine computes the same R, lazily, and stops
-// as soon as the verdict is known.
+// Symbols. F is the table and X -> Y one of its dependencies; a sub-scheme
+// is S. The reached set R of X is the smallest superset of X with
+// closure_F(R ∩ S) ∩ S ⊆ R for every S; X -> Y is preserved when Y ⊆ R, and
+// the order in which the steps run does not change R. K0 = closure_F({}) is
+// in every closure. A name is free when it is in K0 and some S holds it: it
+// is in every R. A name is derivable when it is not free and some right side
+// holds it; only derivable names of S can ever be added to R by S. A unit is
+// one left side of F with the right sides of its dependencies united; a
+// unit is preserved exactly when all of its dependencies are. A class is a
+// set of names outside K0 that determine each other through one-name left
+// sides (a strongly connected component of that graph, as in a ring
+// Ai -> Ai+1): they always enter a closure_F together. A rule is a unit
+// with only its proven names on the right, or a learned rule; rules state
+// only what the sub-schemes enforce.
 //
-// How.
-//  1. Names are interned into dense ids once per call. Dependencies that
-//     share a left side form one unit whose right side is the union of
-//     theirs (the table lists them next to each other); a unit is preserved
-//     exactly when all of its dependencies are, so each left side is tested
-//     once.
-//  2. K0, the closure of the empty set, is in every closure. It is computed
-//     once; its names count as held from the start, which also makes every
-//     dependency with an empty left side fire before any work.
-//  3. Names that determine each other through single-name left sides (the
-//     strongly connected components of that graph) always enter a closure
-//     together, so closures run on these classes. A ring of sub-schemes
-//     Ai,Ai+1 collapses to one class this way.
-//  4. Certificates, for every unit before any search: a name y of a unit
-//     with left side X is proven when y ∈ X, when y ∈ K0 or X is empty and
-//     some sub-scheme holds y, or when one sub-scheme holds X ∪ {y}. A name
-//     that no sub-scheme holds and X lacks fails at once: only sub-schemes
-//     add names to R.
-//  5. A unit with names left open is searched. Two breadth-first searches
-//     share R and take turns, one event each:
-//     - the exact one, over events "class c enters the closure kept for
-//       sub-scheme S". Each sub-scheme keeps its own closure with a counter
-//       per unit (Beeri and Bernstein's linear closure), created on first
-//       use and only ever grown; a name of S that enters it enters R, which
-//       seeds the closures of every sub-scheme holding that name. A
-//       sub-scheme all of whose names are in R is done;
-//     - the closure of R under the dependencies proven so far. They are
-//       implied by what the sub-schemes enforce, so every name it adds is in
-//       the final R; along a chain it finds the target in as many steps as
-//       the chain is long, where the exact search widens into every
-//       sub-scheme it crosses.
-//     The search stops when the last open name is in R (the unit is proven
-//     and helps the next searches) or when the exact search runs out of
-//     events (not preserved).
+// Certificates. A name y of the unit with left side X is proven without a
+// search when y ∈ X; when some S holds y and y ∈ K0 or X is empty; or when
+// one S holds X ∪ {y}. A name that no S holds and X lacks is lost.
 //
-// Cost. Interning and indexing are linear in the input, apart from the
-// sorting of each set's ids. A unit settled by certificates costs
-// O(|X| + |Y|) plus a capped scan of the sub-schemes that hold X's rarest
-// name. A searched unit costs at most one linear closure for every
-// sub-scheme it touches, O(d * |F|) in the worst case, and in practice far
-// less, since it stops at its target and sub-schemes fill up. Search state
-// lives in epoch-stamped arrays and one hash map cleared by its used
-// entries, so no search pays for the size of the whole input.
+// Search. The unit's other names, its targets, are looked for by one search
+// that grows R from X with two closures taking turns, one step each:
+//  - the exact closure: each S keeps its own closure_F, over classes, of the
+//    names of R handed to it; a derivable name of S that enters it enters R.
+//    Every name entering R is handed to each S that holds it, one S per step
+//    and round-robin across names, so a name in many sub-schemes delays no
+//    other. S is done once its derivable names are all in R;
+//  - the implied closure: the closure of R under the rules. Every name it
+//    adds belongs in R; along a chain of proven units it finds the target in
+//    as many steps as the chain is long.
+// Both fire a left side by watching one of its names at a time, as SAT
+// solvers watch literals, rather than counting: a left side watches its
+// rarest name until that name is held, then the next name not yet held. A
+// name that many left sides share, like a key attribute, costs nothing, and
+// each left side is read once per closure.
+//
+// Why a search ends. R only grows and holds at most X and the names of the
+// sub-schemes, and every step consumes one queued event that is queued at
+// most once per search: a class or group entering one S's closure, a name
+// handed to one S, a name entering the implied closure. The search stops as
+// soon as every target is in R (the unit is proven) or when the queues run
+// dry: then R is final and the names still missing are lost.
+//
+// Work that no search repeats:
+//  - order: units are searched downstream first (reverse topological order
+//    of the graph from left names to units to right names), so a search
+//    along a chain finds the units further down proven;
+//  - learning: after a search proves its targets, their derivation is traced
+//    back to the names of X it needed, X'; a smaller X' gives the rule
+//    X' -> targets. And each S that added names to R gives the rule: the
+//    names of S in R before its last addition -> the names it added;
+//  - kept reached sets: a search still running after a fixed number of
+//    steps is completed to its final R, which is kept; a later search that
+//    reaches that unit's left side reaches all of that R;
+//  - groups: units whose left sides imply each other under F (the left
+//    classes of one lie in the left and right classes of the other, around
+//    a cycle, as in a ring of links {Ai, Ci} -> {Ai+1, Ci+1}) put every class
+//    of the cycle into a closure_F at once, so an exact closure enters the
+//    whole group in one event instead of walking around the ring.
+// Learned rules, kept sets and the steps spent on tracing, completing and
+// finding groups each have a budget of a fixed multiple of the input's ids
+// (EngineLimits), so the engine's memory stays linear; a spent budget only
+// makes later searches do their own work.
+//
+// Hashing. Names are interned with a keyed hash and the search maps use a
+// multiplier, both drawn per run, so no input can be prepared to collide.
 
 #include <algorithm>
 #include <bit>
 #include <cstdint>
-#include <functional>
-#include <limits>
+#include <deque>
+#include <numeric>
 #include <span>
 #include <string_view>
 #include <utility>
 #include <vector>
 
+#include "analysis/key_map.h"
+#include "analysis/linear_closure.h"
+#include "analysis/preservation_engine.h"
+#include "analysis/stamped.h"
+#include "analysis/strong_components.h"
+
 namespace fdpreserve {
+
+namespace analysis {
 
 namespace {
 
-using Id = std::uint32_t;
-constexpr Id kNoId = std::numeric_limits<Id>::max();
+// Why a name entered R in the current search.
+constexpr Id kSeedReason = kNoId;
+constexpr Id kRuleReason = Id{1} << 31;  // or'ed with the rule
 
-// Rows of ids stored back to back: row i is values[offsets[i], offsets[i+1]).
-class Rows {
+class PreservationEngine {
  public:
-  std::size_t size() const { return offsets_.size() - 1; }
-  std::span<const Id> operator[](std::size_t row) const {
-    return {values_.data() + offsets_[row], values_.data() + offsets_[row + 1]};
+  PreservationEngine(const Decomposition& decomposition, const DependencyTable& table,
+                     const EngineLimits& limits, EngineWork& work)
+      : seed_(draw_run_seed()),
+        table_(table, seed_),
+        limits_(limits),
+        work_(work),
+        known_rules_(seed_.k0 + seed_.k1, limits.map_capacity),
+        epoch_(limits.first_epoch),
+        entered_(seed_.k0, limits.map_capacity),
+        cursor_(seed_.k1, limits.map_capacity),
+        waiting_(seed_.k0 ^ seed_.k1, limits.map_capacity),
+        reached_(epoch_, 0),
+        targets_(epoch_, 0),
+        scheme_open_(epoch_, 0),
+        reason_(epoch_, 0),
+        reach_order_(epoch_, 0),
+        traced_(epoch_, 0),
+        last_derived_(epoch_, 0),
+        used_reach_(epoch_, 0),
+        implied_(epoch_, 0),
+        rule_cursor_(epoch_, 0),
+        rule_waiting_(epoch_, 0, kNoId) {
+    build(decomposition);
   }
-  std::span<Id> mutable_row(std::size_t row) {
-    return {values_.data() + offsets_[row], values_.data() + offsets_[row + 1]};
-  }
-  void push(Id value) { values_.push_back(value); }
-  void end_row() { offsets_.push_back(static_cast<Id>(values_.size())); }
-  std::size_t offset(std::size_t row) const { return offsets_[row]; }
-  std::size_t value_count() const { return values_.size(); }
 
-  // Row v of the result lists, ascending, the rows of this that hold v.
-  Rows inverted(std::size_t value_count) const {
-    std::vector<Id> counts(value_count + 1, 0);
-    for (Id value : values_) ++counts[value + 1];
-    for (std::size_t v = 0; v < value_count; ++v) counts[v + 1] += counts[v];
-    Rows result;
-    result.offsets_ = counts;
-    result.values_.resize(values_.size());
-    for (std::size_t row = 0; row < size(); ++row) {
-      for (Id value : (*this)[row]) result.values_[counts[value]++] = static_cast<Id>(row);
+  // Certificates for every unit first, so that the searches can use all
+  // they prove; then the searches, downstream first.
+  bool preserves_all() {
+    for (Id unit = 0; unit < table_.unit_count(); ++unit) {
+      if (!certify(unit)) return false;
+    }
+    for (Id unit : search_order_) {
+      if (has_open(unit) && !search(unit)) return false;
+    }
+    return true;
+  }
+
+  std::vector<bool> verdicts(const DependencyTable& table) {
+    for (Id unit = 0; unit < table_.unit_count(); ++unit) certify(unit);
+    for (Id unit : search_order_) {
+      if (has_open(unit)) search(unit);
+    }
+    // A dependency is preserved when every name of its right side is proven.
+    std::vector<bool> result;
+    result.reserve(table.size());
+    Id unit = 0;
+    std::size_t position = 0;
+    for (const Dependency& dependency : table) {
+      if (unit + 1 < table_.unit_count() && table_.first_dependency[unit + 1] == position) ++unit;
+      const auto right = table_.right[unit];
+      bool preserved = true;
+      for (std::string_view name : dependency.right) {
+        const Id id = table_.names.find(name);
+        const std::size_t i = static_cast<std::size_t>(
+            std::lower_bound(right.begin(), right.end(), id) - right.begin());
+        preserved = preserved && proven_[table_.right.offset(unit) + i] == kProven;
+      }
+      result.push_back(preserved);
+      ++position;
     }
     return result;
   }
 
  private:
-  std::vector<Id> offsets_{0};
-  std::vector<Id> values_;
-};
+  static constexpr char kOpen = 0;
+  static constexpr char kProven = 1;
+  static constexpr char kLost = 2;
 
-// Dense ids for the names of one call, in order of first sight: an open
-// addressing table of ids over the views, which costs far less memory than a
-// node per name.
-class NameIds {
- public:
-  Id intern(std::string_view name) {
-    if (2 * (names_.size() + 1) > slots_.size()) grow();
-    Id& slot = slots_[probe(name)];
-    if (slot == kNoId) {
-      slot = static_cast<Id>(names_.size());
-      names_.push_back(name);
-    }
-    return slot;
-  }
-  Id find(std::string_view name) const { return slots_.empty() ? kNoId : slots_[probe(name)]; }
-  std::size_t size() const { return names_.size(); }
-  std::string_view name(Id id) const { return names_[id]; }
+  // ---- Built once ----------------------------------------------------------
 
- private:
-  std::size_t probe(std::string_view name) const {
-    const std::size_t mask = slots_.size() - 1;
-    std::size_t slot = std::hash<std::string_view>{}(name)&mask;
-    while (slots_[slot] != kNoId && names_[slots_[slot]] != name) slot = (slot + 1) & mask;
-    return slot;
-  }
-
-  void grow() {
-    slots_.assign(slots_.empty() ? 64 : 2 * slots_.size(), kNoId);
-    for (Id id = 0; id < names_.size(); ++id) slots_[probe(names_[id])] = id;
-  }
-
-  std::vector<Id> slots_;
-  std::vector<std::string_view> names_;
-};
-
-void push_sorted_row(Rows& rows, std::vector<Id>& ids) {
-  std::sort(ids.begin(), ids.end());
-  ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
-  for (Id id : ids) rows.push(id);
-  rows.end_row();
-}
-
-// The table as units: one per distinct left side, the rights of its
-// dependencies united. Views into the table's names stay valid because the
-// table is only read.
-struct InternedTable {
-  NameIds names;
-  Rows left;   // unit -> ids of its left side, ascending
-  Rows right;  // unit -> ids of its united right sides, ascending
-
-  explicit InternedTable(const DependencyTable& table) {
-    std::vector<Id> left_ids;
-    std::vector<Id> right_ids;
-    const AttributeSet* current_left = nullptr;
-    auto close_unit = [&] {
-      push_sorted_row(left, left_ids);
-      push_sorted_row(right, right_ids);
-    };
-    for (const Dependency& dependency : table) {
-      // The table is ordered by left side, so equal left sides are adjacent.
-      if (current_left == nullptr || !(*current_left == dependency.left)) {
-        if (current_left != nullptr) close_unit();
-        current_left = &dependency.left;
-        left_ids.clear();
-        right_ids.clear();
-        for (std::string_view name : dependency.left) left_ids.push_back(names.intern(name));
-      }
-      for (std::string_view name : dependency.right) right_ids.push_back(names.intern(name));
-    }
-    if (current_left != nullptr) close_unit();
-  }
-
-  std::size_t unit_count() const { return left.size(); }
-};
-
-// Linear closure: a unit fires when its counter of missing left names drops
-// to zero. `held` is both the start set and the result.
-void close_linear(const Rows& left, const Rows& right, const Rows& units_of_name,
-                  std::vector<char>& held) {
-  std::vector<Id> missing(left.size());
-  std::vector<Id> queue;
-  for (Id id = 0; id < held.size(); ++id) {
-    if (held[id]) queue.push_back(id);
-  }
-  auto fire = [&](Id unit) {
-    for (Id name : right[unit]) {
-      if (!held[name]) {
-        held[name] = 1;
-        queue.push_back(name);
-      }
-    }
-  };
-  for (Id unit = 0; unit < left.size(); ++unit) {
-    missing[unit] = static_cast<Id>(left[unit].size());
-    if (missing[unit] == 0) fire(unit);
-  }
-  for (std::size_t head = 0; head < queue.size(); ++head) {
-    for (Id unit : units_of_name[queue[head]]) {
-      if (--missing[unit] == 0) fire(unit);
-    }
-  }
-}
-
-// Strongly connected components of the graph a -> b for every unit whose
-// left side is {a} and whose right side holds b (iterative Tarjan). Nodes
-// with skip[node] set are left out and get kNoId. Returns the class count.
-Id strong_components(const Rows& successors, const std::vector<char>& skip,
-                     std::vector<Id>& component) {
-  const std::size_t n = successors.size();
-  component.assign(n, kNoId);
-  std::vector<Id> order(n, kNoId), low(n, 0), stack, path;
-  std::vector<std::uint32_t> next_edge(n, 0);
-  Id visited = 0;
-  Id count = 0;
-  for (Id root = 0; root < n; ++root) {
-    if (skip[root] || order[root] != kNoId) continue;
-    path.push_back(root);
-    order[root] = low[root] = visited++;
-    stack.push_back(root);
-    while (!path.empty()) {
-      const Id node = path.back();
-      const auto edges = successors[node];
-      if (next_edge[node] < edges.size()) {
-        const Id target = edges[next_edge[node]++];
-        if (skip[target]) continue;
-        if (order[target] == kNoId) {
-          order[target] = low[target] = visited++;
-          stack.push_back(target);
-          path.push_back(target);
-        } else if (component[target] == kNoId) {
-          low[node] = std::min(low[node], order[target]);
-        }
-        continue;
-      }
-      path.pop_back();
-      if (!path.empty()) low[path.back()] = std::min(low[path.back()], low[node]);
-      if (low[node] == order[node]) {
-        Id member;
-        do {
-          member = stack.back();
-          stack.pop_back();
-          component[member] = count;
-        } while (member != node);
-        ++count;
-      }
-    }
-  }
-  return count;
-}
-
-// Open addressing from 64-bit keys to counters; clear() costs the entries
-// used since the last clear, not the capacity.
-class CounterMap {
- public:
-  CounterMap() { rehash(1024); }
-
-  // The counter of `key`, created with `initial` when absent; `created`
-  // tells which.
-  Id& find_or_insert(std::uint64_t key, Id initial, bool& created) {
-    if (2 * (used_.size() + 1) > keys_.size()) rehash(2 * keys_.size());
-    std::size_t slot = probe(key);
-    created = keys_[slot] != key;
-    if (created) {
-      keys_[slot] = key;
-      values_[slot] = initial;
-      used_.push_back(static_cast<Id>(slot));
-    }
-    return values_[slot];
-  }
-
-  void clear() {
-    for (Id slot : used_) keys_[slot] = kEmpty;
-    used_.clear();
-  }
-
- private:
-  static constexpr std::uint64_t kEmpty = std::numeric_limits<std::uint64_t>::max();
-
-  std::size_t probe(std::uint64_t key) const {
-    const std::size_t mask = keys_.size() - 1;
-    // Fibonacci hashing: the top bits of the product depend on every key bit.
-    std::size_t slot = static_cast<std::size_t>((key * 0x9E3779B97F4A7C15ull) >> shift_);
-    while (keys_[slot] != kEmpty && keys_[slot] != key) slot = (slot + 1) & mask;
-    return slot;
-  }
-
-  void rehash(std::size_t capacity) {
-    shift_ = 64 - std::countr_zero(capacity);
-    std::vector<std::uint64_t> old_keys(capacity, kEmpty);
-    std::vector<Id> old_values(capacity);
-    old_keys.swap(keys_);
-    old_values.swap(values_);
-    std::vector<Id> old_used;
-    old_used.swap(used_);
-    for (Id slot : old_used) {
-      const std::size_t place = probe(old_keys[slot]);
-      keys_[place] = old_keys[slot];
-      values_[place] = old_values[slot];
-      used_.push_back(static_cast<Id>(place));
-    }
-  }
-
-  std::vector<std::uint64_t> keys_;
-  std::vector<Id> values_;
-  std::vector<Id> used_;
-  int shift_ = 64;
-};
-
-class PreservationEngine {
- public:
-  PreservationEngine(const Decomposition& decomposition, const DependencyTable& table)
-      : table_(table) {
-    index_schemes(decomposition);
-    const std::size_t name_count = table_.names.size();
-    units_of_name_ = table_.left.inverted(name_count);
-    in_k0_.assign(name_count, 0);
-    close_linear(table_.left, table_.right, units_of_name_, in_k0_);
-    build_classes();
-    scheme_k0_count_.assign(scheme_names_.size(), 0);
-    for (Id scheme = 0; scheme < scheme_names_.size(); ++scheme) {
-      for (Id name : scheme_names_[scheme]) scheme_k0_count_[scheme] += in_k0_[name];
-    }
-    left_stamp_.assign(name_count, 0);
-    reached_stamp_.assign(name_count, 0);
-    target_stamp_.assign(name_count, 0);
-    scheme_stamp_.assign(scheme_names_.size(), 0);
-    scheme_reached_.assign(scheme_names_.size(), 0);
-    proven_.assign(table_.right.value_count(), 0);
-    implied_stamp_.assign(name_count, 0);
-    implied_unit_stamp_.assign(table_.unit_count(), 0);
-    implied_missing_.assign(table_.unit_count(), 0);
-    for (Id unit = 0; unit < table_.unit_count(); ++unit) {
-      const auto left = table_.left[unit];
-      implied_base_missing_.push_back(
-          static_cast<Id>(std::count_if(left.begin(), left.end(), [&](Id name) {
-            return !(in_k0_[name] && !schemes_of_name_[name].empty());
-          })));
-    }
-  }
-
-  // Certificates for every unit first, so that the searches can use all
-  // that they prove; then one search per unit that still has open names.
-  bool preserves_all() {
-    for (Id unit = 0; unit < table_.unit_count(); ++unit) {
-      if (!certify(unit)) return false;
-    }
-    for (Id unit = 0; unit < table_.unit_count(); ++unit) {
-      if (has_unproven(unit) && !search(unit)) return false;
-    }
-    return true;
-  }
-
- private:
-  // Names of sub-schemes that no dependency mentions are interned too, but
-  // only the ones a dependency mentions can ever be targets or seeds.
-  void index_schemes(const Decomposition& decomposition) {
+  void build(const Decomposition& decomposition) {
     std::vector<Id> ids;
     for (const AttributeSet& scheme : decomposition) {
       ids.clear();
       for (std::string_view name : scheme) ids.push_back(table_.names.intern(name));
-      push_sorted_row(scheme_names_, ids);
+      scheme_names_.push_sorted_row(ids);
     }
-    schemes_of_name_ = scheme_names_.inverted(table_.names.size());
+    const std::size_t name_count = table_.names.size();
+    schemes_of_name_ = scheme_names_.inverted(name_count);
+    units_of_name_ = table_.left.inverted(name_count);
+    std::vector<char> in_k0(name_count, 0);
+    close_linear(table_.left, table_.right, units_of_name_, in_k0);
+    in_k0_ = in_k0;
+    free_.assign(name_count, 0);
+    derivable_.assign(name_count, 0);
+    for (Id name = 0; name < name_count; ++name) {
+      free_[name] = in_k0_[name] && !schemes_of_name_[name].empty();
+    }
+    for (Id name : table_.right.values()) {
+      derivable_[name] = !free_[name];
+    }
+    scheme_derivable_.assign(scheme_names_.size(), 0);
+    for (Id scheme = 0; scheme < scheme_names_.size(); ++scheme) {
+      for (Id name : scheme_names_[scheme]) scheme_derivable_[scheme] += derivable_[name];
+    }
+    proven_.assign(table_.right.value_count(), kOpen);
+    build_classes();
+    build_groups();
+    build_rules();
+    build_search_order();
+    reached_.resize(name_count);
+    targets_.resize(name_count);
+    scheme_open_.resize(scheme_names_.size());
+    reason_.resize(name_count);
+    reach_order_.resize(name_count);
+    traced_.resize(name_count);
+    last_derived_.resize(scheme_names_.size());
+    implied_.resize(name_count);
+    rule_waiting_.resize(name_count);
+    rule_cursor_.resize(table_.unit_count());
+    std::size_t ids_in_input =
+        table_.left.value_count() + table_.right.value_count() + scheme_names_.value_count();
+    learning_left_ = limits_.learning_steps_per_id * ids_in_input;
+    learned_ids_left_ = limits_.learned_ids_per_id * ids_in_input;
+    kept_ids_left_ = limits_.kept_ids_per_id * ids_in_input;
+    completion_steps_left_ = limits_.completion_steps_per_id * ids_in_input;
+    unit_reach_.assign(table_.unit_count(), kNoId);
   }
 
   // Classes of names outside K0 that determine each other, and the units
-  // restated on classes.
+  // restated on classes, each left side with its rarest class first.
   void build_classes() {
     const std::size_t name_count = table_.names.size();
     std::vector<std::pair<Id, Id>> edges;
@@ -389,16 +235,17 @@ class PreservationEngine {
       }
     }
     std::sort(edges.begin(), edges.end());
-    Rows successors;
-    std::size_t next = 0;
-    for (Id name = 0; name < name_count; ++name) {
-      for (; next < edges.size() && edges[next].first == name; ++next)
-        successors.push(edges[next].second);
-      successors.end_row();
-    }
+    const Rows successors = Rows::from_sorted_edges(edges, name_count);
     std::vector<std::pair<Id, Id>>().swap(edges);
-    class_count_ = strong_components(successors, in_k0_, class_of_);
+    const Id class_count = strong_components(successors, in_k0_, class_of_);
+    class_count_ = class_count;
 
+    std::vector<Id> uses(class_count, 0);
+    for (Id unit = 0; unit < table_.unit_count(); ++unit) {
+      for (Id name : table_.left[unit]) {
+        if (!in_k0_[name]) ++uses[class_of_[name]];
+      }
+    }
     std::vector<Id> ids;
     std::vector<Id> gained;
     for (Id unit = 0; unit < table_.unit_count(); ++unit) {
@@ -418,12 +265,22 @@ class PreservationEngine {
       // A unit that gains no class (its left side lies in K0 and so it has
       // fired already, or it only links names of one class) is left out.
       if (gained.empty()) ids.clear();
-      unit_missing_.push_back(static_cast<Id>(ids.size()));
+      if (!ids.empty()) {
+        std::iter_swap(ids.begin(), std::min_element(ids.begin(), ids.end(), [&](Id a, Id b) {
+                         return uses[a] < uses[b];
+                       }));
+      }
       for (Id id : ids) class_left_.push(id);
       class_left_.end_row();
-      push_sorted_row(class_right_, gained);
+      class_right_.push_sorted_row(gained);
     }
-    units_of_class_ = class_left_.inverted(class_count_);
+    // Only units with a left side outside K0 watch a class.
+    Rows watched;
+    for (Id unit = 0; unit < table_.unit_count(); ++unit) {
+      if (!class_left_[unit].empty()) watched.push(class_left_[unit].front());
+      watched.end_row();
+    }
+    units_watching_class_ = watched.inverted(class_count);
 
     // Each sub-scheme's names once more, ordered by class, so that the names
     // of S in class c are one contiguous range.
@@ -436,262 +293,762 @@ class PreservationEngine {
     }
   }
 
+  // Groups: units whose left sides imply each other under F. Unit u implies
+  // unit v when the left classes of v lie in the left and gained classes of
+  // u; in a cycle of such units, once one left side is in a closure_F, so is
+  // every class of the cycle (a ring of multi-name links). The exact
+  // closures then enter a group's classes in one event rather than one
+  // class at a time around the ring.
+  void build_groups() {
+    const std::size_t unit_count = table_.unit_count();
+    std::vector<std::pair<Id, Id>> edges;
+    std::vector<Id> mark(class_count_, kNoId);
+    std::size_t steps_left =
+        limits_.learning_steps_per_id * (table_.left.value_count() + table_.right.value_count());
+    for (Id unit = 0; unit < unit_count && steps_left != 0; ++unit) {
+      if (class_left_[unit].empty()) continue;
+      for (Id c : class_left_[unit]) mark[c] = unit;
+      for (Id c : class_right_[unit]) mark[c] = unit;
+      auto candidates_of = [&](Id c) {
+        for (Id other : units_watching_class_[c]) {
+          if (other == unit || steps_left == 0) continue;
+          bool implied = true;
+          for (Id d : class_left_[other]) {
+            --steps_left;
+            if (mark[d] != unit) {
+              implied = false;
+              break;
+            }
+            if (steps_left == 0) break;
+          }
+          if (implied && steps_left != 0) edges.emplace_back(unit, other);
+        }
+      };
+      for (Id c : class_left_[unit]) candidates_of(c);
+      for (Id c : class_right_[unit]) candidates_of(c);
+    }
+    std::sort(edges.begin(), edges.end());
+    edges.erase(std::unique(edges.begin(), edges.end()), edges.end());
+    const Rows successors = Rows::from_sorted_edges(edges, unit_count);
+    std::vector<std::pair<Id, Id>>().swap(edges);
+    std::size_t next = 0;
+    std::vector<Id> component;
+    const Id component_count = strong_components(successors, {}, component);
+    std::vector<Id> size(component_count, 0);
+    for (Id unit = 0; unit < unit_count; ++unit) ++size[component[unit]];
+    std::vector<Id> group_of_component(component_count, kNoId);
+    group_of_unit_.assign(unit_count, kNoId);
+    Id group_count = 0;
+    std::vector<std::pair<Id, Id>> group_classes;  // (group, class)
+    for (Id unit = 0; unit < unit_count; ++unit) {
+      const Id c = component[unit];
+      if (size[c] < 2) continue;
+      if (group_of_component[c] == kNoId) group_of_component[c] = group_count++;
+      const Id group = group_of_component[c];
+      group_of_unit_[unit] = group;
+      for (Id d : class_left_[unit]) group_classes.emplace_back(group, d);
+      for (Id d : class_right_[unit]) group_classes.emplace_back(group, d);
+    }
+    group_count_ = group_count;
+    std::sort(group_classes.begin(), group_classes.end());
+    group_classes.erase(std::unique(group_classes.begin(), group_classes.end()),
+                        group_classes.end());
+    // A class belongs to the first group that holds it; other groups that
+    // hold it enter it as a class of its own.
+    owner_.assign(class_count_, kNoId);
+    std::vector<Id> extras;
+    for (auto [group, c] : group_classes) {
+      if (owner_[c] == kNoId) owner_[c] = group;
+    }
+    next = 0;
+    for (Id group = 0; group < group_count; ++group) {
+      for (; next < group_classes.size() && group_classes[next].first == group; ++next) {
+        const Id c = group_classes[next].second;
+        if (owner_[c] != group) group_extras_.push(c);
+      }
+      group_extras_.end_row();
+    }
+    // Units outside a group that watch one of its classes.
+    Rows watching;
+    for (Id unit = 0; unit < unit_count; ++unit) {
+      if (!class_left_[unit].empty()) {
+        const Id group = owner_[class_left_[unit].front()];
+        if (group != kNoId && group != group_of_unit_[unit]) watching.push(group);
+      }
+      watching.end_row();
+    }
+    units_watching_group_ = watching.inverted(group_count);
+    work_.groups = group_count;
+  }
+
+  // The units as rules of the implied closure, each watching its rarest name
+  // that is not free; a left side of free names only derives free names.
+  void build_rules() {
+    Rows watched;
+    for (Id unit = 0; unit < table_.unit_count(); ++unit) {
+      const Id name = rarest_unfree(table_.left[unit]);
+      if (name != kNoId) watched.push(name);
+      watched.end_row();
+    }
+    rules_watching_name_ = watched.inverted(table_.names.size());
+    learned_watching_.assign(table_.names.size(), kNoId);
+  }
+
+  Id rarest_unfree(std::span<const Id> left) const {
+    Id rarest = kNoId;
+    for (Id name : left) {
+      if (free_[name]) continue;
+      if (rarest == kNoId || units_of_name_[name].size() < units_of_name_[rarest].size())
+        rarest = name;
+    }
+    return rarest;
+  }
+
+  // Downstream first: components of names and units in reverse topological
+  // order; a unit goes by the most upstream of its derivable left names.
+  void build_search_order() {
+    const std::size_t name_count = table_.names.size();
+    const std::size_t unit_count = table_.unit_count();
+    Rows graph;
+    for (Id name = 0; name < name_count; ++name) {
+      for (Id unit : units_of_name_[name]) graph.push(static_cast<Id>(name_count + unit));
+      graph.end_row();
+    }
+    for (Id unit = 0; unit < unit_count; ++unit) {
+      for (Id name : table_.right[unit]) graph.push(name);
+      graph.end_row();
+    }
+    std::vector<Id> component;
+    strong_components(graph, {}, component);
+    std::vector<Id> key(unit_count, 0);
+    for (Id unit = 0; unit < unit_count; ++unit) {
+      Id any = 0;
+      Id derivable = 0;
+      bool has_derivable = false;
+      for (Id name : table_.left[unit]) {
+        any = std::max(any, component[name]);
+        if (derivable_[name]) {
+          derivable = std::max(derivable, component[name]);
+          has_derivable = true;
+        }
+      }
+      key[unit] = has_derivable ? derivable : any;
+    }
+    // Ties keep table order. (std::stable_sort would quietly fall back to a
+    // slower sort when its buffer cannot be had, hiding an out-of-memory.)
+    search_order_.resize(unit_count);
+    std::iota(search_order_.begin(), search_order_.end(), Id{0});
+    std::sort(search_order_.begin(), search_order_.end(),
+              [&](Id a, Id b) { return std::pair(key[a], a) < std::pair(key[b], b); });
+  }
+
   bool scheme_holds(Id scheme, Id name) const {
     const auto row = scheme_names_[scheme];
     return std::binary_search(row.begin(), row.end(), name);
   }
 
-  // Sub-schemes that hold the whole left side, found among those of its
-  // rarest name; the scan is capped, which only makes the certificate rarer.
+  // ---- Certificates --------------------------------------------------------
+
+  // Settles what it can of one unit; false when a name is lost outright.
+  bool certify(Id unit) {
+    const auto left = table_.left[unit];
+    const auto right = table_.right[unit];
+    bool all_possible = true;
+    bool covering_known = false;
+    for (std::size_t i = 0; i < right.size(); ++i) {
+      const Id name = right[i];
+      char& state = proven_[table_.right.offset(unit) + i];
+      if (std::binary_search(left.begin(), left.end(), name)) {
+        state = kProven;
+      } else if (schemes_of_name_[name].empty()) {
+        state = kLost;  // only sub-schemes add names to R
+        all_possible = false;
+      } else if (in_k0_[name] || left.empty()) {
+        state = kProven;  // {} -> name is enforced by a sub-scheme that holds it
+      } else {
+        if (!covering_known) {
+          find_covering_schemes(left);
+          covering_known = true;
+        }
+        if (std::any_of(covering_.begin(), covering_.end(),
+                        [&](Id scheme) { return scheme_holds(scheme, name); }))
+          state = kProven;
+      }
+    }
+    return all_possible;
+  }
+
+  // Sub-schemes that hold the whole left side, among those of its rarest
+  // name; the scan is capped, which only makes the certificate rarer.
   void find_covering_schemes(std::span<const Id> left) {
     covering_.clear();
     Id rarest = left.front();
     for (Id name : left) {
       if (schemes_of_name_[name].size() < schemes_of_name_[rarest].size()) rarest = name;
     }
-    constexpr std::size_t kScanLimit = 64;
     const auto candidates = schemes_of_name_[rarest];
-    for (std::size_t i = 0; i < candidates.size() && i < kScanLimit; ++i) {
+    for (std::size_t i = 0; i < candidates.size() && i < limits_.covering_scan; ++i) {
       const Id scheme = candidates[i];
       if (std::all_of(left.begin(), left.end(),
-                      [&](Id name) { return scheme_holds(scheme, name); })) {
+                      [&](Id name) { return scheme_holds(scheme, name); }))
         covering_.push_back(scheme);
-      }
     }
   }
 
-  bool reached(Id name) const { return in_k0_[name] || reached_stamp_[name] == epoch_; }
-
-  Id& scheme_reached(Id scheme) {
-    if (scheme_stamp_[scheme] != epoch_) {
-      scheme_stamp_[scheme] = epoch_;
-      scheme_reached_[scheme] = scheme_k0_count_[scheme];
-    }
-    return scheme_reached_[scheme];
+  bool has_open(Id unit) const {
+    const auto begin = proven_.begin() + static_cast<std::ptrdiff_t>(table_.right.offset(unit));
+    return std::find(begin, begin + static_cast<std::ptrdiff_t>(table_.right[unit].size()),
+                     kOpen) != begin + static_cast<std::ptrdiff_t>(table_.right[unit].size());
   }
 
-  bool scheme_done(Id scheme) { return scheme_reached(scheme) == scheme_names_[scheme].size(); }
+  // ---- One search ----------------------------------------------------------
 
-  static std::uint64_t key(Id scheme, bool is_class, Id id) {
-    return (std::uint64_t{scheme} << 32) | (std::uint64_t{is_class} << 31) | id;
+  bool reached(Id name) const { return free_[name] || reached_.has(name); }
+
+  // Derivable names of S not in R yet; S is done at zero. A name in few
+  // sub-schemes is counted off in all of them when it enters R; a name in
+  // many, when it is handed to S (or S reaches it itself), so that its entry
+  // costs no fan-out. The count may lag R, never lead it.
+  bool heavy(Id name) const { return schemes_of_name_[name].size() > limits_.light_schemes; }
+
+  Id& scheme_open(Id scheme) {
+    if (!scheme_open_.has(scheme)) scheme_open_.at(scheme) = scheme_derivable_[scheme];
+    return scheme_open_.at(scheme);
   }
 
-  // Enters class c into the closure of sub-scheme S unless it is there.
-  void enter(Id scheme, Id class_id) {
-    bool created;
-    states_.find_or_insert(key(scheme, true, class_id), 0, created);
-    if (created) events_.emplace_back(scheme, class_id);
-  }
+  static std::uint64_t key(Id scheme, Id id) { return (std::uint64_t{scheme} << 32) | id; }
 
-  void reach(Id name) {
-    reached_stamp_[name] = epoch_;
-    imply(name);
-    if (target_stamp_[name] == epoch_) --targets_left_;
-    const Id class_id = class_of_[name];
-    for (Id scheme : schemes_of_name_[name]) {
-      ++scheme_reached(scheme);
-      if (class_id != kNoId && !scheme_done(scheme)) enter(scheme, class_id);
-    }
-  }
-
-  void next_epoch() {
-    if (++epoch_ == 0) {
-      std::fill(left_stamp_.begin(), left_stamp_.end(), 0);
-      std::fill(reached_stamp_.begin(), reached_stamp_.end(), 0);
-      std::fill(target_stamp_.begin(), target_stamp_.end(), 0);
-      std::fill(scheme_stamp_.begin(), scheme_stamp_.end(), 0);
-      std::fill(implied_stamp_.begin(), implied_stamp_.end(), 0);
-      std::fill(implied_unit_stamp_.begin(), implied_unit_stamp_.end(), 0);
-      epoch_ = 1;
-    }
-  }
-
-  // Settles by certificates what it can of one unit and marks those names
-  // proven; returns false when a name can never be reached.
-  bool certify(Id unit) {
-    next_epoch();
-    const auto left = table_.left[unit];
-    for (Id name : left) left_stamp_[name] = epoch_;
-    bool covering_known = false;
-    const auto right = table_.right[unit];
-    for (std::size_t i = 0; i < right.size(); ++i) {
-      const Id name = right[i];
-      char& proven = proven_[table_.right.offset(unit) + i];
-      if (left_stamp_[name] == epoch_) {
-        proven = 1;
-        continue;
-      }
-      if (schemes_of_name_[name].empty()) return false;
-      // Some sub-scheme holds the name: {} -> name is enforced there.
-      if (in_k0_[name] || left.empty()) {
-        proven = 1;
-        continue;
-      }
-      if (!covering_known) {
-        find_covering_schemes(left);
-        covering_known = true;
-      }
-      proven = std::any_of(covering_.begin(), covering_.end(),
-                           [&](Id scheme) { return scheme_holds(scheme, name); });
-    }
-    return true;
-  }
-
-  bool has_unproven(Id unit) const {
-    const auto begin = proven_.begin() + table_.right.offset(unit);
-    return std::find(begin, begin + table_.right[unit].size(), 0) !=
-           begin + table_.right[unit].size();
-  }
-
-  // The search for one unit's unproven names; on success they become proven.
   bool search(Id unit) {
-    next_epoch();
-    const auto right = table_.right[unit];
-    char* const proven = proven_.data() + table_.right.offset(unit);
+    epoch_.advance();
+    ++work_.searches;
+    entered_.clear();
+    cursor_.clear();
+    waiting_.clear();
+    events_.clear();
+    handing_.clear();
+    implied_queue_.clear();
+    other_implied_queue_.clear();
+    waiting_pool_.clear();
+    rule_pool_.clear();
+    reach_count_ = 0;
+    deriving_schemes_.clear();
     targets_left_ = 0;
+    const auto right = table_.right[unit];
+    char* const state = proven_.data() + table_.right.offset(unit);
+    searched_unit_ = unit;
+    reached_list_.clear();
+    target_list_.clear();
     for (std::size_t i = 0; i < right.size(); ++i) {
-      if (!proven[i]) {
-        target_stamp_[right[i]] = epoch_;
+      if (state[i] == kOpen) {
+        targets_.mark(right[i]);
+        target_list_.push_back(right[i]);
         ++targets_left_;
       }
     }
-    states_.clear();
-    events_.clear();
-    implied_queue_.clear();
     for (Id name : table_.left[unit]) {
-      if (!reached(name)) reach(name);
+      if (!reached(name)) reach(name, kSeedReason);
     }
-    // Two searches share R and take turns: the exact one over the closures
-    // of the sub-schemes, and the closure of R under the proven dependencies,
-    // which can only add names that the exact one would reach too.
+    // A search that runs long is completed to its final R instead, which
+    // then proves the targets of every search that reaches this left side.
+    const std::size_t long_search =
+        limits_.long_search_steps + 8 * (table_.left[unit].size() + right.size());
+    completing_ = false;
+    bool completed = true;
+    std::size_t steps = 0;
     std::size_t head = 0;
     std::size_t implied_head = 0;
-    while (head < events_.size() || implied_head < implied_queue_.size()) {
-      if (implied_head < implied_queue_.size() && implied_step(implied_queue_[implied_head++]))
-        break;
-      if (head < events_.size() && scheme_step(events_[head++])) break;
+    std::size_t other_head = 0;
+    while (!finished()) {
+      bool stepped = false;
+      if (implied_head < implied_queue_.size()) {
+        implied_step(implied_queue_[implied_head++]);
+        stepped = true;
+      } else if (other_head < other_implied_queue_.size()) {
+        implied_step(other_implied_queue_[other_head++]);
+        stepped = true;
+      }
+      if (finished()) break;
+      if (head < events_.size()) {
+        scheme_step(events_[head++]);
+        stepped = true;
+        // Drop the handled events now and then, so a long search keeps only
+        // its pending ones.
+        if (head >= 4096 && 2 * head >= events_.size()) {
+          events_.erase(events_.begin(), events_.begin() + static_cast<std::ptrdiff_t>(head));
+          head = 0;
+        }
+      } else if (!handing_.empty()) {
+        hand_one();
+        stepped = true;
+      }
+      if (!stepped) break;
+      ++steps;
+      if (completing_) {
+        if (completion_steps_left_ == 0 || --completion_steps_left_ == 0) {
+          completing_ = false;  // over budget: stop as a plain search does
+          completed = false;
+        }
+      } else if (steps == long_search && completion_steps_left_ != 0 &&
+                 unit_reach_[unit] == kNoId) {
+        completing_ = true;
+      }
     }
-    if (targets_left_ != 0) return false;
-    std::fill(proven, proven + right.size(), 1);
-    return true;
+    const bool proven = targets_left_ == 0;
+    if (completing_ && completed) keep_reach(unit);
+    completing_ = false;
+    if (joining_ != kNoId && unit_reach_[unit] == kNoId) unit_reach_[unit] = joining_;
+    joining_ = kNoId;
+    if (proven) learn(unit);
+    learn_scheme_steps();
+    for (std::size_t i = 0; i < right.size(); ++i) {
+      if (state[i] == kOpen) state[i] = reached(right[i]) ? kProven : kLost;
+    }
+    return proven;
   }
 
-  // Handles "class c entered the closure of S"; true once every target is in R.
-  bool scheme_step(std::pair<Id, Id> event) {
+  // Done once every target is in R, unless R is being completed.
+  bool finished() const { return targets_left_ == 0 && !completing_; }
+
+  // ---- Complete reached sets -----------------------------------------------
+
+  // Keeps the final R of the unit's left side, if the budget allows.
+  void keep_reach(Id unit) {
+    if (reached_list_.size() > kept_ids_left_) {
+      kept_ids_left_ = 0;
+      return;
+    }
+    kept_ids_left_ -= reached_list_.size();
+    std::vector<Id> names = reached_list_;
+    std::sort(names.begin(), names.end());
+    unit_reach_[unit] = static_cast<Id>(kept_reaches_.size());
+    kept_reaches_.push_back(std::move(names));
+    used_reach_.resize(kept_reaches_.size());
+    ++work_.kept_reaches;
+  }
+
+  bool in_kept(Id reach_id, Id name) const {
+    const auto& names = kept_reaches_[reach_id];
+    return free_[name] || std::binary_search(names.begin(), names.end(), name);
+  }
+
+  // The left side of `unit` is in R, and its final R is kept: all of it is
+  // in R as well, so every target in it is reached. When this search's left
+  // side lies in that R too, the two share it.
+  void reached_kept_left(Id unit) {
+    const Id reach_id = unit_reach_[unit];
+    if (used_reach_.has(reach_id)) return;
+    used_reach_.mark(reach_id);
+    for (Id target : target_list_) {
+      if (!reached(target) && in_kept(reach_id, target)) reach(target, kRuleReason | unit);
+    }
+    const auto left = table_.left[searched_unit_];
+    if (joining_ == kNoId &&
+        std::all_of(left.begin(), left.end(), [&](Id name) { return in_kept(reach_id, name); }))
+      joining_ = reach_id;
+  }
+
+  void reach(Id name, Id reason) {
+    reached_.mark(name);
+    reason_.at(name) = reason;
+    reach_order_.at(name) = ++reach_count_;
+    if (reason < kRuleReason) {
+      if (!last_derived_.has(reason)) deriving_schemes_.push_back(reason);
+      last_derived_.at(reason) = reach_count_;
+    }
+    if (targets_.has(name)) --targets_left_;
+    reached_list_.push_back(name);
+    if (derivable_[name] && !heavy(name)) {
+      for (Id scheme : schemes_of_name_[name]) --scheme_open(scheme);
+    }
+    imply(name, reason != kSeedReason && (reason & kRuleReason) != 0);
+    if (!schemes_of_name_[name].empty()) handing_.emplace_back(name, 0);
+  }
+
+  // Hands the front name of the round to its next sub-scheme.
+  void hand_one() {
+    auto [name, next] = handing_.front();
+    handing_.pop_front();
+    const auto schemes = schemes_of_name_[name];
+    const Id scheme = schemes[next];
+    ++work_.distributions;
+    if (scheme_derivable_[scheme] != 0) {
+      Id& open = scheme_open(scheme);
+      // A name that S reached itself was counted off then.
+      if (derivable_[name] && heavy(name) && reason_.get(name) != scheme) --open;
+      if (open != 0 && class_of_[name] != kNoId) enter(scheme, class_of_[name]);
+    }
+    if (next + 1 < schemes.size()) handing_.emplace_back(name, next + 1);
+  }
+
+  bool scheme_done(Id scheme) { return scheme_open(scheme) == 0; }
+
+  void enter(Id scheme, Id class_id) {
+    const Id group = class_id < class_count_ ? owner_[class_id] : kNoId;
+    if (group != kNoId && entered_.find(key(scheme, group_event(group))) != kNoId) return;
+    bool created;
+    entered_.find_or_insert(key(scheme, class_id), 0, created);
+    if (created) events_.emplace_back(scheme, class_id);
+  }
+
+  // Events and closure entries number the groups after the classes.
+  Id group_event(Id group) const { return class_count_ + group; }
+
+  bool in_closure(Id scheme, Id class_id) const {
+    if (entered_.find(key(scheme, class_id)) != kNoId) return true;
+    const Id group = owner_[class_id];
+    return group != kNoId && entered_.find(key(scheme, group_event(group))) != kNoId;
+  }
+
+  // Class c entered the closure of S: its names of S enter R, and the left
+  // sides watching c move on.
+  void scheme_step(std::pair<Id, Id> event) {
     const auto [scheme, class_id] = event;
-    if (scheme_done(scheme)) return false;
+    ++work_.scheme_events;
+    if (scheme_done(scheme)) return;
+    if (class_id >= class_count_) return group_step(scheme, class_id - class_count_);
     const auto members = scheme_by_class_[scheme];
     auto first = std::lower_bound(members.begin(), members.end(), class_id,
                                   [&](Id name, Id c) { return class_of_[name] < c; });
     for (; first != members.end() && class_of_[*first] == class_id; ++first) {
-      if (reached(*first)) continue;
-      reach(*first);
-      if (targets_left_ == 0) return true;
+      if (!reach_in_scheme(scheme, *first)) return;
     }
-    for (Id fired : units_of_class_[class_id]) {
-      bool created;
-      Id& missing =
-          states_.find_or_insert(key(scheme, false, fired), unit_missing_[fired], created);
-      if (--missing != 0) continue;
-      for (Id gained : class_right_[fired]) enter(scheme, gained);
-    }
-    return false;
+    if (scheme_done(scheme)) return;
+    for (Id unit : units_watching_class_[class_id]) watch_in_scheme(scheme, unit, 1);
+    wake(scheme, class_id);
   }
 
-  bool implied_held(Id name) const {
-    return (in_k0_[name] && !schemes_of_name_[name].empty()) || implied_stamp_[name] == epoch_;
+  // The names of S in the group's classes enter R, its classes owned by
+  // other groups enter one by one, and the left sides waiting on it move on.
+  void group_step(Id scheme, Id group) {
+    for (Id name : scheme_names_[scheme]) {
+      const Id c = class_of_[name];
+      if (c != kNoId && owner_[c] == group && !reach_in_scheme(scheme, name)) return;
+    }
+    if (scheme_done(scheme)) return;
+    for (Id c : group_extras_[group]) enter(scheme, c);
+    for (Id unit : units_watching_group_[group]) watch_in_scheme(scheme, unit, 1);
+    wake(scheme, group_event(group));
   }
 
-  void imply(Id name) {
+  // S derived the name: it enters R. False once the search is finished.
+  bool reach_in_scheme(Id scheme, Id name) {
+    if (reached(name)) return true;
+    if (derivable_[name] && heavy(name)) --scheme_open(scheme);
+    reach(name, scheme);
+    return !finished();
+  }
+
+  // Resumes the watches waiting on an entry of the closure of S; a watch
+  // that has moved on since it waited there is stale.
+  void wake(Id scheme, Id entry_id) {
+    for (Id entry = waiting_.find(key(scheme, entry_id)); entry != kNoId;) {
+      const auto [unit, position, next] = waiting_pool_[entry];
+      if (cursor_.find(key(scheme, unit)) == position) watch_in_scheme(scheme, unit, position + 1);
+      entry = next;
+    }
+  }
+
+  // Looks for the first class of the unit's left side from `from` on that
+  // is not yet in the closure of S: waits on it (and on its group), or fires
+  // when none is left.
+  void watch_in_scheme(Id scheme, Id unit, std::size_t from) {
+    const auto left = class_left_[unit];
+    std::size_t i = from;
+    for (; i < left.size(); ++i) {
+      ++work_.watch_steps;
+      if (!in_closure(scheme, left[i])) break;
+    }
+    bool created;
+    if (i == left.size()) {
+      cursor_.find_or_insert(key(scheme, unit), kNoId, created) = kNoId;  // fired
+      const Id group = group_of_unit_[unit];
+      if (group != kNoId) {
+        enter(scheme, group_event(group));
+      } else {
+        for (Id gained : class_right_[unit]) enter(scheme, gained);
+      }
+      return;
+    }
+    const Id position = static_cast<Id>(i);
+    cursor_.find_or_insert(key(scheme, unit), position, created) = position;
+    wait_on(scheme, left[i], unit, position);
+    const Id group = owner_[left[i]];
+    if (group != kNoId) wait_on(scheme, group_event(group), unit, position);
+  }
+
+  void wait_on(Id scheme, Id entry_id, Id unit, Id position) {
+    bool created;
+    Id& head = waiting_.find_or_insert(key(scheme, entry_id), kNoId, created);
+    waiting_pool_.push_back({unit, position, head});
+    head = static_cast<Id>(waiting_pool_.size() - 1);
+  }
+
+  // ---- The implied closure -------------------------------------------------
+
+  bool implied_held(Id name) const { return free_[name] || implied_.has(name); }
+
+  // Names the rules derived go first, so that a walk along proven rules
+  // keeps its pace however many names the exact closure adds.
+  void imply(Id name, bool by_rule) {
     if (implied_held(name)) return;
-    implied_stamp_[name] = epoch_;
-    implied_queue_.push_back(name);
+    implied_.mark(name);
+    (by_rule ? implied_queue_ : other_implied_queue_).push_back(name);
   }
 
-  // Handles "name entered the closure of R under the proven dependencies".
-  bool implied_step(Id name) {
-    for (Id unit : units_of_name_[name]) {
-      if (implied_unit_stamp_[unit] != epoch_) {
-        implied_unit_stamp_[unit] = epoch_;
-        implied_missing_[unit] = implied_base_missing_[unit];
+  std::size_t rule_count() const { return table_.unit_count() + learned_left_.size(); }
+
+  std::span<const Id> rule_left(Id rule) const {
+    return rule < table_.unit_count() ? table_.left[rule]
+                                      : learned_left_[rule - table_.unit_count()];
+  }
+
+  void implied_step(Id name) {
+    ++work_.implied_steps;
+    for (Id rule : rules_watching_name_[name]) watch_rule(rule, 0);
+    for (Id rule = learned_watching_[name]; rule != kNoId;
+         rule = learned_next_[rule - table_.unit_count()])
+      watch_rule(rule, 0);
+    for (Id entry = rule_waiting_.get(name); entry != kNoId;) {
+      const auto [rule, next] = rule_pool_[entry];
+      watch_rule(rule, rule_cursor_.get(rule) + 1);
+      entry = next;
+    }
+  }
+
+  void watch_rule(Id rule, std::size_t from) {
+    const auto left = rule_left(rule);
+    std::size_t i = from;
+    for (; i < left.size(); ++i) {
+      ++work_.watch_steps;
+      if (!implied_held(left[i])) break;
+    }
+    if (i < left.size()) {
+      rule_cursor_.at(rule) = static_cast<Id>(i);
+      Id& head = rule_waiting_.at(left[i]);
+      rule_pool_.emplace_back(rule, head);
+      head = static_cast<Id>(rule_pool_.size() - 1);
+      return;
+    }
+    if (rule < table_.unit_count()) {
+      if (unit_reach_[rule] != kNoId) reached_kept_left(rule);
+      const auto right = table_.right[rule];
+      const char* state = proven_.data() + table_.right.offset(rule);
+      for (std::size_t k = 0; k < right.size(); ++k) {
+        if (state[k] == kProven) derive(right[k], rule);
       }
-      if (--implied_missing_[unit] != 0) continue;
-      const auto right = table_.right[unit];
-      const char* proven = proven_.data() + table_.right.offset(unit);
-      for (std::size_t i = 0; i < right.size(); ++i) {
-        if (!proven[i] || implied_held(right[i])) continue;
-        // Names outside every sub-scheme are in R only when they are in X,
-        // and then they were implied already.
-        if (!reached(right[i]) && !schemes_of_name_[right[i]].empty()) {
-          reach(right[i]);
-          if (targets_left_ == 0) return true;
+    } else {
+      for (Id name : learned_right_[rule - table_.unit_count()]) derive(name, rule);
+    }
+  }
+
+  void derive(Id name, Id rule) {
+    if (implied_held(name)) return;
+    // A name outside every sub-scheme is in R only when it is in X, and then
+    // it was implied already.
+    if (!reached(name) && !schemes_of_name_[name].empty()) reach(name, kRuleReason | rule);
+    imply(name, true);
+  }
+
+  // ---- Learning ------------------------------------------------------------
+
+  // Traces the targets back to the names of X they needed and learns
+  // X' -> targets when X' is smaller than X.
+  void learn(Id unit) {
+    if (learning_left_ == 0) return;
+    std::vector<Id>& stack = trace_stack_;
+    std::vector<Id> needed;
+    stack.clear();
+    const auto right = table_.right[unit];
+    const char* state = proven_.data() + table_.right.offset(unit);
+    std::vector<Id> targets;
+    for (std::size_t i = 0; i < right.size(); ++i) {
+      if (state[i] == kOpen) targets.push_back(right[i]);
+    }
+    auto visit = [&](Id name) {
+      if (free_[name] || traced_.has(name)) return;
+      traced_.mark(name);
+      stack.push_back(name);
+    };
+    for (Id name : targets) visit(name);
+    while (!stack.empty()) {
+      if (learning_left_ == 0) return;
+      --learning_left_;
+      ++work_.learning_steps;
+      const Id name = stack.back();
+      stack.pop_back();
+      const Id reason = reason_.get(name);
+      if (reason == kSeedReason) {
+        needed.push_back(name);
+      } else if (reason & kRuleReason) {
+        for (Id from : rule_left(reason & ~kRuleReason)) visit(from);
+      } else {
+        // S derived the name from names of S reached before it.
+        const Id order = reach_order_.get(name);
+        for (Id from : scheme_names_[reason]) {
+          if (reached_.has(from) && reach_order_.get(from) < order) visit(from);
         }
-        imply(right[i]);
       }
     }
-    return false;
+    std::size_t unfree_left = 0;
+    for (Id name : table_.left[unit]) unfree_left += !free_[name];
+    if (needed.empty() || needed.size() >= unfree_left) return;
+    add_rule(std::move(needed), std::move(targets));
   }
 
+  // What each sub-scheme derived in this search: the names S added to R
+  // follow from the names of S that R held before the last of them, less
+  // those S added itself.
+  void learn_scheme_steps() {
+    for (Id scheme : deriving_schemes_) {
+      if (learned_ids_left_ == 0) return;
+      const Id last = last_derived_.get(scheme);
+      std::vector<Id> from;
+      std::vector<Id> added;
+      for (Id name : scheme_names_[scheme]) {
+        if (free_[name] || !reached_.has(name)) continue;
+        if (reason_.get(name) == scheme) {
+          added.push_back(name);
+        } else if (reach_order_.get(name) < last) {
+          from.push_back(name);
+        }
+      }
+      if (!from.empty()) add_rule(std::move(from), std::move(added));
+    }
+  }
+
+  // Adds the rule left -> right (left sorted) unless it is known or the
+  // budget is spent.
+  void add_rule(std::vector<Id> left, std::vector<Id> right) {
+    const std::size_t size = left.size() + right.size();
+    if (size > learned_ids_left_) {
+      learned_ids_left_ = 0;
+      return;
+    }
+    const std::uint64_t left_hash = ids_hash(left);
+    std::uint64_t rule_hash = left_hash ^ std::rotl(ids_hash(right), 1);
+    if (rule_hash == kNoRuleHash) rule_hash = 0;  // the map's empty key
+    bool created;
+    known_rules_.find_or_insert(rule_hash, 0, created);
+    if (!created) return;
+    learned_ids_left_ -= size;
+    const Id rule = static_cast<Id>(rule_count());
+    const Id watch = rarest_unfree(left);
+    learned_left_.push_sorted_row(left);
+    learned_right_.push_sorted_row(right);
+    learned_next_.push_back(learned_watching_[watch]);
+    learned_watching_[watch] = rule;
+    rule_cursor_.resize(rule_count());
+    ++work_.learned_rules;
+  }
+
+  std::uint64_t ids_hash(std::span<const Id> ids) const {
+    return keyed_hash(
+        std::string_view(reinterpret_cast<const char*>(ids.data()), ids.size() * sizeof(Id)),
+        seed_);
+  }
+
+  // Built once.
+  RunSeed seed_;
   InternedTable table_;
+  const EngineLimits limits_;
+  EngineWork& work_;
   Rows scheme_names_;     // sub-scheme -> name ids, ascending
   Rows scheme_by_class_;  // sub-scheme -> name ids, grouped by class
   Rows schemes_of_name_;  // name -> sub-schemes that hold it
   Rows units_of_name_;    // name -> units whose left side holds it
   std::vector<char> in_k0_;
-  std::vector<Id> scheme_k0_count_;
-
+  std::vector<char> free_;
+  std::vector<char> derivable_;
+  std::vector<Id> scheme_derivable_;  // sub-scheme -> its derivable names
+  std::vector<Id> class_of_;          // name -> class, kNoId for names in K0
+  Rows class_left_;                   // unit -> classes of its left side, rarest first
+  Rows class_right_;                  // unit -> classes it gains outside K0
+  Rows units_watching_class_;
   Id class_count_ = 0;
-  std::vector<Id> class_of_;      // name -> class, kNoId for names in K0
-  Rows class_left_;               // unit -> classes of its left side outside K0
-  Rows class_right_;              // unit -> classes of its right side outside K0
-  std::vector<Id> unit_missing_;  // unit -> size of its class_left_ row
-  Rows units_of_class_;
-
-  // State of one unit's test, valid where stamped with the current epoch.
-  Id epoch_ = 0;
-  std::vector<Id> left_stamp_;
-  std::vector<Id> reached_stamp_;
-  std::vector<Id> target_stamp_;
-  std::vector<Id> scheme_stamp_;
-  std::vector<Id> scheme_reached_;
-  Id targets_left_ = 0;
+  Id group_count_ = 0;
+  std::vector<Id> group_of_unit_;  // unit -> its group, or kNoId
+  std::vector<Id> owner_;          // class -> the group it belongs to, or kNoId
+  Rows group_extras_;              // group -> its classes that another group owns
+  Rows units_watching_group_;      // group -> units outside it watching its classes
+  Rows rules_watching_name_;       // name -> units that watch it in the implied closure
+  std::vector<Id> search_order_;
   std::vector<Id> covering_;
-  CounterMap states_;  // (S, unit) -> missing classes; (S, class) -> entered
-  std::vector<std::pair<Id, Id>> events_;
 
-  // The closure of R under the dependencies proven so far.
+  // Proven so far, across searches.
   std::vector<char> proven_;  // parallel to the values of table_.right
-  std::vector<Id> implied_stamp_;
-  std::vector<Id> implied_unit_stamp_;
-  std::vector<Id> implied_missing_;
-  std::vector<Id> implied_base_missing_;  // unit -> left names not held from the start
-  std::vector<Id> implied_queue_;
+  Rows learned_left_;         // learned rule - unit count -> its left side
+  Rows learned_right_;
+  std::vector<Id> learned_watching_;  // name -> first learned rule watching it
+  std::vector<Id> learned_next_;      // learned rule -> next rule watching its name
+  std::size_t learning_left_ = 0;     // tracing steps
+  std::size_t learned_ids_left_ = 0;  // ids of learned rules
+  static constexpr std::uint64_t kNoRuleHash = ~std::uint64_t{0};
+  KeyMap known_rules_;          // hashes of the learned rules, so none is learned twice
+  std::vector<Id> unit_reach_;  // unit -> its kept final R, or kNoId
+  std::vector<std::vector<Id>> kept_reaches_;
+  std::size_t kept_ids_left_ = 0;
+  std::size_t completion_steps_left_ = 0;
+
+  // One search: valid where stamped with the current epoch, or cleared at
+  // its start by what it used.
+  Epoch epoch_;
+  KeyMap entered_;  // (S, class) in the closure of S
+  KeyMap cursor_;   // (S, unit) -> position its watch waits at
+  KeyMap waiting_;  // (S, class) -> first waiting_pool_ entry waiting on it
+  struct Waiting {
+    Id unit;
+    Id position;  // of the class in the unit's left side
+    Id next;      // entry
+  };
+  std::vector<Waiting> waiting_pool_;
+  std::vector<std::pair<Id, Id>> events_;           // (S, class) entered, in order
+  std::deque<std::pair<Id, std::size_t>> handing_;  // (name, next of its sub-schemes)
+  StampedArray<char> reached_;
+  StampedArray<char> targets_;
+  StampedArray<Id> scheme_open_;
+  StampedArray<Id> reason_;
+  StampedArray<Id> reach_order_;
+  StampedArray<char> traced_;
+  StampedArray<Id> last_derived_;  // sub-scheme -> reach order of its last name
+  std::vector<Id> deriving_schemes_;
+  std::vector<Id> trace_stack_;
+  Id reach_count_ = 0;
+  Id targets_left_ = 0;
+  Id searched_unit_ = kNoId;
+  std::vector<Id> target_list_;
+  std::vector<Id> reached_list_;
+  bool completing_ = false;
+  Id joining_ = kNoId;  // a kept R that equals this search's R
+  StampedArray<char> used_reach_;
+  StampedArray<char> implied_;
+  std::vector<Id> implied_queue_;        // names the rules derived
+  std::vector<Id> other_implied_queue_;  // seeds and names the exact closure added
+  StampedArray<Id> rule_cursor_;
+  StampedArray<Id> rule_waiting_;             // name -> first rule_pool_ entry
+  std::vector<std::pair<Id, Id>> rule_pool_;  // (rule, next entry)
 };
 
 }  // namespace
 
-AttributeSet attribute_closure(const DependencyTable& table, const AttributeSet& start) {
-  const InternedTable interned(table);
-  std::vector<char> held(interned.names.size(), 0);
-  for (std::string_view name : start) {
-    const Id id = interned.names.find(name);
-    if (id != kNoId) held[id] = 1;
-  }
-  close_linear(interned.left, interned.right, interned.left.inverted(interned.names.size()), held);
-  // Inserted in ascending order, each name is an append to the set.
-  std::vector<std::string_view> names;
-  for (Id id = 0; id < held.size(); ++id) {
-    if (held[id]) names.push_back(interned.names.name(id));
-  }
-  std::sort(names.begin(), names.end());
-  AttributeSet derived;
-  for (std::string_view name : names) derived.insert(name);
-  return attribute_union(start, derived);
+std::vector<bool> dependency_verdicts(const Decomposition& decomposition,
+                                      const DependencyTable& table, const EngineLimits& limits,
+                                      EngineWork* work) {
+  EngineWork ignored;
+  if (table.empty()) return {};
+  return PreservationEngine(decomposition, table, limits, work ? *work : ignored).verdicts(table);
 }
 
-bool preserves_dependencies(const Decomposition& decomposition, const DependencyTable& table) {
+bool all_preserved(const Decomposition& decomposition, const DependencyTable& table,
+                   const EngineLimits& limits, EngineWork* work) {
+  EngineWork ignored;
   if (table.empty()) return true;
-  return PreservationEngine(decomposition, table).preserves_all();
+  return PreservationEngine(decomposition, table, limits, work ? *work : ignored).preserves_all();
+}
+
+}  // namespace analysis
+
+bool preserves_dependencies(const Decomposition& decomposition, const DependencyTable& table) {
+  return analysis::all_preserved(decomposition, table);
 }
 
 }  // namespace fdpreserve

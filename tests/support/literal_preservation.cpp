@@ -23,10 +23,8 @@ AttributeSet attribute_closure(const DependencyTable& table, const AttributeSet&
   return result;
 }
 
-namespace {
-
-AttributeSet reached_from(const Decomposition& decomposition, const DependencyTable& table,
-                          const AttributeSet& left) {
+AttributeSet reached_set(const Decomposition& decomposition, const DependencyTable& table,
+                         const AttributeSet& left) {
   AttributeSet reached = left;
   bool changed = true;
   while (changed) {
@@ -44,11 +42,9 @@ AttributeSet reached_from(const Decomposition& decomposition, const DependencyTa
   return reached;
 }
 
-}  // namespace
-
 bool preserves_dependencies(const Decomposition& decomposition, const DependencyTable& table) {
   for (const Dependency& dependency : table) {
-    if (!is_subset(dependency.right, reached_from(decomposition, table, dependency.left))) {
+    if (!is_subset(dependency.right, reached_set(decomposition, table, dependency.left))) {
       return false;
     }
   }

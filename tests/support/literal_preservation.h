@@ -13,6 +13,12 @@ namespace fdpreserve::reference {
 AttributeSet attribute_closure(const DependencyTable& table, const AttributeSet& start);
 bool preserves_dependencies(const Decomposition& decomposition, const DependencyTable& table);
 
+// The reached set of `left`: grown pass by pass over the sub-schemes until
+// no sub-scheme adds a name. A dependency is preserved when its right side
+// lies in the reached set of its left side.
+AttributeSet reached_set(const Decomposition& decomposition, const DependencyTable& table,
+                         const AttributeSet& left);
+
 }  // namespace fdpreserve::reference
 
 #endif  // FDPRESERVE_TESTS_SUPPORT_LITERAL_PRESERVATION_H_

@@ -1,0 +1,91 @@
+// An open addressing map from 64-bit keys to ids for the state of one
+// search: clear() costs the entries used since the last clear, not the
+// capacity, so no search pays for the size of the whole input.
+#ifndef FDPRESERVE_ANALYSIS_KEY_MAP_H_
+#define FDPRESERVE_ANALYSIS_KEY_MAP_H_
+
+#include <bit>
+#include <cstddef>
+#include <cstdint>
+#include <limits>
+#include <vector>
+
+#include "analysis/id_rows.h"
+
+namespace fdpreserve::analysis {
+
+class KeyMap {
+ public:
+  // `multiplier` (made odd) comes from the run's seed, so that no input can
+  // line its keys up on one probe sequence; `capacity` is a power of two.
+  explicit KeyMap(std::uint64_t multiplier, std::size_t capacity = 1024)
+      : multiplier_(multiplier | 1) {
+    rehash(capacity < 2 ? 2 : std::bit_ceil(capacity));
+  }
+
+  // The value of `key`, created as `initial` when absent; `created` tells.
+  // The table stays at most three quarters full.
+  Id& find_or_insert(std::uint64_t key, Id initial, bool& created) {
+    if (4 * (used_.size() + 1) > 3 * keys_.size()) rehash(2 * keys_.size());
+    const std::size_t slot = probe(key);
+    created = keys_[slot] != key;
+    if (created) {
+      keys_[slot] = key;
+      values_[slot] = initial;
+      used_.push_back(static_cast<Id>(slot));
+    }
+    return values_[slot];
+  }
+
+  // The value of `key`, or kNoId when absent.
+  Id find(std::uint64_t key) const {
+    const std::size_t slot = probe(key);
+    return keys_[slot] == key ? values_[slot] : kNoId;
+  }
+
+  void clear() {
+    for (Id slot : used_) keys_[slot] = kEmpty;
+    used_.clear();
+  }
+
+  std::size_t size() const { return used_.size(); }
+  std::size_t capacity() const { return keys_.size(); }
+
+ private:
+  static constexpr std::uint64_t kEmpty = std::numeric_limits<std::uint64_t>::max();
+
+  std::size_t probe(std::uint64_t key) const {
+    const std::size_t mask = keys_.size() - 1;
+    // Multiplicative hashing: the top bits of the product depend on every
+    // key bit.
+    std::size_t slot = static_cast<std::size_t>((key * multiplier_) >> shift_);
+    while (keys_[slot] != kEmpty && keys_[slot] != key) slot = (slot + 1) & mask;
+    return slot;
+  }
+
+  void rehash(std::size_t capacity) {
+    shift_ = 64 - std::countr_zero(capacity);
+    std::vector<std::uint64_t> old_keys(capacity, kEmpty);
+    std::vector<Id> old_values(capacity);
+    old_keys.swap(keys_);
+    old_values.swap(values_);
+    std::vector<Id> old_used;
+    old_used.swap(used_);
+    for (Id slot : old_used) {
+      const std::size_t place = probe(old_keys[slot]);
+      keys_[place] = old_keys[slot];
+      values_[place] = old_values[slot];
+      used_.push_back(static_cast<Id>(place));
+    }
+  }
+
+  std::uint64_t multiplier_;
+  std::vector<std::uint64_t> keys_;
+  std::vector<Id> values_;
+  std::vector<Id> used_;  // slots in use; capacities stay below 2^32
+  int shift_ = 64;
+};
+
+}  // namespace fdpreserve::analysis
+
+#endif  // FDPRESERVE_ANALYSIS_KEY_MAP_H_

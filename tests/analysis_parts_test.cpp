@@ -1,0 +1,126 @@
+// The generic parts of the engine: strongly connected components, the
+// keyed name table, the search map and the stamped arrays.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <limits>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "analysis/id_rows.h"
+#include "analysis/key_map.h"
+#include "analysis/name_ids.h"
+#include "analysis/stamped.h"
+#include "analysis/strong_components.h"
+#include "generators/schema_generators.h"
+
+namespace fdpreserve::analysis {
+namespace {
+
+Rows rows_of(const std::vector<std::vector<Id>>& lists) {
+  Rows rows;
+  for (const auto& list : lists) {
+    for (Id value : list) rows.push(value);
+    rows.end_row();
+  }
+  return rows;
+}
+
+TEST(StrongComponents, Table) {
+  struct Case {
+    const char* what;
+    std::vector<std::vector<Id>> successors;
+    std::vector<char> skip;
+    std::vector<Id> expected;  // kNoId for skipped nodes
+  };
+  const Case cases[] = {
+      {"no nodes", {}, {}, {}},
+      {"one node, no edge", {{}}, {}, {0}},
+      {"a self-loop is one component", {{0}}, {}, {0}},
+      {"a chain: the sink first", {{1}, {2}, {}}, {}, {2, 1, 0}},
+      {"a ring", {{1}, {2}, {0}}, {}, {0, 0, 0}},
+      {"two rings joined one way", {{1}, {0, 2}, {3}, {2}}, {}, {1, 1, 0, 0}},
+      {"a skipped node cuts the ring", {{1}, {2}, {0}}, {0, 1, 0}, {0, kNoId, 1}},
+      {"parallel edges", {{1, 1}, {0, 0}}, {}, {0, 0}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<Id> component;
+    const Id count = strong_components(rows_of(c.successors), c.skip, component);
+    EXPECT_EQ(component, c.expected);
+    const std::set<Id> distinct(c.expected.begin(), c.expected.end());
+    EXPECT_EQ(count, distinct.size() - distinct.count(kNoId));
+  }
+}
+
+TEST(StrongComponents, LongPathUsesNoStack) {
+  const Id n = 1'000'000;
+  Rows rows;
+  for (Id node = 0; node < n; ++node) {
+    rows.push((node + 1) % n);
+    rows.end_row();
+  }
+  std::vector<Id> component;
+  EXPECT_EQ(strong_components(rows, {}, component), 1u);
+}
+
+TEST(NameIds, NamesThatCollideUnderTheStandardHashGetTheirOwnIds) {
+  const bench::Instance instance = bench::hash_flood(2000);
+  NameIds ids(draw_run_seed());
+  std::vector<std::string> names;
+  for (const auto& scheme : instance.schemes) names.push_back(scheme.front());
+  for (std::size_t i = 0; i < names.size(); ++i) EXPECT_EQ(ids.intern(names[i]), i);
+  for (std::size_t i = 0; i < names.size(); ++i) EXPECT_EQ(ids.find(names[i]), i);
+  EXPECT_EQ(ids.find("absent"), kNoId);
+  EXPECT_EQ(ids.intern(""), names.size());
+  EXPECT_EQ(ids.find(""), names.size());
+}
+
+TEST(NameIds, KeyedHashDependsOnTheKeyAndEveryByte) {
+  const RunSeed a{1, 2};
+  const RunSeed b{1, 3};
+  EXPECT_NE(keyed_hash("name", a), keyed_hash("name", b));
+  EXPECT_EQ(keyed_hash("name", a), keyed_hash("name", a));
+  // Lengths across the 8-byte blocks, and a zero byte at the end.
+  std::set<std::uint64_t> seen;
+  std::string text;
+  for (int length = 0; length <= 24; ++length) {
+    EXPECT_TRUE(seen.insert(keyed_hash(text, a)).second) << length;
+    text += '\0';
+  }
+}
+
+TEST(KeyMap, GrowsAndClearsWhatItUsed) {
+  KeyMap map(0x9E3779B97F4A7C15ull, 2);
+  bool created = false;
+  for (std::uint64_t key = 0; key < 5000; ++key) {
+    map.find_or_insert(key << 32 | 7, static_cast<Id>(key), created);
+    ASSERT_TRUE(created);
+  }
+  EXPECT_GT(map.capacity(), 5000u);  // grew from two slots to hold them all
+  for (std::uint64_t key = 0; key < 5000; ++key) EXPECT_EQ(map.find(key << 32 | 7), key);
+  map.find_or_insert(3ull << 32 | 7, 99, created);
+  EXPECT_FALSE(created);
+  map.clear();
+  EXPECT_EQ(map.size(), 0u);
+  EXPECT_EQ(map.find(3ull << 32 | 7), kNoId);
+}
+
+TEST(StampedArray, ForgetsEverythingWhenTheEpochWraps) {
+  Epoch epoch(std::numeric_limits<Id>::max() - 1);
+  StampedArray<Id> values(epoch, 4, 7);
+  values.at(1) = 42;
+  EXPECT_EQ(values.get(1), 42u);
+  EXPECT_EQ(values.get(2), 7u);
+  epoch.advance();  // the last value before the wrap
+  EXPECT_FALSE(values.has(1));
+  values.at(2) = 5;
+  epoch.advance();  // wraps to 1: every stamp from before is void
+  EXPECT_EQ(epoch.now(), 1u);
+  EXPECT_FALSE(values.has(2));
+  EXPECT_EQ(values.get(2), 7u);
+}
+
+}  // namespace
+}  // namespace fdpreserve::analysis

@@ -1,0 +1,58 @@
+// The engine's work, counted in its own steps, on the shapes that once made
+// it fan out or repeat searches: it must stay within a small multiple of the
+// input and grow linearly, so that a change that makes the engine several
+// times slower on one of them fails here, not only in a benchmark.
+#include <gtest/gtest.h>
+
+#include <cstddef>
+#include <string_view>
+
+#include "analysis/preservation_engine.h"
+#include "families.h"
+
+namespace fdpreserve {
+namespace {
+
+std::size_t input_ids(const Decomposition& decomposition, const DependencyTable& table) {
+  std::size_t ids = 0;
+  for (const AttributeSet& scheme : decomposition) ids += scheme.size();
+  for (const Dependency& dependency : table)
+    ids += dependency.left.size() + dependency.right.size();
+  return ids;
+}
+
+double work_per_id(const bench::Family& family, std::size_t n) {
+  const bench::Instance instance = family.generate(n);
+  const Decomposition decomposition = instance.decomposition();
+  const DependencyTable table = instance.table();
+  analysis::EngineWork work;
+  EXPECT_EQ(analysis::all_preserved(decomposition, table, {}, &work), instance.preserved);
+  return static_cast<double>(work.total()) / static_cast<double>(input_ids(decomposition, table));
+}
+
+TEST(EngineWorkTest, StaysLinearOnEveryAttackingShape) {
+  // About twice the steps per input id measured when the bound was set.
+  const struct {
+    std::string_view family;
+    double steps_per_id;
+  } bounds[] = {
+      {"ring", 3},        {"broken_ring", 1.5}, {"skip_chain", 3},
+      {"hub", 2},         {"multi_ring", 30},   {"pair_ring", 30},
+      {"split_chain", 4}, {"far_chain", 3},     {"hash_flood", 3},
+  };
+  for (const auto& bound : bounds) {
+    for (const bench::Family& family : bench::kFamilies) {
+      if (family.name != bound.family) continue;
+      SCOPED_TRACE(family.name);
+      const double small = work_per_id(family, 1000);
+      const double large = work_per_id(family, 8000);
+      EXPECT_LE(small, bound.steps_per_id);
+      EXPECT_LE(large, bound.steps_per_id);
+      // Eight times the input may cost at most 1.5 times the steps per id.
+      EXPECT_LE(large, 1.5 * small);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace fdpreserve
