@@ -86,7 +86,8 @@ class InputWarnings final : public RunObserver {
   bool indexed_ = false;                          // scheme_names_ holds the names of decomposition_
   const Decomposition* decomposition_ = nullptr;  // unchanged from schemes_end on
   // Every name some sub-scheme holds, filled at the first dependency; and those with spaces or
-  // brackets around them, as in " B" or "R1(A", keyed by the name without them (few, so copies).
+  // brackets around them, as in " B" or "R1(A", keyed by the name without them: copies, made
+  // only for lines that hold a blank, a bracket or a byte-order mark.
   internal::NameHashes scheme_names_;
   std::unordered_map<std::string, std::string> decorated_names_;
 };
