@@ -10,8 +10,10 @@
 //   run_ns_per_byte   time of the whole run per input byte
 //   echo_ns_per_byte  time of the baseline per input byte
 //   run_per_echo      the whole run's time over the baseline's
+//   quiet_per_echo    the same for the run with -q, without the warnings
 //   memory_per_byte   peak resident memory of one run, per input byte,
 //                     measured in a child process
+//   quiet_memory_per_byte  the same for the run with -q
 #include <benchmark/benchmark.h>
 #include <malloc.h>
 #include <sys/wait.h>
@@ -28,6 +30,7 @@
 #include <sstream>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "driver/command_line.h"
 #include "driver/file_io.h"
@@ -153,10 +156,14 @@ void echo(const fs::path& input) {
   sink->close();
 }
 
-void run(const fs::path& input) {
+void run(const fs::path& input, bool quiet = false) {
   std::ostringstream out;
   std::ostringstream err;
-  if (run_command_line({input, report_path()}, out, err) != kExitSuccess) std::abort();
+  std::vector<fs::path> arguments;
+  if (quiet) arguments.emplace_back("-q");
+  arguments.push_back(input);
+  arguments.push_back(report_path());
+  if (run_command_line(arguments, out, err) != kExitSuccess) std::abort();
 }
 
 // A process's resident memory as /proc/self/status shows it, in bytes.
@@ -172,7 +179,7 @@ double status_bytes(std::string_view field) {
 // Peak memory of one run beyond what the process held before it, in bytes.
 // The run happens in a child that starts with its freed memory returned and
 // its peak reset, so that the peak is the run's own.
-double peak_memory_of_run(const fs::path& input) {
+double peak_memory_of_run(const fs::path& input, bool quiet) {
   int pipe_ends[2];
   if (pipe(pipe_ends) != 0) return -1;
   const pid_t child = fork();
@@ -181,7 +188,7 @@ double peak_memory_of_run(const fs::path& input) {
     malloc_trim(0);
     std::ofstream("/proc/self/clear_refs") << "5";  // resets VmHWM to VmRSS
     const double before = status_bytes("VmRSS:");
-    run(input);
+    run(input, quiet);
     const double extra = status_bytes("VmHWM:") - before;
     if (write(pipe_ends[1], &extra, sizeof extra) != sizeof extra) _exit(1);
     _exit(0);
@@ -198,12 +205,15 @@ void BM_HugeInput(benchmark::State& state, const Shape& shape, std::size_t count
   const InputFile& input = input_for(shape, count);
   double run_seconds = 0;
   double echo_seconds = 0;
+  double quiet_seconds = 0;
   for (auto _ : state) {
     const auto start = std::chrono::steady_clock::now();
     echo(input.path);
     const auto middle = std::chrono::steady_clock::now();
     run(input.path);
     const auto end = std::chrono::steady_clock::now();
+    run(input.path, true);
+    quiet_seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - end).count();
     echo_seconds += std::chrono::duration<double>(middle - start).count();
     const double seconds = std::chrono::duration<double>(end - middle).count();
     run_seconds += seconds;
@@ -215,8 +225,11 @@ void BM_HugeInput(benchmark::State& state, const Shape& shape, std::size_t count
   state.counters["run_ns_per_byte"] = run_seconds * 1e9 / bytes;
   state.counters["echo_ns_per_byte"] = echo_seconds * 1e9 / bytes;
   state.counters["run_per_echo"] = run_seconds / echo_seconds;
+  state.counters["quiet_per_echo"] = quiet_seconds / echo_seconds;
   state.counters["memory_per_byte"] =
-      peak_memory_of_run(input.path) / static_cast<double>(input.size);
+      peak_memory_of_run(input.path, false) / static_cast<double>(input.size);
+  state.counters["quiet_memory_per_byte"] =
+      peak_memory_of_run(input.path, true) / static_cast<double>(input.size);
 }
 
 }  // namespace

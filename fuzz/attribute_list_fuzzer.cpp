@@ -1,6 +1,9 @@
 // Fuzzes the comma-list parser and the set operations. The input is cut at
 // its first LF into two texts; each is parsed, and the sets are checked
-// against an independent split of the text and against each other.
+// against an independent split of the text and against each other. Inputs
+// may grow to 12 KiB (fuzz/targets.sh): a text of more than 4096 fields,
+// not counting a field equal to the one before it, is parsed in two
+// batches, the second merged into a set that is no longer empty.
 #include <algorithm>
 #include <compare>
 #include <cstddef>

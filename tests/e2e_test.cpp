@@ -435,6 +435,26 @@ TEST_F(EndToEnd, WarnsAboutProbableMistakesWithoutChangingTheReport) {
       {"warnings stop at twenty, then a count", many_spaces, many_warnings},
       {"a refused line after a warning", "A\n\nA->B\nA=>B\n",
        ":3: warning: no sub-scheme holds 'B'\n", 1},
+      // Lines of 64 bytes and more are looked at in wide steps, shorter ones
+      // byte by byte.
+      {"a long line with an arrow and a tab",
+       "long-name-number-one,long-name-number-two,long-name-number-three,C->D\t\n\n"
+       "long-name-number-one->long-name-number-three\n",
+       ":1: warning: sub-scheme line holds \"->\"; dependencies belong after the empty line that "
+       "ends the sub-schemes\n"
+       ":1: warning: name 'C->D\\x09' ends with a tab, which is part of the name; did you mean "
+       "'C->D'?\n"},
+      {"a long line with a NUL byte", "A,B\n" + std::string(70, 'x') + std::string(1, '\0') + "\n",
+       ":2: warning: line holds NUL bytes: the file is probably UTF-16 text, which is not read "
+       "as such; save it as UTF-8 or in the ANSI code page instead\n"
+       ": warning: no dependency was read: the input has no empty line, so all its lines were "
+       "read as sub-schemes\n"},
+      {"a '-' and a '>' apart are no arrow", "a-b,c>d\n\na-b->c>d\n", ""},
+      {"a byte-order mark inside a later line",
+       "A\nB,\xEF\xBB\xBF"
+       "C\n\nC->A\n",
+       ":4: warning: no sub-scheme holds 'C'; a sub-scheme holds '\\xef\\xbb\\xbfC', but spaces, "
+       "brackets and a byte-order mark are part of a name\n"},
       {"a sound input", "A,B\nB,C\n\nA->B\nB->C\nC->A\n", ""},
   };
   for (const Case& c : cases) {

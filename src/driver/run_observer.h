@@ -23,6 +23,7 @@ class RunObserver {
   // Each line after it was echoed and parsed, before its set is stored.
   virtual void scheme_line(std::size_t /*number*/, std::string_view /*line*/,
                            const AttributeSet& /*scheme*/) {}
+  // The decomposition is complete, and stays as it is until the run ends.
   virtual void schemes_end(std::size_t /*empty_line*/, const Decomposition& /*decomposition*/) {}
   // `arrow` is the position of the "->" that cuts the line.
   virtual void dependency_line(std::size_t /*number*/, std::string_view /*line*/,

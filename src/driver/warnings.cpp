@@ -1,6 +1,8 @@
 #include "driver/warnings.h"
 
 #include <algorithm>
+#include <array>
+#include <cstring>
 #include <functional>
 #include <ostream>
 
@@ -11,6 +13,60 @@ namespace fdpreserve {
 namespace {
 
 bool is_blank(char c) { return c == ' ' || c == '\t'; }
+
+// The bytes that some check must look at more closely. One pass over a line
+// finds which of them it holds; most lines hold none, and then no check
+// looks at the line again or at its names one by one.
+constexpr unsigned kNul = 1;
+constexpr unsigned kBlank = 2;      // a space or a tab
+constexpr unsigned kBracket = 4;    // ( { [ ) } ]
+constexpr unsigned kGreater = 8;    // the end of "->"
+constexpr unsigned kMarkByte = 16;  // the first byte of a byte-order mark
+
+constexpr std::array<unsigned char, 256> kByteClasses = [] {
+  std::array<unsigned char, 256> classes{};
+  classes['\0'] = kNul;
+  classes[' '] = classes['\t'] = kBlank;
+  for (const char c : std::string_view("({[)}]")) classes[static_cast<unsigned char>(c)] = kBracket;
+  classes['>'] = kGreater;
+  classes[0xEF] = kMarkByte;
+  return classes;
+}();
+
+// A long line is tested with comparisons, which the compiler turns into
+// tests of many bytes at a time; a short one, as most are, byte by byte
+// with a table, which costs less than the setup of those wide tests.
+unsigned byte_classes(std::string_view line) {
+  if (line.size() < 64) {
+    unsigned seen = 0;
+    for (const char c : line) seen |= kByteClasses[static_cast<unsigned char>(c)];
+    return seen;
+  }
+  unsigned char nul = 0, blank = 0, bracket = 0, greater = 0, mark = 0;
+  for (const char byte : line) {
+    const auto c = static_cast<unsigned char>(byte);
+    nul |= static_cast<unsigned char>(c == 0);
+    blank |= static_cast<unsigned char>((c == ' ') | (c == '\t'));
+    bracket |= static_cast<unsigned char>((c == '(') | (c == '{') | (c == '[') | (c == ')') |
+                                          (c == '}') | (c == ']'));
+    greater |= static_cast<unsigned char>(c == '>');
+    mark |= static_cast<unsigned char>(c == 0xEF);
+  }
+  return (nul != 0 ? kNul : 0u) | (blank != 0 ? kBlank : 0u) | (bracket != 0 ? kBracket : 0u) |
+         (greater != 0 ? kGreater : 0u) | (mark != 0 ? kMarkByte : 0u);
+}
+
+// Whether the line holds "->", looked for from its rare '>' rather than
+// from the '-' that names often hold.
+bool holds_arrow(std::string_view line) {
+  for (std::size_t at = 1; at < line.size(); ++at) {
+    const void* found = std::memchr(line.data() + at, '>', line.size() - at);
+    if (found == nullptr) return false;
+    at = static_cast<std::size_t>(static_cast<const char*>(found) - line.data());
+    if (line[at - 1] == '-') return true;
+  }
+  return false;
+}
 
 std::string_view trimmed(std::string_view name) {
   while (!name.empty() && is_blank(name.front())) name.remove_prefix(1);
@@ -97,7 +153,7 @@ void InputWarnings::warn(std::size_t number, const std::string& message) {
   err_ << ": warning: " << message << '\n';
 }
 
-void InputWarnings::any_line(std::size_t number, std::string_view line) {
+void InputWarnings::any_line(std::size_t number, std::string_view line, unsigned classes) {
   if (number == 1 && line.starts_with("\xEF\xBB\xBF")) {
     warn(number,
          "the input begins with a UTF-8 byte-order mark, which is read as part of the first "
@@ -106,7 +162,7 @@ void InputWarnings::any_line(std::size_t number, std::string_view line) {
   if (encoding_warned_) return;
   const bool utf16_mark =
       number == 1 && (line.starts_with("\xFF\xFE") || line.starts_with("\xFE\xFF"));
-  if (utf16_mark || line.find('\0') != std::string_view::npos) {
+  if (utf16_mark || (classes & kNul) != 0) {
     encoding_warned_ = true;
     warn(number, std::string(utf16_mark ? "the input begins with a UTF-16 byte-order mark"
                                         : "line holds NUL bytes") +
@@ -140,31 +196,41 @@ bool InputWarnings::spaces_around_names(std::size_t number, std::string_view lis
 void InputWarnings::scheme_line(std::size_t number, std::string_view line,
                                 const AttributeSet& scheme) {
   lines_ = number;
-  // The set was just parsed, so its names are still in the cache.
-  for (std::string_view name : scheme) {
-    scheme_names_.insert(name);
-    if (const std::string_view core = bare(name); core != name && !core.empty()) {
-      decorated_names_.emplace(core, name);
+  const unsigned classes = byte_classes(line);
+  // Only a name with a blank, a bracket or a byte-order mark differs from
+  // its bare form.
+  if ((classes & (kBlank | kBracket | kMarkByte)) != 0) {
+    for (std::string_view name : scheme) {
+      if (const std::string_view core = bare(name); core != name && !core.empty()) {
+        decorated_names_.emplace(core, name);
+      }
     }
   }
-  any_line(number, line);
+  any_line(number, line, classes);
+  if ((classes & kBlank) == 0) {
+    if ((classes & kGreater) != 0 && holds_arrow(line)) arrow_in_scheme(number);
+    return;
+  }
   if (line.find_first_not_of(" \t") == std::string_view::npos) {
     warn(number,
          "line holds only spaces or tabs; it is not empty, so it is read as a sub-scheme and "
          "does not end the sub-schemes");
     return;
   }
-  if (line.find("->") != std::string_view::npos) {
-    if (first_arrow_line_ == 0) first_arrow_line_ = number;
-    warn(number,
-         "sub-scheme line holds \"->\"; dependencies belong after the empty line that ends the "
-         "sub-schemes");
-  }
+  if ((classes & kGreater) != 0 && holds_arrow(line)) arrow_in_scheme(number);
   spaces_around_names(number, line, false);
 }
 
-void InputWarnings::schemes_end(std::size_t empty_line, const Decomposition& /*decomposition*/) {
+void InputWarnings::arrow_in_scheme(std::size_t number) {
+  if (first_arrow_line_ == 0) first_arrow_line_ = number;
+  warn(number,
+       "sub-scheme line holds \"->\"; dependencies belong after the empty line that ends the "
+       "sub-schemes");
+}
+
+void InputWarnings::schemes_end(std::size_t empty_line, const Decomposition& decomposition) {
   schemes_end_ = empty_line;
+  decomposition_ = &decomposition;
   if (empty_line != 0) return;
   if (lines_ == 0) {
     warn(0, "the input is empty: no sub-scheme and no dependency was read");
@@ -204,12 +270,25 @@ std::string InputWarnings::hint_for_unknown(std::string_view name) const {
   return {};
 }
 
+// The names of the sub-schemes are hashed only when a dependency is read,
+// and then once for each distinct sub-scheme: an input of sub-schemes alone
+// costs nothing here.
+void InputWarnings::index_scheme_names() {
+  indexed_ = true;
+  if (decomposition_ == nullptr) return;
+  for (const AttributeSet& scheme : *decomposition_) {
+    for (std::string_view name : scheme) scheme_names_.insert(name);
+  }
+}
+
 void InputWarnings::dependency_line(std::size_t number, std::string_view line, std::size_t arrow,
                                     const Dependency& dependency) {
   lines_ = number;
   ++dependency_lines_;
-  any_line(number, line);
-  if (!spaces_around_names(number, line.substr(0, arrow), true)) {
+  if (!indexed_) index_scheme_names();
+  const unsigned classes = byte_classes(line);
+  any_line(number, line, classes);
+  if ((classes & kBlank) != 0 && !spaces_around_names(number, line.substr(0, arrow), true)) {
     spaces_around_names(number, line.substr(arrow + 2), true);
   }
 
@@ -233,6 +312,10 @@ void InputWarnings::dependency_line(std::size_t number, std::string_view line, s
 }
 
 void InputWarnings::dependencies_end(std::size_t empty_line) {
+  // No name is looked up after the dependencies; the analysis that follows
+  // gets the memory back.
+  scheme_names_ = {};
+  decorated_names_ = {};
   if (dependency_lines_ > 0 || schemes_end_ == 0) return;
   if (empty_line != 0) {
     warn(empty_line,

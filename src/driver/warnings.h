@@ -40,8 +40,9 @@ class NameHashes {
 }  // namespace internal
 
 // Writes each warning to `err` as it is found, at most one of a kind for a
-// line, and after kShown of them only counts the rest. Each check costs
-// time linear in the line it looks at.
+// line, and after kShown of them only counts the rest. One pass over a
+// line's bytes tells which checks need to look closer; the names of the
+// sub-schemes are hashed only once a dependency is read.
 class InputWarnings final : public RunObserver {
  public:
   static constexpr std::size_t kShown = 20;
@@ -62,7 +63,10 @@ class InputWarnings final : public RunObserver {
 
  private:
   // Checks that apply to a line of either section.
-  void any_line(std::size_t number, std::string_view line);
+  // `classes` are the byte classes that the line holds.
+  void any_line(std::size_t number, std::string_view line, unsigned classes);
+  void arrow_in_scheme(std::size_t number);
+  void index_scheme_names();
   // Warns about the first name of the comma list `list` with a space or a
   // tab at an end, and returns whether there was one. Suggests the name
   // without them; in a dependency (`known_only`) only when a sub-scheme
@@ -79,9 +83,11 @@ class InputWarnings final : public RunObserver {
   std::size_t dependency_lines_ = 0;
   std::size_t schemes_end_ = 0;
   bool encoding_warned_ = false;
-  // Every name some sub-scheme holds; and those with spaces or brackets
-  // around them, as in " B" or "R1(A", keyed by the name without them
-  // (few, so copies).
+  bool indexed_ = false;                          // scheme_names_ holds the names of decomposition_
+  const Decomposition* decomposition_ = nullptr;  // unchanged from schemes_end on
+  // Every name some sub-scheme holds, filled at the first dependency; and those with spaces or
+  // brackets around them, as in " B" or "R1(A", keyed by the name without them: copies, made
+  // only for lines that hold a blank, a bracket or a byte-order mark.
   internal::NameHashes scheme_names_;
   std::unordered_map<std::string, std::string> decorated_names_;
 };
