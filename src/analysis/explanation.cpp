@@ -10,20 +10,25 @@
 //
 // The search grows the reached set R from X with a worklist. A name entering
 // R is handed to every sub-scheme S that holds it; S keeps its own closure
-// under the whole table of the names handed to it so far, grown by
-// Beeri and Bernstein's counters (a counter per left side and S), so no
-// closure is ever recomputed: each left side is counted down at most once
-// per name and S in a search. The names of S that a hand-off adds to that
-// closure and R lacks are one step: S, the names handed to S (whose closure
-// it is), the names added. K0 = closure({}) lies in every closure: its
-// names count as held from the start, and a sub-scheme holding some of them
-// adds them in a first step from no names.
+// under the whole table of the names handed to it so far, grown only as
+// they grow, so no closure is ever recomputed. The closure grows by classes
+// (names that determine each other, as around a ring), and a left side
+// watches one class at a time, rarest first, so each left side is read at
+// most once per S in a search. Closure events share the queue with the
+// hand-offs, first in, first out, so a closure that runs long (one looking
+// for a name it can never derive) does not hold up a search that finds its
+// right side elsewhere. The names of S that an event adds to that closure
+// and R lacks are one step: S, the names handed to S (whose closure it is),
+// the names added. S is left alone once its derivable names are all in R.
+// K0 = closure({}) lies in every closure: its names count as held from the
+// start, and a sub-scheme holding some of them adds them in a first step
+// from no names.
 //
 // A search stops once every right side it serves is in R; otherwise it runs
-// until the queue is empty, and then R is final. A derivation is then read back from the right
-// side: each needed name leads to the one step that added it, latest step
-// first, and that step's starting names become needed in turn. The work of
-// reading it back is that of the steps it lists.
+// until the queue is empty, and then R is final. A derivation is then read
+// back from the right side: each needed name leads to the one step that
+// added it, latest step first, and that step's starting names become needed
+// in turn. The work of reading it back is that of the steps it lists.
 
 #include <algorithm>
 #include <cstdint>
