@@ -170,7 +170,12 @@ class PreservationEngine {
     std::vector<Id> ids;
     for (const AttributeSet& scheme : decomposition) {
       ids.clear();
-      for (std::string_view name : scheme) ids.push_back(table_.names.intern(name));
+      // A name that no dependency holds never enters a reached set or a
+      // closure, so it is left out: the sub-schemes cost only what they
+      // share with the dependencies.
+      for (std::string_view name : scheme) {
+        if (const Id id = table_.names.find(name); id != kNoId) ids.push_back(id);
+      }
       scheme_names_.push_sorted_row(ids);
     }
     const std::size_t name_count = table_.names.size();

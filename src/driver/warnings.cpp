@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
-#include <functional>
 #include <ostream>
 
+#include "analysis/name_ids.h"
 #include "driver/name_display.h"
 
 namespace fdpreserve {
@@ -102,8 +102,8 @@ std::string plural(std::size_t count, std::string_view one, std::string_view man
 
 namespace internal {
 
-std::uint64_t NameHashes::hash(std::string_view name) {
-  const std::uint64_t value = std::hash<std::string_view>{}(name);
+std::uint64_t NameHashes::hash(std::string_view name) const {
+  const std::uint64_t value = analysis::keyed_hash(name, seed_);
   return value == 0 ? 1 : value;
 }
 
@@ -144,6 +144,54 @@ void NameHashes::grow() {
   }
 }
 
+std::uint64_t DecoratedNames::hash(std::string_view name) const {
+  const std::uint64_t value = analysis::keyed_hash(name, seed_);
+  return value == 0 ? 1 : value;
+}
+
+// The slot that holds `bare`, or the empty slot where it would go.
+std::size_t DecoratedNames::probe(std::string_view bare, std::uint64_t key) const {
+  const std::size_t mask = slots_.size() - 1;
+  std::size_t slot = key & mask;
+  while (slots_[slot].hash != 0 && (slots_[slot].hash != key || bare_at(slots_[slot]) != bare)) {
+    slot = (slot + 1) & mask;
+  }
+  return slot;
+}
+
+void DecoratedNames::insert(std::string_view bare, std::string_view decorated) {
+  // A set holds at most 4 GiB of name bytes, so both sizes fit.
+  if (2 * (count_ + 1) > slots_.size()) grow();
+  const std::uint64_t key = hash(bare);
+  Slot& slot = slots_[probe(bare, key)];
+  if (slot.hash != 0) return;
+  slot = {key, bytes_.size(), static_cast<std::uint32_t>(bare.size()),
+          static_cast<std::uint32_t>(decorated.size())};
+  bytes_.append(bare).append(decorated);
+  ++count_;
+}
+
+std::string_view DecoratedNames::find(std::string_view bare) const {
+  if (slots_.empty()) return {};
+  const Slot& slot = slots_[probe(bare, hash(bare))];
+  if (slot.hash == 0) return {};
+  return {bytes_.data() + slot.offset + slot.bare_size, slot.decorated_size};
+}
+
+// Doubles the table, at most half full after; the hashes are kept, so no
+// name is hashed again.
+void DecoratedNames::grow() {
+  std::vector<Slot> old(std::max<std::size_t>(64, 2 * slots_.size()));
+  old.swap(slots_);
+  const std::size_t mask = slots_.size() - 1;
+  for (const Slot& entry : old) {
+    if (entry.hash == 0) continue;
+    std::size_t slot = entry.hash & mask;
+    while (slots_[slot].hash != 0) slot = (slot + 1) & mask;
+    slots_[slot] = entry;
+  }
+}
+
 }  // namespace internal
 
 void InputWarnings::warn(std::size_t number, const std::string& message) {
@@ -179,6 +227,10 @@ bool InputWarnings::spaces_around_names(std::size_t number, std::string_view lis
     const std::string_view name = list.substr(start, comma - start);
     start = comma + 1;
     if (name.empty() || (!is_blank(name.front()) && !is_blank(name.back()))) continue;
+    if (count_ >= kShown) {
+      ++count_;  // not shown: spare building the message
+      return true;
+    }
     const char blank = is_blank(name.front()) ? name.front() : name.back();
     std::string message = "name " + quoted_in_message(name) +
                           (is_blank(name.front()) ? " begins with " : " ends with ") +
@@ -202,7 +254,7 @@ void InputWarnings::scheme_line(std::size_t number, std::string_view line,
   if ((classes & (kBlank | kBracket | kMarkByte)) != 0) {
     for (std::string_view name : scheme) {
       if (const std::string_view core = bare(name); core != name && !core.empty()) {
-        decorated_names_.emplace(core, name);
+        decorated_names_.insert(core, name);
       }
     }
   }
@@ -253,9 +305,8 @@ std::string InputWarnings::hint_for_unknown(std::string_view name) const {
   if (const std::string_view core = bare(name); core != name && scheme_names_.contains(core)) {
     return "; did you mean " + quoted_in_message(core) + "?";
   }
-  if (const auto found = decorated_names_.find(std::string(bare(name)));
-      found != decorated_names_.end()) {
-    return "; a sub-scheme holds " + quoted_in_message(found->second) +
+  if (const std::string_view decorated = decorated_names_.find(bare(name)); !decorated.empty()) {
+    return "; a sub-scheme holds " + quoted_in_message(decorated) +
            ", but spaces, brackets and a byte-order mark are part of a name";
   }
   if (name.size() > 1) {

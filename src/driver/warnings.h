@@ -11,9 +11,9 @@
 #include <iosfwd>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
+#include "analysis/run_seed.h"
 #include "driver/run_observer.h"
 
 namespace fdpreserve {
@@ -30,11 +30,43 @@ class NameHashes {
   bool contains(std::string_view name) const;
 
  private:
-  static std::uint64_t hash(std::string_view name);  // never 0, the empty slot
+  std::uint64_t hash(std::string_view name) const;  // never 0, the empty slot
   void grow();
 
+  analysis::RunSeed seed_ = analysis::draw_run_seed();  // so that no input floods the table
   std::vector<std::uint64_t> slots_;  // open addressing; the size is a power of two
   std::size_t count_ = 0;
+};
+
+// For each bare name, the first decorated form of it that was inserted
+// (" B" or "R1(A" for B and A). Both are kept back to back in one buffer and
+// found through an open-addressing table, so a name costs its bytes and one
+// slot, however many of them a hostile input holds.
+class DecoratedNames {
+ public:
+  // Keeps `decorated` unless a form of `bare` is there already.
+  void insert(std::string_view bare, std::string_view decorated);
+  // The decorated form of `bare`, or an empty view when there is none.
+  std::string_view find(std::string_view bare) const;
+
+ private:
+  struct Slot {
+    std::uint64_t hash = 0;  // 0 marks an empty slot
+    std::size_t offset = 0;  // of the bare name in bytes_, the decorated one right after
+    std::uint32_t bare_size = 0;
+    std::uint32_t decorated_size = 0;
+  };
+  std::uint64_t hash(std::string_view name) const;
+  std::size_t probe(std::string_view bare, std::uint64_t hash) const;
+  std::string_view bare_at(const Slot& slot) const {
+    return {bytes_.data() + slot.offset, slot.bare_size};
+  }
+  void grow();
+
+  analysis::RunSeed seed_ = analysis::draw_run_seed();
+  std::vector<Slot> slots_;
+  std::size_t count_ = 0;
+  std::string bytes_;
 };
 
 }  // namespace internal
@@ -89,7 +121,7 @@ class InputWarnings final : public RunObserver {
   // brackets around them, as in " B" or "R1(A", keyed by the name without them: copies, made
   // only for lines that hold a blank, a bracket or a byte-order mark.
   internal::NameHashes scheme_names_;
-  std::unordered_map<std::string, std::string> decorated_names_;
+  internal::DecoratedNames decorated_names_;
 };
 
 }  // namespace fdpreserve
