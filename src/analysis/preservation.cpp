@@ -67,6 +67,8 @@
 //
 // Hashing. Names are interned with a keyed hash and the search maps use a
 // multiplier, both drawn per run, so no input can be prepared to collide.
+// Only the names of F get ids: a name of S that no dependency holds never
+// enters R or a closure_F, so S is kept as its names that F holds.
 
 #include <algorithm>
 #include <bit>
@@ -170,9 +172,7 @@ class PreservationEngine {
     std::vector<Id> ids;
     for (const AttributeSet& scheme : decomposition) {
       ids.clear();
-      // A name that no dependency holds never enters a reached set or a
-      // closure, so it is left out: the sub-schemes cost only what they
-      // share with the dependencies.
+      // Only the names of F, as the top comment says.
       for (std::string_view name : scheme) {
         if (const Id id = table_.names.find(name); id != kNoId) ids.push_back(id);
       }
