@@ -5,26 +5,13 @@
 
 #include "analysis/preservation.h"
 #include "attributes/parse_attribute_list.h"
+#include "support/instance_text.h"
 
 namespace fdpreserve {
 namespace {
 
-// Builds a table from lines such as "A,B->C", read as the tool reads them.
-DependencyTable table_of(const std::vector<std::string>& lines) {
-  DependencyTable table;
-  for (const std::string& line : lines) {
-    const std::size_t arrow = line.find("->");
-    table.insert({parse_attribute_list(line.substr(0, arrow)),
-                  parse_attribute_list(line.substr(arrow + 2))});
-  }
-  return table;
-}
-
-Decomposition decomposition_of(const std::vector<std::string>& lines) {
-  Decomposition decomposition;
-  for (const std::string& line : lines) decomposition.insert(parse_attribute_list(line));
-  return decomposition;
-}
+using testing_support::decomposition_of;
+using testing_support::table_of;
 
 TEST(AttributeClosure, FollowsDependenciesTransitively) {
   const DependencyTable table = table_of({"C->D", "A->B", "B->C", "X,Y->Z"});

@@ -15,6 +15,7 @@
 #include "attributes/parse_attribute_list.h"
 #include "families.h"
 #include "generators/schema_generators.h"
+#include "support/instance_text.h"
 #include "support/literal_preservation.h"
 #include "support/random_instances.h"
 
@@ -22,6 +23,7 @@ namespace fdpreserve {
 namespace {
 
 using analysis::EngineLimits;
+using testing_support::table_of;
 
 std::string describe(const Decomposition& decomposition, const DependencyTable& table) {
   return reference::describe({decomposition, table});
@@ -143,16 +145,6 @@ TEST(EngineDifferentialTest, AgreesWithLiteralTestOnSmallFamilyMembers) {
       expect_same_verdicts(decomposition, table, expected);
     }
   }
-}
-
-DependencyTable table_of(const std::vector<std::string>& lines) {
-  DependencyTable table;
-  for (const std::string& line : lines) {
-    const std::size_t arrow = line.find("->");
-    table.insert({parse_attribute_list(line.substr(0, arrow)),
-                  parse_attribute_list(line.substr(arrow + 2))});
-  }
-  return table;
 }
 
 // Shapes that once made an engine stop a sub-scheme too early or merge too

@@ -19,14 +19,12 @@
 
 namespace fdpreserve {
 
-namespace {
-
-// The reason of the system call that just failed. Not every C library sets
-// errno for every failure, so there is a fallback.
-std::error_code last_error() {
+std::error_code last_system_error() {
   return errno ? std::error_code(errno, std::generic_category())
                : std::make_error_code(std::errc::io_error);
 }
+
+namespace {
 
 #ifdef _WIN32
 using FileStatus = struct _stat64;
@@ -135,12 +133,13 @@ std::unique_ptr<FileSource> FileSource::open(const std::filesystem::path& path,
   errno = 0;
   const int descriptor = open_descriptor(path, false);
   if (descriptor < 0) {
-    error = last_error();
+    error = last_system_error();
     return nullptr;
   }
   FileStatus status{};
   if (file_status(descriptor, status) != 0 || is_directory(status)) {
-    error = is_directory(status) ? std::make_error_code(std::errc::is_a_directory) : last_error();
+    error = is_directory(status) ? std::make_error_code(std::errc::is_a_directory)
+                                 : last_system_error();
     calls.close(descriptor);
     return nullptr;
   }
@@ -160,7 +159,7 @@ std::size_t FileSource::read(std::span<char> buffer, std::error_code& error) {
     }
     if (count < 0 && errno == EINTR) continue;
     if (count < 0) {
-      error = last_error();
+      error = last_system_error();
     } else if (size_at_open_ >= 0) {
       FileStatus status{};
       if (bytes_read_ < size_at_open_ || file_status(descriptor_, status) != 0 ||
@@ -177,7 +176,7 @@ std::unique_ptr<FileSink> FileSink::create(const std::filesystem::path& path,
   errno = 0;
   const int descriptor = open_descriptor(path, true);
   if (descriptor < 0) {
-    error = last_error();
+    error = last_system_error();
     return nullptr;
   }
   const auto give_up = [&](std::error_code reason) {
@@ -186,12 +185,12 @@ std::unique_ptr<FileSink> FileSink::create(const std::filesystem::path& path,
     return nullptr;
   };
   FileStatus status{};
-  if (file_status(descriptor, status) != 0) return give_up(last_error());
+  if (file_status(descriptor, status) != 0) return give_up(last_system_error());
   if (lock_is_held_elsewhere(descriptor)) return give_up(report_in_use_error());
   // Only now, under the lock, may the old report go.
   const bool regular = is_regular(status);
   errno = 0;
-  if (regular && calls.truncate(descriptor, 0) != 0) return give_up(last_error());
+  if (regular && calls.truncate(descriptor, 0) != 0) return give_up(last_system_error());
   return std::unique_ptr<FileSink>(new FileSink(descriptor, regular, calls));
 }
 
@@ -212,7 +211,8 @@ std::error_code FileSink::write_through(std::string_view bytes) {
     const std::int64_t count = calls_.write(descriptor_, bytes.data(), bytes.size());
     if (count < 0 && errno == EINTR) continue;
     // A write that moves nothing and reports nothing would repeat forever.
-    if (count <= 0) return count < 0 ? last_error() : std::make_error_code(std::errc::io_error);
+    if (count <= 0)
+      return count < 0 ? last_system_error() : std::make_error_code(std::errc::io_error);
     written_ += static_cast<std::uint64_t>(count);
     bytes.remove_prefix(static_cast<std::size_t>(count));
   }
@@ -268,14 +268,14 @@ std::error_code FileSink::close() {
     errno = 0;
     const int probe = duplicate(descriptor);
     if (probe < 0) {
-      failure_ = last_error();
+      failure_ = last_system_error();
     } else if (calls_.close(probe) != 0) {
-      failure_ = last_error();
+      failure_ = last_system_error();
       if (regular_) calls_.truncate(descriptor, last_line_start_);
     }
   }
   errno = 0;
-  if (calls_.close(descriptor) != 0 && !failure_) failure_ = last_error();
+  if (calls_.close(descriptor) != 0 && !failure_) failure_ = last_system_error();
   return failure_;
 }
 

@@ -15,6 +15,10 @@
 
 namespace fdpreserve {
 
+// The reason of the system call that just failed. Not every C library sets
+// errno for every failure, so there is a fallback.
+std::error_code last_system_error();
+
 // The system calls that move bytes, in one table, so that a test can make
 // any single one of them fail. Each returns -1 and sets errno on failure, as
 // the POSIX calls do; write and read may move fewer bytes than asked.

@@ -12,14 +12,11 @@
 #include <cstdio>
 #include <cstring>
 
+#include "driver/file_io.h"
+
 namespace fdpreserve {
 
 namespace {
-
-std::error_code last_error() {
-  return errno ? std::error_code(errno, std::generic_category())
-               : std::make_error_code(std::errc::io_error);
-}
 
 std::FILE* file_of(StandardStream stream) {
   return stream == StandardStream::input ? stdin : stdout;
@@ -60,7 +57,7 @@ StandardInput::StandardInput() {
 std::size_t StandardInput::read(std::span<char> buffer, std::error_code& error) {
   errno = 0;
   const std::size_t count = std::fread(buffer.data(), 1, buffer.size(), stdin);
-  if (count == 0 && std::ferror(stdin)) error = last_error();
+  if (count == 0 && std::ferror(stdin)) error = last_system_error();
   return count;
 }
 
@@ -72,13 +69,14 @@ StandardOutput::StandardOutput() {
 
 std::error_code StandardOutput::write(std::string_view bytes) {
   errno = 0;
-  if (std::fwrite(bytes.data(), 1, bytes.size(), stdout) != bytes.size()) return last_error();
+  if (std::fwrite(bytes.data(), 1, bytes.size(), stdout) != bytes.size())
+    return last_system_error();
   return {};
 }
 
 std::error_code StandardOutput::flush() {
   errno = 0;
-  if (std::fflush(stdout) != 0) return last_error();
+  if (std::fflush(stdout) != 0) return last_system_error();
   return {};
 }
 
