@@ -167,24 +167,8 @@ class Explainer {
   // They enter a closure together, so a closure grows by classes, and a
   // ring costs one event, not one per name.
   void build_classes(std::size_t name_count) {
-    std::vector<std::pair<Id, Id>> edges;
-    for (std::size_t unit = 0; unit < interned_.unit_count(); ++unit) {
-      Id single = kNoId;
-      std::size_t outside = 0;
-      for (Id name : interned_.left[unit]) {
-        if (!in_empty_closure_[name]) {
-          single = name;
-          ++outside;
-        }
-      }
-      if (outside != 1) continue;
-      for (Id name : interned_.right[unit]) {
-        if (!in_empty_closure_[name]) edges.push_back({single, name});
-      }
-    }
-    std::sort(edges.begin(), edges.end());
-    const Id class_count = analysis::strong_components(Rows::from_sorted_edges(edges, name_count),
-                                                       in_empty_closure_, class_of_);
+    const Id class_count = analysis::name_classes(interned_.left, interned_.right, name_count,
+                                                  in_empty_closure_, class_of_);
     std::vector<Id> ids;
     auto classes_of = [&](std::span<const Id> names, Rows& rows) {
       ids.clear();

@@ -223,26 +223,8 @@ class PreservationEngine {
   // Classes of names outside K0 that determine each other, and the units
   // restated on classes, each left side with its rarest class first.
   void build_classes() {
-    const std::size_t name_count = table_.names.size();
-    std::vector<std::pair<Id, Id>> edges;
-    for (Id unit = 0; unit < table_.unit_count(); ++unit) {
-      Id single = kNoId;
-      std::size_t outside = 0;
-      for (Id name : table_.left[unit]) {
-        if (!in_k0_[name]) {
-          single = name;
-          ++outside;
-        }
-      }
-      if (outside != 1) continue;
-      for (Id name : table_.right[unit]) {
-        if (!in_k0_[name]) edges.emplace_back(single, name);
-      }
-    }
-    std::sort(edges.begin(), edges.end());
-    const Rows successors = Rows::from_sorted_edges(edges, name_count);
-    std::vector<std::pair<Id, Id>>().swap(edges);
-    const Id class_count = strong_components(successors, in_k0_, class_of_);
+    const Id class_count =
+        name_classes(table_.left, table_.right, table_.names.size(), in_k0_, class_of_);
     class_count_ = class_count;
 
     std::vector<Id> uses(class_count, 0);

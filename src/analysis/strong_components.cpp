@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <utility>
 
 namespace fdpreserve::analysis {
 
@@ -50,6 +51,33 @@ Id strong_components(const Rows& successors, const std::vector<char>& skip,
     }
   }
   return count;
+}
+
+}  // namespace fdpreserve::analysis
+
+namespace fdpreserve::analysis {
+
+Id name_classes(const Rows& left, const Rows& right, std::size_t name_count,
+                const std::vector<char>& skip, std::vector<Id>& class_of) {
+  std::vector<std::pair<Id, Id>> edges;
+  for (std::size_t unit = 0; unit < left.size(); ++unit) {
+    Id single = kNoId;
+    std::size_t outside = 0;
+    for (Id name : left[unit]) {
+      if (!skip[name]) {
+        single = name;
+        ++outside;
+      }
+    }
+    if (outside != 1) continue;
+    for (Id name : right[unit]) {
+      if (!skip[name]) edges.emplace_back(single, name);
+    }
+  }
+  std::sort(edges.begin(), edges.end());
+  const Rows successors = Rows::from_sorted_edges(edges, name_count);
+  std::vector<std::pair<Id, Id>>().swap(edges);
+  return strong_components(successors, skip, class_of);
 }
 
 }  // namespace fdpreserve::analysis

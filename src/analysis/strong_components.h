@@ -16,6 +16,14 @@ namespace fdpreserve::analysis {
 Id strong_components(const Rows& successors, const std::vector<char>& skip,
                      std::vector<Id>& component);
 
+// Classes of names: the strongly connected components of the graph with an
+// edge x -> y for every unit (row of `left` and `right`) whose left side
+// holds x as its one name outside `skip` and whose right side holds y. Names
+// in `skip` (the closure of the empty set) get kNoId. Returns the number of
+// classes, numbered as strong_components numbers them.
+Id name_classes(const Rows& left, const Rows& right, std::size_t name_count,
+                const std::vector<char>& skip, std::vector<Id>& class_of);
+
 }  // namespace fdpreserve::analysis
 
 #endif  // FDPRESERVE_ANALYSIS_STRONG_COMPONENTS_H_
