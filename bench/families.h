@@ -20,7 +20,7 @@ struct Family {
 inline Instance random_schema_default(std::size_t n) { return random_schema(n); }
 inline Instance wide_schemes_default(std::size_t n) { return wide_schemes(n); }
 
-inline constexpr std::array<Family, 11> kFamilies = {{
+inline constexpr std::array<Family, 13> kFamilies = {{
     {"ring", ring},
     {"broken_ring", broken_ring},
     {"skip_chain", skip_chain},
@@ -32,6 +32,8 @@ inline constexpr std::array<Family, 11> kFamilies = {{
     {"split_chain", split_chain},
     {"far_chain", far_chain},
     {"hash_flood", hash_flood},
+    {"tiny_pairs", tiny_pairs},
+    {"tiny_cross", tiny_cross},
 }};
 
 }  // namespace fdpreserve::bench

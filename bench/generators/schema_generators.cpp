@@ -308,4 +308,24 @@ Instance hash_flood(std::size_t n) {
   return instance;
 }
 
+Instance tiny_pairs(std::size_t n) {
+  Instance instance;
+  for (std::size_t i = 0; i < n; ++i) {
+    instance.schemes.push_back({numbered('a', i), numbered('b', i)});
+    instance.dependencies.push_back({{numbered('a', i)}, {numbered('b', i)}});
+  }
+  return instance;
+}
+
+Instance tiny_cross(std::size_t n) {
+  Instance instance;
+  for (std::size_t i = 0; i < n; ++i) {
+    instance.schemes.push_back({numbered('a', i), numbered('b', i)});
+    instance.dependencies.push_back({{numbered('a', i)}, {numbered('b', i + 1)}});
+    instance.dependencies.push_back({{numbered('b', i)}, {numbered('a', i)}});
+  }
+  instance.preserved = false;
+  return instance;
+}
+
 }  // namespace fdpreserve::bench

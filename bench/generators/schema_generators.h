@@ -85,6 +85,18 @@ Instance far_chain(std::size_t n);
 // library's string hash gives all of them one value. Preserved.
 Instance hash_flood(std::size_t n);
 
+// The shapes below attack memory: as many sub-schemes and dependencies as
+// the input has room for, each of two short names, so that every cost per
+// set, per name and per dependency shows.
+
+// Sub-schemes {ai, bi} and dependencies ai -> bi for i < n. Preserved.
+Instance tiny_pairs(std::size_t n);
+
+// Sub-schemes {ai, bi} for i < n, and dependencies ai -> bi+1, which crosses
+// to the next sub-scheme, and bi -> ai back. No ai -> bi+1 is preserved:
+// closure({ai}) holds no bi.
+Instance tiny_cross(std::size_t n);
+
 }  // namespace fdpreserve::bench
 
 #endif  // FDPRESERVE_BENCH_GENERATORS_SCHEMA_GENERATORS_H_
