@@ -70,13 +70,14 @@ std::uint64_t keyed_hash(std::string_view bytes, const RunSeed& seed) {
 }
 
 Id NameIds::intern(std::string_view name) {
-  if (2 * (names_.size() + 1) > slots_.size()) grow();
+  if (2 * (size() + 1) > slots_.size()) grow();
   const std::uint64_t hash = keyed_hash(name, seed_);
   Id& slot = slots_[probe(name, hash)];
   if (slot == kNoId) {
-    slot = static_cast<Id>(names_.size());
-    names_.push_back(name);
-    hashes_.push_back(hash);
+    slot = static_cast<Id>(size());
+    hashes_.push_back(static_cast<std::uint32_t>(hash));
+    bytes_.append(name);
+    starts_.push_back(bytes_.size());
   }
   return slot;
 }
@@ -87,8 +88,10 @@ Id NameIds::find(std::string_view name) const {
 
 std::size_t NameIds::probe(std::string_view name, std::uint64_t hash) const {
   const std::size_t mask = slots_.size() - 1;
-  std::size_t slot = static_cast<std::size_t>(hash) & mask;
-  while (slots_[slot] != kNoId && (hashes_[slots_[slot]] != hash || names_[slots_[slot]] != name))
+  const auto low = static_cast<std::uint32_t>(hash);
+  std::size_t slot = low & mask;
+  while (slots_[slot] != kNoId &&
+         (hashes_[slots_[slot]] != low || this->name(slots_[slot]) != name))
     slot = (slot + 1) & mask;
   return slot;
 }
@@ -96,8 +99,8 @@ std::size_t NameIds::probe(std::string_view name, std::uint64_t hash) const {
 void NameIds::grow() {
   slots_.assign(slots_.empty() ? 64 : 2 * slots_.size(), kNoId);
   const std::size_t mask = slots_.size() - 1;
-  for (Id id = 0; id < names_.size(); ++id) {
-    std::size_t slot = static_cast<std::size_t>(hashes_[id]) & mask;
+  for (Id id = 0; id < size(); ++id) {
+    std::size_t slot = hashes_[id] & mask;
     while (slots_[slot] != kNoId) slot = (slot + 1) & mask;
     slots_[slot] = id;
   }

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -16,17 +17,20 @@ namespace fdpreserve::analysis {
 // names can be chosen to share a value.
 std::uint64_t keyed_hash(std::string_view bytes, const RunSeed& seed);
 
-// Ids in order of first sight, in an open addressing table over views of the
-// names (the names must outlive it), which costs far less memory than a
-// node per name.
+// Ids in order of first sight, in an open addressing table of ids over a
+// copy of the names' bytes, back to back: the names need not outlive it, so
+// the sets they came from can be freed, and a name costs its bytes and a few
+// words rather than a view and a node.
 class NameIds {
  public:
   explicit NameIds(RunSeed seed) : seed_(seed) {}
 
   Id intern(std::string_view name);
   Id find(std::string_view name) const;
-  std::size_t size() const { return names_.size(); }
-  std::string_view name(Id id) const { return names_[id]; }
+  std::size_t size() const { return hashes_.size(); }
+  std::string_view name(Id id) const {
+    return {bytes_.data() + starts_[id], starts_[id + 1] - starts_[id]};
+  }
 
  private:
   std::size_t probe(std::string_view name, std::uint64_t hash) const;
@@ -34,8 +38,11 @@ class NameIds {
 
   RunSeed seed_;
   std::vector<Id> slots_;
-  std::vector<std::uint64_t> hashes_;  // per id, so that growing rehashes no name
-  std::vector<std::string_view> names_;
+  // Per id, the low half of its hash, so that growing rehashes no name; the
+  // slot of a hash is picked by its low bits, and fewer than 2^32 ids fit.
+  std::vector<std::uint32_t> hashes_;
+  std::vector<std::size_t> starts_{0};  // name id is bytes_[starts_[id], starts_[id + 1])
+  std::string bytes_;
 };
 
 }  // namespace fdpreserve::analysis

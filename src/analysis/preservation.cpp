@@ -109,17 +109,10 @@ class PreservationEngine {
         entered_(seed_.k0, limits.map_capacity),
         cursor_(seed_.k1, limits.map_capacity),
         waiting_(seed_.k0 ^ seed_.k1, limits.map_capacity),
-        reached_(epoch_, 0),
-        targets_(epoch_, 0),
-        scheme_open_(epoch_, 0),
-        reason_(epoch_, 0),
-        reach_order_(epoch_, 0),
-        traced_(epoch_, 0),
-        last_derived_(epoch_, 0),
+        name_state_(epoch_),
+        scheme_state_(epoch_),
         used_reach_(epoch_, 0),
-        implied_(epoch_, 0),
-        rule_cursor_(epoch_, 0),
-        rule_waiting_(epoch_, 0, kNoId) {
+        rule_cursor_(epoch_, 0) {
     build(decomposition);
   }
 
@@ -201,15 +194,8 @@ class PreservationEngine {
     build_groups();
     build_rules();
     build_search_order();
-    reached_.resize(name_count);
-    targets_.resize(name_count);
-    scheme_open_.resize(scheme_names_.size());
-    reason_.resize(name_count);
-    reach_order_.resize(name_count);
-    traced_.resize(name_count);
-    last_derived_.resize(scheme_names_.size());
-    implied_.resize(name_count);
-    rule_waiting_.resize(name_count);
+    name_state_.resize(name_count);
+    scheme_state_.resize(scheme_names_.size());
     rule_cursor_.resize(table_.unit_count());
     std::size_t ids_in_input =
         table_.left.value_count() + table_.right.value_count() + scheme_names_.value_count();
@@ -490,7 +476,7 @@ class PreservationEngine {
 
   // ---- One search ----------------------------------------------------------
 
-  bool reached(Id name) const { return free_[name] || reached_.has(name); }
+  bool reached(Id name) const { return free_[name] || name_state_.get(name).reached; }
 
   // Derivable names of S not in R yet; S is done at zero. A name in few
   // sub-schemes is counted off in all of them when it enters R; a name in
@@ -499,8 +485,9 @@ class PreservationEngine {
   bool heavy(Id name) const { return schemes_of_name_[name].size() > limits_.light_schemes; }
 
   Id& scheme_open(Id scheme) {
-    if (!scheme_open_.has(scheme)) scheme_open_.at(scheme) = scheme_derivable_[scheme];
-    return scheme_open_.at(scheme);
+    Id& open = scheme_state_.at(scheme).open;
+    if (open == kNoId) open = scheme_derivable_[scheme];
+    return open;
   }
 
   static std::uint64_t key(Id scheme, Id id) { return (std::uint64_t{scheme} << 32) | id; }
@@ -527,7 +514,7 @@ class PreservationEngine {
     target_list_.clear();
     for (std::size_t i = 0; i < right.size(); ++i) {
       if (state[i] == kOpen) {
-        targets_.mark(right[i]);
+        name_state_.at(right[i]).target = true;
         target_list_.push_back(right[i]);
         ++targets_left_;
       }
@@ -635,14 +622,16 @@ class PreservationEngine {
   }
 
   void reach(Id name, Id reason) {
-    reached_.mark(name);
-    reason_.at(name) = reason;
-    reach_order_.at(name) = ++reach_count_;
+    NameState& state = name_state_.at(name);
+    state.reached = true;
+    state.reason = reason;
+    state.reach_order = ++reach_count_;
     if (reason < kRuleReason) {
-      if (!last_derived_.has(reason)) deriving_schemes_.push_back(reason);
-      last_derived_.at(reason) = reach_count_;
+      Id& last = scheme_state_.at(reason).last_derived;
+      if (last == 0) deriving_schemes_.push_back(reason);
+      last = reach_count_;
     }
-    if (targets_.has(name)) --targets_left_;
+    if (state.target) --targets_left_;
     reached_list_.push_back(name);
     if (derivable_[name] && !heavy(name)) {
       for (Id scheme : schemes_of_name_[name]) --scheme_open(scheme);
@@ -661,7 +650,7 @@ class PreservationEngine {
     if (scheme_derivable_[scheme] != 0) {
       Id& open = scheme_open(scheme);
       // A name that S reached itself was counted off then.
-      if (derivable_[name] && heavy(name) && reason_.get(name) != scheme) --open;
+      if (derivable_[name] && heavy(name) && name_state_.get(name).reason != scheme) --open;
       if (open != 0 && class_of_[name] != kNoId) enter(scheme, class_of_[name]);
     }
     if (next + 1 < schemes.size()) handing_.emplace_back(name, next + 1);
@@ -772,13 +761,13 @@ class PreservationEngine {
 
   // ---- The implied closure -------------------------------------------------
 
-  bool implied_held(Id name) const { return free_[name] || implied_.has(name); }
+  bool implied_held(Id name) const { return free_[name] || name_state_.get(name).implied; }
 
   // Names the rules derived go first, so that a walk along proven rules
   // keeps its pace however many names the exact closure adds.
   void imply(Id name, bool by_rule) {
     if (implied_held(name)) return;
-    implied_.mark(name);
+    name_state_.at(name).implied = true;
     (by_rule ? implied_queue_ : other_implied_queue_).push_back(name);
   }
 
@@ -795,7 +784,7 @@ class PreservationEngine {
     for (Id rule = learned_watching_[name]; rule != kNoId;
          rule = learned_next_[rule - table_.unit_count()])
       watch_rule(rule, 0);
-    for (Id entry = rule_waiting_.get(name); entry != kNoId;) {
+    for (Id entry = name_state_.get(name).rule_waiting; entry != kNoId;) {
       const auto [rule, next] = rule_pool_[entry];
       watch_rule(rule, rule_cursor_.get(rule) + 1);
       entry = next;
@@ -811,7 +800,7 @@ class PreservationEngine {
     }
     if (i < left.size()) {
       rule_cursor_.at(rule) = static_cast<Id>(i);
-      Id& head = rule_waiting_.at(left[i]);
+      Id& head = name_state_.at(left[i]).rule_waiting;
       rule_pool_.emplace_back(rule, head);
       head = static_cast<Id>(rule_pool_.size() - 1);
       return;
@@ -852,8 +841,8 @@ class PreservationEngine {
       if (state[i] == kOpen) targets.push_back(right[i]);
     }
     auto visit = [&](Id name) {
-      if (free_[name] || traced_.has(name)) return;
-      traced_.mark(name);
+      if (free_[name] || name_state_.get(name).traced) return;
+      name_state_.at(name).traced = true;
       stack.push_back(name);
     };
     for (Id name : targets) visit(name);
@@ -863,16 +852,17 @@ class PreservationEngine {
       ++work_.learning_steps;
       const Id name = stack.back();
       stack.pop_back();
-      const Id reason = reason_.get(name);
+      const Id reason = name_state_.get(name).reason;
       if (reason == kSeedReason) {
         needed.push_back(name);
       } else if (reason & kRuleReason) {
         for (Id from : rule_left(reason & ~kRuleReason)) visit(from);
       } else {
         // S derived the name from names of S reached before it.
-        const Id order = reach_order_.get(name);
+        const Id order = name_state_.get(name).reach_order;
         for (Id from : scheme_names_[reason]) {
-          if (reached_.has(from) && reach_order_.get(from) < order) visit(from);
+          const NameState& from_state = name_state_.get(from);
+          if (from_state.reached && from_state.reach_order < order) visit(from);
         }
       }
     }
@@ -888,14 +878,15 @@ class PreservationEngine {
   void learn_scheme_steps() {
     for (Id scheme : deriving_schemes_) {
       if (learned_ids_left_ == 0) return;
-      const Id last = last_derived_.get(scheme);
+      const Id last = scheme_state_.get(scheme).last_derived;
       std::vector<Id> from;
       std::vector<Id> added;
       for (Id name : scheme_names_[scheme]) {
-        if (free_[name] || !reached_.has(name)) continue;
-        if (reason_.get(name) == scheme) {
+        const NameState& state = name_state_.get(name);
+        if (free_[name] || !state.reached) continue;
+        if (state.reason == scheme) {
           added.push_back(name);
-        } else if (reach_order_.get(name) < last) {
+        } else if (state.reach_order < last) {
           from.push_back(name);
         }
       }
@@ -990,13 +981,21 @@ class PreservationEngine {
   std::vector<Waiting> waiting_pool_;
   std::vector<std::pair<Id, Id>> events_;           // (S, class) entered, in order
   std::deque<std::pair<Id, std::size_t>> handing_;  // (name, next of its sub-schemes)
-  StampedArray<char> reached_;
-  StampedArray<char> targets_;
-  StampedArray<Id> scheme_open_;
-  StampedArray<Id> reason_;
-  StampedArray<Id> reach_order_;
-  StampedArray<char> traced_;
-  StampedArray<Id> last_derived_;  // sub-scheme -> reach order of its last name
+  struct NameState {
+    bool reached = false;  // in R
+    bool target = false;
+    bool traced = false;      // by learning
+    bool implied = false;     // in the implied closure
+    Id reason = 0;            // why it entered R
+    Id reach_order = 0;       // its place in the order of entry into R, from 1
+    Id rule_waiting = kNoId;  // first rule_pool_ entry waiting on it
+  };
+  StampedRecords<NameState> name_state_;
+  struct SchemeState {
+    Id open = kNoId;      // its derivable names not in R yet, once counted
+    Id last_derived = 0;  // reach order of the last name it added to R
+  };
+  StampedRecords<SchemeState> scheme_state_;
   std::vector<Id> deriving_schemes_;
   std::vector<Id> trace_stack_;
   Id reach_count_ = 0;
@@ -1007,11 +1006,9 @@ class PreservationEngine {
   bool completing_ = false;
   Id joining_ = kNoId;  // a kept R that equals this search's R
   StampedArray<char> used_reach_;
-  StampedArray<char> implied_;
   std::vector<Id> implied_queue_;        // names the rules derived
   std::vector<Id> other_implied_queue_;  // seeds and names the exact closure added
   StampedArray<Id> rule_cursor_;
-  StampedArray<Id> rule_waiting_;             // name -> first rule_pool_ entry
   std::vector<std::pair<Id, Id>> rule_pool_;  // (rule, next entry)
 };
 

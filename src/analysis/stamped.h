@@ -75,6 +75,48 @@ class StampedArray {
   mutable std::uint64_t seen_wraps_ = 0;
 };
 
+// A record per index, valid when stamped with the current epoch, otherwise
+// a fresh Record{}: fields that one search touches together share one stamp
+// and one cache line, instead of an array and a stamp each.
+template <typename Record>
+class StampedRecords {
+ public:
+  explicit StampedRecords(const Epoch& epoch) : epoch_(&epoch) {}
+
+  const Record& get(std::size_t i) const {
+    sync();
+    return entries_[i].stamp == epoch_->now() ? entries_[i].record : kFresh;
+  }
+  Record& at(std::size_t i) {
+    sync();
+    Entry& entry = entries_[i];
+    if (entry.stamp != epoch_->now()) {
+      entry.stamp = epoch_->now();
+      entry.record = Record{};
+    }
+    return entry.record;
+  }
+  void resize(std::size_t size) { entries_.resize(size); }
+
+ private:
+  struct Entry {
+    Id stamp = 0;
+    Record record;
+  };
+  static inline const Record kFresh{};
+
+  void sync() const {
+    if (seen_wraps_ != epoch_->wraps()) {
+      for (Entry& entry : entries_) entry.stamp = 0;
+      seen_wraps_ = epoch_->wraps();
+    }
+  }
+
+  const Epoch* epoch_;
+  mutable std::vector<Entry> entries_;
+  mutable std::uint64_t seen_wraps_ = 0;
+};
+
 }  // namespace fdpreserve::analysis
 
 #endif  // FDPRESERVE_ANALYSIS_STAMPED_H_
