@@ -7,6 +7,7 @@
 #include <numeric>
 #include <random>
 #include <set>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -85,6 +86,37 @@ TEST(OrderedSet, CopiesAreDeepAndSwapExchanges) {
   EXPECT_EQ(moved.size(), 2000u);
   a = moved;
   EXPECT_EQ(elements_of(a), elements_of(moved));
+}
+
+// Draining hands over every element in order across the node sizes, and a
+// set whose taker throws midway is left empty and usable (the sanitizers see
+// to the freed leaves).
+TEST(OrderedSet, DrainTakesEveryElementInOrderAndLeavesTheSetEmpty) {
+  for (int count : {0, 1, 32, 33, 1025, 40000}) {
+    SCOPED_TRACE("count " + std::to_string(count));
+    OrderedSet<std::string> set;
+    std::vector<std::string> expected;
+    for (int i = 0; i < count; ++i) expected.push_back(std::to_string(i));
+    for (const std::string& value : expected) set.insert(value);
+    std::sort(expected.begin(), expected.end());
+    std::vector<std::string> taken;
+    set.drain([&](std::string&& value) { taken.push_back(std::move(value)); });
+    EXPECT_EQ(taken, expected);
+    EXPECT_TRUE(set.empty());
+    EXPECT_EQ(set.begin(), set.end());
+    EXPECT_TRUE(set.insert("again"));
+    EXPECT_EQ(set.size(), 1u);
+  }
+  Numbers set;
+  for (int i = 0; i < 5000; ++i) set.insert(i);
+  int seen = 0;
+  EXPECT_THROW(set.drain([&](int&&) {
+    if (++seen == 2000) throw std::runtime_error("taker failed");
+  }),
+               std::runtime_error);
+  EXPECT_TRUE(set.empty());
+  set.insert(7);
+  EXPECT_EQ(elements_of(set), std::vector<int>{7});
 }
 
 // The containers look at the first eight bytes of a set's first name

@@ -118,6 +118,27 @@ class OrderedSet {
   const_iterator begin() const { return const_iterator(first_, 0); }
   const_iterator end() const { return const_iterator(); }
 
+  // Hands every element, in order, to `take` as an rvalue, and frees each
+  // leaf once its elements are taken, so that a caller that builds something
+  // else from the elements never holds both in full. The set is empty
+  // afterwards, also when `take` throws.
+  template <typename Take>
+  void drain(Take take) {
+    destroy_inner(root_, height_);
+    Leaf* leaf = first_;
+    root_ = first_ = nullptr;
+    height_ = 0;
+    size_ = 0;
+    try {
+      for (; leaf != nullptr; delete std::exchange(leaf, leaf->next)) {
+        for (std::uint32_t i = 0; i < leaf->count; ++i) take(std::move(leaf->elements[i]));
+      }
+    } catch (...) {
+      while (leaf != nullptr) delete std::exchange(leaf, leaf->next);
+      throw;
+    }
+  }
+
   void swap(OrderedSet& other) noexcept {
     std::swap(root_, other.root_);
     std::swap(first_, other.first_);
@@ -294,6 +315,14 @@ class OrderedSet {
     }
     Inner* inner = static_cast<Inner*>(node);
     for (std::uint32_t i = 0; i < inner->count; ++i) destroy(inner->children[i], height - 1);
+    delete inner;
+  }
+
+  // The inner nodes only; the leaves stay.
+  static void destroy_inner(void* node, int height) {
+    if (height == 0) return;
+    Inner* inner = static_cast<Inner*>(node);
+    for (std::uint32_t i = 0; i < inner->count; ++i) destroy_inner(inner->children[i], height - 1);
     delete inner;
   }
 
