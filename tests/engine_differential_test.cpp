@@ -8,6 +8,7 @@
 #include <limits>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "analysis/preservation.h"
@@ -98,12 +99,25 @@ const std::vector<NamedLimits>& limit_sets() {
   return sets;
 }
 
+// The entry that takes the containers, on copies; it must leave them empty.
+bool consumed_verdict(const Decomposition& decomposition, const DependencyTable& table,
+                      const analysis::EngineLimits& limits = {}) {
+  Decomposition taken_decomposition = decomposition;
+  DependencyTable taken_table = table;
+  const bool verdict =
+      analysis::all_preserved(std::move(taken_decomposition), std::move(taken_table), limits);
+  EXPECT_TRUE(taken_decomposition.empty());
+  EXPECT_TRUE(taken_table.empty());
+  return verdict;
+}
+
 void expect_same_verdicts(const Decomposition& decomposition, const DependencyTable& table,
                           const std::vector<bool>& expected) {
   for (const NamedLimits& set : limit_sets()) {
     SCOPED_TRACE(set.what);
     ASSERT_EQ(analysis::dependency_verdicts(decomposition, table, set.limits), expected);
     ASSERT_EQ(analysis::all_preserved(decomposition, table, set.limits), all_of(expected));
+    ASSERT_EQ(consumed_verdict(decomposition, table, set.limits), all_of(expected));
   }
 }
 
@@ -117,6 +131,7 @@ TEST(EngineDifferentialTest, AgreesWithLiteralTestOnRandomCases) {
     const std::vector<bool> expected = literal_verdicts(instance.decomposition, instance.table);
     ASSERT_EQ(analysis::dependency_verdicts(instance.decomposition, instance.table), expected);
     ASSERT_EQ(preserves_dependencies(instance.decomposition, instance.table), all_of(expected));
+    ASSERT_EQ(consumed_verdict(instance.decomposition, instance.table), all_of(expected));
     (all_of(expected) ? preserved : lost) += 1;
     if (round % 10 == 0) expect_same_verdicts(instance.decomposition, instance.table, expected);
 

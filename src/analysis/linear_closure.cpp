@@ -9,29 +9,54 @@ namespace fdpreserve {
 
 namespace analysis {
 
+// The table is ordered by left side, so the dependencies of one unit are
+// adjacent.
 InternedTable::InternedTable(const DependencyTable& table, RunSeed seed) : names(seed) {
-  std::vector<Id> left_ids;
-  std::vector<Id> right_ids;
   const AttributeSet* current_left = nullptr;
-  auto close_unit = [&] {
-    left.push_sorted_row(left_ids);
-    right.push_sorted_row(right_ids);
-  };
   std::size_t position = 0;
   for (const Dependency& dependency : table) {
-    // The table is ordered by left side, so equal left sides are adjacent.
     if (current_left == nullptr || !(*current_left == dependency.left)) {
-      if (current_left != nullptr) close_unit();
+      if (current_left != nullptr) end_unit();
       current_left = &dependency.left;
-      first_dependency.push_back(position);
-      left_ids.clear();
-      right_ids.clear();
-      for (std::string_view name : dependency.left) left_ids.push_back(names.intern(name));
+      start_unit(dependency.left, position);
     }
-    for (std::string_view name : dependency.right) right_ids.push_back(names.intern(name));
+    add_right(dependency.right);
     ++position;
   }
-  if (current_left != nullptr) close_unit();
+  if (current_left != nullptr) end_unit();
+}
+
+InternedTable::InternedTable(DependencyTable&& table, RunSeed seed) : names(seed) {
+  AttributeSet current_left;  // moved out of the dependency, which is freed
+  bool started = false;
+  std::size_t position = 0;
+  table.drain([&](Dependency&& dependency) {
+    if (!started || !(current_left == dependency.left)) {
+      if (started) end_unit();
+      started = true;
+      start_unit(dependency.left, position);
+      current_left = std::move(dependency.left);
+    }
+    add_right(dependency.right);
+    ++position;
+  });
+  if (started) end_unit();
+}
+
+void InternedTable::start_unit(const AttributeSet& left_side, std::size_t position) {
+  first_dependency.push_back(static_cast<Id>(position));
+  left_ids_.clear();
+  right_ids_.clear();
+  for (std::string_view name : left_side) left_ids_.push_back(names.intern(name));
+}
+
+void InternedTable::add_right(const AttributeSet& right_side) {
+  for (std::string_view name : right_side) right_ids_.push_back(names.intern(name));
+}
+
+void InternedTable::end_unit() {
+  left.push_sorted_row(left_ids_);
+  right.push_sorted_row(right_ids_);
 }
 
 void close_linear(const Rows& left, const Rows& right, const Rows& units_of_name,

@@ -12,16 +12,25 @@ namespace fdpreserve::analysis {
 
 // One unit per distinct left side, the right sides of its dependencies
 // united; `first_dependency` gives, per unit, the table position of its first
-// dependency. Views into the table's names stay valid because the table is
-// only read.
+// dependency. The names are copied, so the table may go once it is read.
 struct InternedTable {
   NameIds names;
   Rows left;   // unit -> ids of its left side, ascending
   Rows right;  // unit -> ids of its united right sides, ascending
-  std::vector<std::size_t> first_dependency;
+  std::vector<Id> first_dependency;
 
   InternedTable(const DependencyTable& table, RunSeed seed);
+  // Takes the table and frees it as it reads it, leaving it empty.
+  InternedTable(DependencyTable&& table, RunSeed seed);
   std::size_t unit_count() const { return left.size(); }
+
+ private:
+  void start_unit(const AttributeSet& left_side, std::size_t position);
+  void add_right(const AttributeSet& right_side);
+  void end_unit();
+
+  std::vector<Id> left_ids_;
+  std::vector<Id> right_ids_;
 };
 
 // Beeri and Bernstein's linear closure: a unit fires when its counter of

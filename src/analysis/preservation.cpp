@@ -98,10 +98,31 @@ constexpr Id kRuleReason = Id{1} << 31;  // or'ed with the rule
 
 class PreservationEngine {
  public:
+  // With `keep_names`, the names stay for verdicts(); otherwise they go
+  // once the sub-schemes are read.
   PreservationEngine(const Decomposition& decomposition, const DependencyTable& table,
+                     bool keep_names, const EngineLimits& limits, EngineWork& work)
+      : PreservationEngine(table, limits, work) {
+    std::vector<Id> ids;
+    for (const AttributeSet& scheme : decomposition) read_scheme(scheme, ids);
+    build(keep_names);
+  }
+
+  // Takes the containers and frees them as it reads them: a run then holds
+  // the containers or the engine's rows, not both.
+  PreservationEngine(Decomposition&& decomposition, DependencyTable&& table,
                      const EngineLimits& limits, EngineWork& work)
+      : PreservationEngine(std::move(table), limits, work) {
+    std::vector<Id> ids;
+    decomposition.drain([&](AttributeSet&& scheme) { read_scheme(scheme, ids); });
+    build(false);
+  }
+
+ private:
+  template <typename Table>
+  PreservationEngine(Table&& table, const EngineLimits& limits, EngineWork& work)
       : seed_(draw_run_seed()),
-        table_(table, seed_),
+        table_(std::forward<Table>(table), seed_),
         limits_(limits),
         work_(work),
         known_rules_(seed_.k0 + seed_.k1, limits.map_capacity),
@@ -112,10 +133,9 @@ class PreservationEngine {
         name_state_(epoch_),
         scheme_state_(epoch_),
         used_reach_(epoch_, 0),
-        rule_cursor_(epoch_, 0) {
-    build(decomposition);
-  }
+        rule_cursor_(epoch_, 0) {}
 
+ public:
   // Certificates for every unit first, so that the searches can use all
   // they prove; then the searches, downstream first.
   bool preserves_all() {
@@ -161,17 +181,18 @@ class PreservationEngine {
 
   // ---- Built once ----------------------------------------------------------
 
-  void build(const Decomposition& decomposition) {
-    std::vector<Id> ids;
-    for (const AttributeSet& scheme : decomposition) {
-      ids.clear();
-      // Only the names of F, as the top comment says.
-      for (std::string_view name : scheme) {
-        if (const Id id = table_.names.find(name); id != kNoId) ids.push_back(id);
-      }
-      scheme_names_.push_sorted_row(ids);
+  // Only the names of F, as the top comment says.
+  void read_scheme(const AttributeSet& scheme, std::vector<Id>& ids) {
+    ids.clear();
+    for (std::string_view name : scheme) {
+      if (const Id id = table_.names.find(name); id != kNoId) ids.push_back(id);
     }
-    const std::size_t name_count = table_.names.size();
+    scheme_names_.push_sorted_row(ids);
+  }
+
+  void build(bool keep_names) {
+    const std::size_t name_count = name_count_ = table_.names.size();
+    if (!keep_names) table_.names = NameIds(seed_);
     schemes_of_name_ = scheme_names_.inverted(name_count);
     units_of_name_ = table_.left.inverted(name_count);
     std::vector<char> in_k0(name_count, 0);
@@ -209,8 +230,7 @@ class PreservationEngine {
   // Classes of names outside K0 that determine each other, and the units
   // restated on classes, each left side with its rarest class first.
   void build_classes() {
-    const Id class_count =
-        name_classes(table_.left, table_.right, table_.names.size(), in_k0_, class_of_);
+    const Id class_count = name_classes(table_.left, table_.right, name_count_, in_k0_, class_of_);
     class_count_ = class_count;
 
     std::vector<Id> uses(class_count, 0);
@@ -363,8 +383,8 @@ class PreservationEngine {
       if (name != kNoId) watched.push(name);
       watched.end_row();
     }
-    rules_watching_name_ = watched.inverted(table_.names.size());
-    learned_watching_.assign(table_.names.size(), kNoId);
+    rules_watching_name_ = watched.inverted(name_count_);
+    learned_watching_.assign(name_count_, kNoId);
   }
 
   Id rarest_unfree(std::span<const Id> left) const {
@@ -380,7 +400,7 @@ class PreservationEngine {
   // Downstream first: components of names and units in reverse topological
   // order; a unit goes by the most upstream of its derivable left names.
   void build_search_order() {
-    const std::size_t name_count = table_.names.size();
+    const std::size_t name_count = name_count_;
     const std::size_t unit_count = table_.unit_count();
     Rows graph;
     for (Id name = 0; name < name_count; ++name) {
@@ -930,6 +950,7 @@ class PreservationEngine {
   InternedTable table_;
   const EngineLimits limits_;
   EngineWork& work_;
+  std::size_t name_count_ = 0;
   Rows scheme_names_;     // sub-scheme -> name ids, ascending
   Rows scheme_by_class_;  // sub-scheme -> name ids, grouped by class
   Rows schemes_of_name_;  // name -> sub-schemes that hold it
@@ -1019,20 +1040,38 @@ std::vector<bool> dependency_verdicts(const Decomposition& decomposition,
                                       EngineWork* work) {
   EngineWork ignored;
   if (table.empty()) return {};
-  return PreservationEngine(decomposition, table, limits, work ? *work : ignored).verdicts(table);
+  return PreservationEngine(decomposition, table, true, limits, work ? *work : ignored)
+      .verdicts(table);
 }
 
 bool all_preserved(const Decomposition& decomposition, const DependencyTable& table,
                    const EngineLimits& limits, EngineWork* work) {
   EngineWork ignored;
   if (table.empty()) return true;
-  return PreservationEngine(decomposition, table, limits, work ? *work : ignored).preserves_all();
+  return PreservationEngine(decomposition, table, false, limits, work ? *work : ignored)
+      .preserves_all();
+}
+
+bool all_preserved(Decomposition&& decomposition, DependencyTable&& table,
+                   const EngineLimits& limits, EngineWork* work) {
+  EngineWork ignored;
+  if (table.empty()) {
+    Decomposition().swap(decomposition);
+    return true;
+  }
+  return PreservationEngine(std::move(decomposition), std::move(table), limits,
+                            work ? *work : ignored)
+      .preserves_all();
 }
 
 }  // namespace analysis
 
 bool preserves_dependencies(const Decomposition& decomposition, const DependencyTable& table) {
   return analysis::all_preserved(decomposition, table);
+}
+
+bool preserves_dependencies(Decomposition&& decomposition, DependencyTable&& table) {
+  return analysis::all_preserved(std::move(decomposition), std::move(table));
 }
 
 }  // namespace fdpreserve

@@ -19,6 +19,11 @@ AttributeSet attribute_closure(const DependencyTable& table, const AttributeSet&
 // without dependencies is preserved by every decomposition.
 bool preserves_dependencies(const Decomposition& decomposition, const DependencyTable& table);
 
+// The same test, taking the containers: it frees them while it reads them,
+// so that a run holds either the containers or the test's own rows, not
+// both. They are left empty.
+bool preserves_dependencies(Decomposition&& decomposition, DependencyTable&& table);
+
 }  // namespace fdpreserve
 
 #endif  // FDPRESERVE_ANALYSIS_PRESERVATION_H_

@@ -59,6 +59,11 @@ std::vector<bool> dependency_verdicts(const Decomposition& decomposition,
 bool all_preserved(const Decomposition& decomposition, const DependencyTable& table,
                    const EngineLimits& limits = {}, EngineWork* work = nullptr);
 
+// The same, taking the containers: they are freed as they are read and
+// left empty.
+bool all_preserved(Decomposition&& decomposition, DependencyTable&& table,
+                   const EngineLimits& limits = {}, EngineWork* work = nullptr);
+
 }  // namespace fdpreserve::analysis
 
 #endif  // FDPRESERVE_ANALYSIS_PRESERVATION_ENGINE_H_

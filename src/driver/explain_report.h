@@ -37,6 +37,7 @@ class ExplainReport final : public RunObserver {
                        const Dependency& dependency) override;
   void verdict(Verdict verdict, const Decomposition& decomposition,
                const DependencyTable& table) override;
+  bool wants_containers() const override { return true; }
 
  private:
   // One line's text, kept in text_.

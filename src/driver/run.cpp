@@ -87,8 +87,7 @@ class Run {
     const std::size_t dependencies_end = section_end();
     observer_.dependencies_end(dependencies_end);
 
-    const Verdict verdict =
-        preserves_(decomposition_, table_) ? Verdict::preserved : Verdict::not_preserved;
+    const Verdict verdict = test() ? Verdict::preserved : Verdict::not_preserved;
     std::string verdict_line;
     if (verdict == Verdict::not_preserved) verdict_line = kNegationPrefix;
     verdict_line += kVerdictWord;
@@ -114,6 +113,16 @@ class Run {
     }
     ++line_number_;
     return !line_.empty();
+  }
+
+  // The tool's own test takes the containers when nothing reads them after
+  // the verdict, so that the run never holds them and the test's rows at
+  // once.
+  bool test() {
+    if (preserves_ == static_cast<PreservationTest>(preserves_dependencies) &&
+        !observer_.wants_containers())
+      return preserves_dependencies(std::move(decomposition_), std::move(table_));
+    return preserves_(decomposition_, table_);
   }
 
   bool end_section() { return kind_ == ErrorKind::none && echo(""); }

@@ -23,16 +23,20 @@ class RunObserver {
   // Each line after it was echoed and parsed, before its set is stored.
   virtual void scheme_line(std::size_t /*number*/, std::string_view /*line*/,
                            const AttributeSet& /*scheme*/) {}
-  // The decomposition is complete, and stays as it is until the run ends.
+  // The decomposition is complete, and stays as it is until the verdict is
+  // found (to the end of the run when wants_containers()).
   virtual void schemes_end(std::size_t /*empty_line*/, const Decomposition& /*decomposition*/) {}
   // `arrow` is the position of the "->" that cuts the line.
   virtual void dependency_line(std::size_t /*number*/, std::string_view /*line*/,
                                std::size_t /*arrow*/, const Dependency& /*dependency*/) {}
   virtual void dependencies_end(std::size_t /*empty_line*/) {}
 
-  // After the verdict line was written; the containers are complete.
+  // After the verdict line was written. The containers are complete when
+  // wants_containers(); otherwise the test may have taken them, and they are
+  // empty.
   virtual void verdict(Verdict /*verdict*/, const Decomposition& /*decomposition*/,
                        const DependencyTable& /*table*/) {}
+  virtual bool wants_containers() const { return false; }
 
   // True when the run should go on to count the lines after the empty line
   // that ended the dependencies, which it otherwise never reads.
@@ -64,6 +68,12 @@ class RunObservers final : public RunObserver {
   void verdict(Verdict verdict, const Decomposition& decomposition,
                const DependencyTable& table) override {
     for (RunObserver* o : observers_) o->verdict(verdict, decomposition, table);
+  }
+  bool wants_containers() const override {
+    for (const RunObserver* o : observers_) {
+      if (o->wants_containers()) return true;
+    }
+    return false;
   }
   bool wants_unread_lines() const override {
     for (const RunObserver* o : observers_) {
