@@ -75,6 +75,12 @@ TEST(NameIds, NamesThatCollideUnderTheStandardHashGetTheirOwnIds) {
   EXPECT_EQ(ids.find("absent"), kNoId);
   EXPECT_EQ(ids.intern(""), names.size());
   EXPECT_EQ(ids.find(""), names.size());
+  // The ids keep their own copy of the names: the strings may go.
+  names.clear();
+  names.shrink_to_fit();
+  EXPECT_EQ(ids.name(0), instance.schemes.front().front());
+  EXPECT_EQ(ids.name(static_cast<Id>(ids.size() - 1)), "");
+  EXPECT_EQ(ids.find(instance.schemes.back().front()), ids.size() - 2);
 }
 
 TEST(NameIds, KeyedHashDependsOnTheKeyAndEveryByte) {

@@ -26,6 +26,12 @@ class Rows {
   std::span<Id> mutable_row(std::size_t row) {
     return {values_.data() + offsets_[row], values_.data() + offsets_[row + 1]};
   }
+  // Room for `rows` rows in all and `values` values, where the counts are
+  // known, so that no doubling leaves twice the room.
+  void reserve(std::size_t rows, std::size_t values) {
+    offsets_.reserve(rows + 1);
+    values_.reserve(values);
+  }
   void push(Id value) { values_.push_back(value); }
   void end_row() { offsets_.push_back(static_cast<Id>(values_.size())); }
   std::size_t offset(std::size_t row) const { return offsets_[row]; }

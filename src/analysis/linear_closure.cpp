@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "analysis/preservation.h"
+#include "analysis/returned_memory.h"
 
 namespace fdpreserve {
 
@@ -12,13 +13,16 @@ namespace analysis {
 // The table is ordered by left side, so the dependencies of one unit are
 // adjacent.
 InternedTable::InternedTable(const DependencyTable& table, RunSeed seed) : names(seed) {
+  left.reserve(table.size(), table.size());
+  right.reserve(table.size(), table.size());
   const AttributeSet* current_left = nullptr;
   std::size_t position = 0;
   for (const Dependency& dependency : table) {
     if (current_left == nullptr || !(*current_left == dependency.left)) {
       if (current_left != nullptr) end_unit();
       current_left = &dependency.left;
-      start_unit(dependency.left, position);
+      first_dependency.push_back(static_cast<Id>(position));
+      start_unit(dependency.left);
     }
     add_right(dependency.right);
     ++position;
@@ -27,24 +31,23 @@ InternedTable::InternedTable(const DependencyTable& table, RunSeed seed) : names
 }
 
 InternedTable::InternedTable(DependencyTable&& table, RunSeed seed) : names(seed) {
+  left.reserve(table.size(), table.size());
+  right.reserve(table.size(), table.size());
   AttributeSet current_left;  // moved out of the dependency, which is freed
   bool started = false;
-  std::size_t position = 0;
-  table.drain([&](Dependency&& dependency) {
+  drain_returning_memory(table, [&](Dependency&& dependency) {
     if (!started || !(current_left == dependency.left)) {
       if (started) end_unit();
       started = true;
-      start_unit(dependency.left, position);
+      start_unit(dependency.left);
       current_left = std::move(dependency.left);
     }
     add_right(dependency.right);
-    ++position;
   });
   if (started) end_unit();
 }
 
-void InternedTable::start_unit(const AttributeSet& left_side, std::size_t position) {
-  first_dependency.push_back(static_cast<Id>(position));
+void InternedTable::start_unit(const AttributeSet& left_side) {
   left_ids_.clear();
   right_ids_.clear();
   for (std::string_view name : left_side) left_ids_.push_back(names.intern(name));

@@ -12,7 +12,8 @@ namespace fdpreserve::analysis {
 
 // One unit per distinct left side, the right sides of its dependencies
 // united; `first_dependency` gives, per unit, the table position of its first
-// dependency. The names are copied, so the table may go once it is read.
+// dependency (not when the table is taken). The names are copied, so the
+// table may go once it is read.
 struct InternedTable {
   NameIds names;
   Rows left;   // unit -> ids of its left side, ascending
@@ -25,7 +26,7 @@ struct InternedTable {
   std::size_t unit_count() const { return left.size(); }
 
  private:
-  void start_unit(const AttributeSet& left_side, std::size_t position);
+  void start_unit(const AttributeSet& left_side);
   void add_right(const AttributeSet& right_side);
   void end_unit();
 

@@ -3,6 +3,8 @@
 #include <bit>
 #include <chrono>
 #include <cstring>
+#include <limits>
+#include <new>
 
 namespace fdpreserve::analysis {
 
@@ -76,8 +78,10 @@ Id NameIds::intern(std::string_view name) {
   if (slot == kNoId) {
     slot = static_cast<Id>(size());
     hashes_.push_back(static_cast<std::uint32_t>(hash));
+    if (name.size() > std::numeric_limits<std::uint32_t>::max() - bytes_.size())
+      throw std::bad_alloc();
     bytes_.append(name);
-    starts_.push_back(bytes_.size());
+    starts_.push_back(static_cast<std::uint32_t>(bytes_.size()));
   }
   return slot;
 }

@@ -41,7 +41,10 @@ class NameIds {
   // Per id, the low half of its hash, so that growing rehashes no name; the
   // slot of a hash is picked by its low bits, and fewer than 2^32 ids fit.
   std::vector<std::uint32_t> hashes_;
-  std::vector<std::size_t> starts_{0};  // name id is bytes_[starts_[id], starts_[id + 1])
+  // Name id is bytes_[starts_[id], starts_[id + 1]); at most 4 GiB of
+  // distinct name bytes fit, beyond that interning fails as when memory
+  // runs out.
+  std::vector<std::uint32_t> starts_{0};
   std::string bytes_;
 };
 

@@ -83,6 +83,7 @@
 #include "analysis/key_map.h"
 #include "analysis/linear_closure.h"
 #include "analysis/preservation_engine.h"
+#include "analysis/returned_memory.h"
 #include "analysis/stamped.h"
 #include "analysis/strong_components.h"
 
@@ -103,6 +104,7 @@ class PreservationEngine {
   PreservationEngine(const Decomposition& decomposition, const DependencyTable& table,
                      bool keep_names, const EngineLimits& limits, EngineWork& work)
       : PreservationEngine(table, limits, work) {
+    scheme_names_.reserve(decomposition.size(), decomposition.size());
     std::vector<Id> ids;
     for (const AttributeSet& scheme : decomposition) read_scheme(scheme, ids);
     build(keep_names);
@@ -113,8 +115,9 @@ class PreservationEngine {
   PreservationEngine(Decomposition&& decomposition, DependencyTable&& table,
                      const EngineLimits& limits, EngineWork& work)
       : PreservationEngine(std::move(table), limits, work) {
+    scheme_names_.reserve(decomposition.size(), decomposition.size());
     std::vector<Id> ids;
-    decomposition.drain([&](AttributeSet&& scheme) { read_scheme(scheme, ids); });
+    drain_returning_memory(decomposition, [&](AttributeSet&& scheme) { read_scheme(scheme, ids); });
     build(false);
   }
 
@@ -192,12 +195,15 @@ class PreservationEngine {
 
   void build(bool keep_names) {
     const std::size_t name_count = name_count_ = table_.names.size();
-    if (!keep_names) table_.names = NameIds(seed_);
+    if (!keep_names) {
+      table_.names = NameIds(seed_);
+      std::vector<Id>().swap(table_.first_dependency);
+    }
     schemes_of_name_ = scheme_names_.inverted(name_count);
     units_of_name_ = table_.left.inverted(name_count);
     std::vector<char> in_k0(name_count, 0);
     close_linear(table_.left, table_.right, units_of_name_, in_k0);
-    in_k0_ = in_k0;
+    in_k0_ = std::move(in_k0);
     free_.assign(name_count, 0);
     derivable_.assign(name_count, 0);
     for (Id name = 0; name < name_count; ++name) {
@@ -211,10 +217,13 @@ class PreservationEngine {
       for (Id name : scheme_names_[scheme]) scheme_derivable_[scheme] += derivable_[name];
     }
     proven_.assign(table_.right.value_count(), kOpen);
+    // The search order first: its graph, the largest of the scratch data,
+    // is gone before the rows below are built.
+    build_search_order();
     build_classes();
+    std::vector<char>().swap(in_k0_);  // free_ says all that is needed of it now
     build_groups();
     build_rules();
-    build_search_order();
     name_state_.resize(name_count);
     scheme_state_.resize(scheme_names_.size());
     rule_cursor_.resize(table_.unit_count());
@@ -275,14 +284,11 @@ class PreservationEngine {
     }
     units_watching_class_ = watched.inverted(class_count);
 
-    // Each sub-scheme's names once more, ordered by class, so that the names
-    // of S in class c are one contiguous range.
-    scheme_by_class_ = scheme_names_;
+    // Each sub-scheme's names from now on ordered by class, so that the
+    // names of S in class c are one contiguous range.
     for (Id scheme = 0; scheme < scheme_names_.size(); ++scheme) {
-      auto row = scheme_by_class_.mutable_row(scheme);
-      std::sort(row.begin(), row.end(), [&](Id a, Id b) {
-        return std::pair(class_of_[a], a) < std::pair(class_of_[b], b);
-      });
+      auto row = scheme_names_.mutable_row(scheme);
+      std::sort(row.begin(), row.end(), [&](Id a, Id b) { return in_class_order(a, b); });
     }
   }
 
@@ -384,7 +390,6 @@ class PreservationEngine {
       watched.end_row();
     }
     rules_watching_name_ = watched.inverted(name_count_);
-    learned_watching_.assign(name_count_, kNoId);
   }
 
   Id rarest_unfree(std::span<const Id> left) const {
@@ -435,9 +440,15 @@ class PreservationEngine {
               [&](Id a, Id b) { return std::pair(key[a], a) < std::pair(key[b], b); });
   }
 
+  // By class, then by id; the names in K0 (class kNoId) last.
+  bool in_class_order(Id a, Id b) const {
+    return std::pair(class_of_[a], a) < std::pair(class_of_[b], b);
+  }
+
   bool scheme_holds(Id scheme, Id name) const {
     const auto row = scheme_names_[scheme];
-    return std::binary_search(row.begin(), row.end(), name);
+    return std::binary_search(row.begin(), row.end(), name,
+                              [&](Id a, Id b) { return in_class_order(a, b); });
   }
 
   // ---- Certificates --------------------------------------------------------
@@ -456,7 +467,7 @@ class PreservationEngine {
       } else if (schemes_of_name_[name].empty()) {
         state = kLost;  // only sub-schemes add names to R
         all_possible = false;
-      } else if (in_k0_[name] || left.empty()) {
+      } else if (free_[name] || left.empty()) {
         state = kProven;  // {} -> name is enforced by a sub-scheme that holds it
       } else {
         if (!covering_known) {
@@ -702,7 +713,7 @@ class PreservationEngine {
     ++work_.scheme_events;
     if (scheme_done(scheme)) return;
     if (class_id >= class_count_) return group_step(scheme, class_id - class_count_);
-    const auto members = scheme_by_class_[scheme];
+    const auto members = scheme_names_[scheme];
     auto first = std::lower_bound(members.begin(), members.end(), class_id,
                                   [&](Id name, Id c) { return class_of_[name] < c; });
     for (; first != members.end() && class_of_[*first] == class_id; ++first) {
@@ -801,7 +812,7 @@ class PreservationEngine {
   void implied_step(Id name) {
     ++work_.implied_steps;
     for (Id rule : rules_watching_name_[name]) watch_rule(rule, 0);
-    for (Id rule = learned_watching_[name]; rule != kNoId;
+    for (Id rule = learned_watching_.empty() ? kNoId : learned_watching_[name]; rule != kNoId;
          rule = learned_next_[rule - table_.unit_count()])
       watch_rule(rule, 0);
     for (Id entry = name_state_.get(name).rule_waiting; entry != kNoId;) {
@@ -914,9 +925,11 @@ class PreservationEngine {
     }
   }
 
-  // Adds the rule left -> right (left sorted) unless it is known or the
-  // budget is spent.
+  // Adds the rule left -> right unless it is known or the budget is spent.
   void add_rule(std::vector<Id> left, std::vector<Id> right) {
+    // Sorted, so that a rule found again in another order hashes the same.
+    std::sort(left.begin(), left.end());
+    std::sort(right.begin(), right.end());
     const std::size_t size = left.size() + right.size();
     if (size > learned_ids_left_) {
       learned_ids_left_ = 0;
@@ -933,6 +946,7 @@ class PreservationEngine {
     const Id watch = rarest_unfree(left);
     learned_left_.push_sorted_row(left);
     learned_right_.push_sorted_row(right);
+    if (learned_watching_.empty()) learned_watching_.assign(name_count_, kNoId);
     learned_next_.push_back(learned_watching_[watch]);
     learned_watching_[watch] = rule;
     rule_cursor_.resize(rule_count());
@@ -951,11 +965,10 @@ class PreservationEngine {
   const EngineLimits limits_;
   EngineWork& work_;
   std::size_t name_count_ = 0;
-  Rows scheme_names_;     // sub-scheme -> name ids, ascending
-  Rows scheme_by_class_;  // sub-scheme -> name ids, grouped by class
-  Rows schemes_of_name_;  // name -> sub-schemes that hold it
-  Rows units_of_name_;    // name -> units whose left side holds it
-  std::vector<char> in_k0_;
+  Rows scheme_names_;        // sub-scheme -> name ids, by class from build_classes() on
+  Rows schemes_of_name_;     // name -> sub-schemes that hold it
+  Rows units_of_name_;       // name -> units whose left side holds it
+  std::vector<char> in_k0_;  // until the classes are built
   std::vector<char> free_;
   std::vector<char> derivable_;
   std::vector<Id> scheme_derivable_;  // sub-scheme -> its derivable names
@@ -977,7 +990,8 @@ class PreservationEngine {
   std::vector<char> proven_;  // parallel to the values of table_.right
   Rows learned_left_;         // learned rule - unit count -> its left side
   Rows learned_right_;
-  std::vector<Id> learned_watching_;  // name -> first learned rule watching it
+  // name -> first learned rule watching it; empty until a rule is learned
+  std::vector<Id> learned_watching_;
   std::vector<Id> learned_next_;      // learned rule -> next rule watching its name
   std::size_t learning_left_ = 0;     // tracing steps
   std::size_t learned_ids_left_ = 0;  // ids of learned rules
