@@ -1,6 +1,7 @@
 #include "attributes/attribute_set.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <limits>
 #include <new>
@@ -10,25 +11,37 @@
 
 namespace fdpreserve {
 
-// The allocation of a set: this header, then name_capacity + 1 offsets, then
-// byte_capacity bytes. Name i is bytes [offsets[i], offsets[i + 1]).
+// The allocation of a set: this header, then byte_capacity bytes, then, at
+// the next multiple of four bytes, the offsets. Name i is bytes
+// [offsets[i], offsets[i + 1]). The room for offsets is not stored: every
+// block has room for the power of two at or above the names it was made
+// for, so a block of `count` names always has room for bit_ceil(count).
+// An 8-byte header keeps a set of one short name in a 32-byte chunk of the
+// allocator, where a third word would take it to 48.
 struct AttributeSet::Block {
   std::uint32_t count;
-  std::uint32_t name_capacity;
   std::uint32_t byte_capacity;
 
-  std::uint32_t* offsets() { return reinterpret_cast<std::uint32_t*>(this + 1); }
-  const std::uint32_t* offsets() const { return reinterpret_cast<const std::uint32_t*>(this + 1); }
-  char* bytes() { return reinterpret_cast<char*>(offsets() + name_capacity + 1); }
-  const char* bytes() const { return reinterpret_cast<const char*>(offsets() + name_capacity + 1); }
+  char* bytes() { return reinterpret_cast<char*>(this + 1); }
+  const char* bytes() const { return reinterpret_cast<const char*>(this + 1); }
+  std::uint32_t* offsets() {
+    return reinterpret_cast<std::uint32_t*>(bytes() + padded(byte_capacity));
+  }
+  const std::uint32_t* offsets() const {
+    return reinterpret_cast<const std::uint32_t*>(bytes() + padded(byte_capacity));
+  }
   std::uint32_t byte_size() const { return offsets()[count]; }
+  std::size_t name_capacity() const { return std::bit_ceil(std::max<std::size_t>(count, 1)); }
+
+  static std::size_t padded(std::size_t bytes) { return (bytes + 3) & ~std::size_t{3}; }
 
   static Block* allocate(std::size_t names, std::size_t bytes) {
     constexpr std::size_t kMax = std::numeric_limits<std::uint32_t>::max();
     if (names >= kMax || bytes > kMax) throw std::bad_alloc();
-    void* memory = ::operator new(sizeof(Block) + (names + 1) * sizeof(std::uint32_t) + bytes);
-    Block* block =
-        new (memory) Block{0, static_cast<std::uint32_t>(names), static_cast<std::uint32_t>(bytes)};
+    const std::size_t room = std::bit_ceil(std::max<std::size_t>(names, 1));
+    void* memory =
+        ::operator new(sizeof(Block) + padded(bytes) + (room + 1) * sizeof(std::uint32_t));
+    Block* block = new (memory) Block{0, static_cast<std::uint32_t>(bytes)};
     block->offsets()[0] = 0;
     return block;
   }
@@ -163,7 +176,7 @@ bool AttributeSet::insert(std::string_view name) {
   const std::uint32_t index = static_cast<std::uint32_t>(place - begin());
   const std::uint32_t count = static_cast<std::uint32_t>(size());
   const std::size_t bytes = block_ == nullptr ? 0 : block_->byte_size();
-  if (block_ == nullptr || count == block_->name_capacity ||
+  if (block_ == nullptr || count == block_->name_capacity() ||
       bytes + name.size() > block_->byte_capacity) {
     // Doubling both capacities keeps a run of inserts amortised constant
     // apart from the move of the names after each.
@@ -254,7 +267,7 @@ AttributeSet AttributeSetBuilder::merged(AttributeSet set,
   for (; held_name != set.end(); ++held_name) block->append(*held_name);
   for (; next < names.size(); ++next) block->append(names[next]);
   if (block->count == held.count) return set;
-  if (4 * block->count < 3 * block->name_capacity) return AttributeSet(result);
+  if (4 * block->count < 3 * (held.count + names.size())) return AttributeSet(result);
   return result;
 }
 
