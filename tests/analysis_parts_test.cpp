@@ -111,6 +111,15 @@ TEST(KeyMap, GrowsAndClearsWhatItUsed) {
   map.clear();
   EXPECT_EQ(map.size(), 0u);
   EXPECT_EQ(map.find(3ull << 32 | 7), kNoId);
+
+  KeySet set(0x9E3779B97F4A7C15ull, 2);
+  for (std::uint64_t key = 0; key < 5000; ++key) ASSERT_TRUE(set.insert(key << 32 | 7));
+  EXPECT_GT(set.capacity(), 5000u);
+  EXPECT_FALSE(set.insert(3ull << 32 | 7));
+  EXPECT_TRUE(set.contains(4999ull << 32 | 7));
+  EXPECT_FALSE(set.contains(5000ull << 32 | 7));
+  set.clear();
+  EXPECT_FALSE(set.contains(3ull << 32 | 7));
 }
 
 TEST(StampedArray, ForgetsEverythingWhenTheEpochWraps) {
@@ -126,6 +135,23 @@ TEST(StampedArray, ForgetsEverythingWhenTheEpochWraps) {
   EXPECT_EQ(epoch.now(), 1u);
   EXPECT_FALSE(values.has(2));
   EXPECT_EQ(values.get(2), 7u);
+}
+
+TEST(StampedRecords, ForgetEverythingWhenTheEpochWraps) {
+  struct Record {
+    Id value = 7;
+    bool marked = false;
+  };
+  Epoch epoch(std::numeric_limits<Id>::max());
+  StampedRecords<Record> records(epoch);
+  records.resize(3);
+  records.at(1) = {42, true};
+  EXPECT_EQ(records.get(1).value, 42u);
+  EXPECT_EQ(records.get(2).value, 7u);
+  epoch.advance();  // wraps to 1: the record from before is void
+  EXPECT_EQ(records.get(1).value, 7u);
+  EXPECT_FALSE(records.get(1).marked);
+  EXPECT_FALSE(records.at(1).marked);
 }
 
 }  // namespace

@@ -53,6 +53,7 @@ namespace {
 using analysis::Epoch;
 using analysis::Id;
 using analysis::KeyMap;
+using analysis::KeySet;
 using analysis::kNoId;
 using analysis::Rows;
 using analysis::StampedArray;
@@ -349,9 +350,7 @@ class Explainer {
   // in it that R lacks to added_; its event joins the queue. False when the
   // closure held it already.
   bool enter_class(Id scheme, Id klass) {
-    bool created = false;
-    held_.find_or_insert(pair_key(scheme, klass), 1, created);
-    if (!created) return false;
+    if (!held_.insert(pair_key(scheme, klass))) return false;
     const auto row = scheme_by_class_[scheme];
     auto member = std::lower_bound(row.begin(), row.end(), klass,
                                    [&](Id name, Id value) { return class_of_[name] < value; });
@@ -371,7 +370,7 @@ class Explainer {
     bool fresh = false;
     Id& position = progress_.find_or_insert(pair_key(scheme, unit), 0, fresh);
     Id next = position;
-    while (next < left.size() && held_.find(pair_key(scheme, left[next])) != kNoId) ++next;
+    while (next < left.size() && held_.contains(pair_key(scheme, left[next]))) ++next;
     position = next;
     if (next < left.size()) {
       bool created = false;
@@ -476,7 +475,7 @@ class Explainer {
   std::size_t kept_size_ = 0;
   StampedArray<char> opened_{epoch_, 0};  // handed its reached heavy names
   // Per search, keyed by (sub-scheme, class) or (sub-scheme, unit).
-  KeyMap held_;      // the classes in the closure of a sub-scheme
+  KeySet held_;      // the classes in the closure of a sub-scheme
   KeyMap progress_;  // the position a left side watches
   KeyMap watches_;   // the first of the left sides that watch a class
   struct Watch {

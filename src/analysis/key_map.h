@@ -14,34 +14,39 @@
 
 namespace fdpreserve::analysis {
 
-class KeyMap {
+// With kValues false, a set: no slot pays for a value it never holds.
+template <bool kValues>
+class BasicKeyMap {
  public:
   // `multiplier` (made odd) comes from the run's seed, so that no input can
   // line its keys up on one probe sequence; `capacity` is a power of two.
-  explicit KeyMap(std::uint64_t multiplier, std::size_t capacity = 1024)
+  explicit BasicKeyMap(std::uint64_t multiplier, std::size_t capacity = 1024)
       : multiplier_(multiplier | 1) {
     rehash(capacity < 2 ? 2 : std::bit_ceil(capacity));
   }
 
   // The value of `key`, created as `initial` when absent; `created` tells.
   // The table stays at most three quarters full.
-  Id& find_or_insert(std::uint64_t key, Id initial, bool& created) {
-    if (4 * (used_.size() + 1) > 3 * keys_.size()) rehash(2 * keys_.size());
-    const std::size_t slot = probe(key);
-    created = keys_[slot] != key;
-    if (created) {
-      keys_[slot] = key;
-      values_[slot] = initial;
-      used_.push_back(static_cast<Id>(slot));
-    }
+  Id& find_or_insert(std::uint64_t key, Id initial, bool& created) requires kValues {
+    const std::size_t slot = insert_slot(key, created);
+    if (created) values_[slot] = initial;
     return values_[slot];
   }
 
   // The value of `key`, or kNoId when absent.
-  Id find(std::uint64_t key) const {
+  Id find(std::uint64_t key) const requires kValues {
     const std::size_t slot = probe(key);
     return keys_[slot] == key ? values_[slot] : kNoId;
   }
+
+  // True when the key was new.
+  bool insert(std::uint64_t key) requires(!kValues) {
+    bool created;
+    insert_slot(key, created);
+    return created;
+  }
+
+  bool contains(std::uint64_t key) const { return keys_[probe(key)] == key; }
 
   void clear() {
     for (Id slot : used_) keys_[slot] = kEmpty;
@@ -53,6 +58,17 @@ class KeyMap {
 
  private:
   static constexpr std::uint64_t kEmpty = std::numeric_limits<std::uint64_t>::max();
+
+  std::size_t insert_slot(std::uint64_t key, bool& created) {
+    if (4 * (used_.size() + 1) > 3 * keys_.size()) rehash(2 * keys_.size());
+    const std::size_t slot = probe(key);
+    created = keys_[slot] != key;
+    if (created) {
+      keys_[slot] = key;
+      used_.push_back(static_cast<Id>(slot));
+    }
+    return slot;
+  }
 
   std::size_t probe(std::uint64_t key) const {
     const std::size_t mask = keys_.size() - 1;
@@ -66,25 +82,32 @@ class KeyMap {
   void rehash(std::size_t capacity) {
     shift_ = 64 - std::countr_zero(capacity);
     std::vector<std::uint64_t> old_keys(capacity, kEmpty);
-    std::vector<Id> old_values(capacity);
     old_keys.swap(keys_);
-    old_values.swap(values_);
+    std::vector<Id> old_values;
+    if constexpr (kValues) {
+      old_values.resize(capacity);
+      old_values.swap(values_);
+    }
     std::vector<Id> old_used;
     old_used.swap(used_);
+    used_.reserve(old_used.size());
     for (Id slot : old_used) {
       const std::size_t place = probe(old_keys[slot]);
       keys_[place] = old_keys[slot];
-      values_[place] = old_values[slot];
+      if constexpr (kValues) values_[place] = old_values[slot];
       used_.push_back(static_cast<Id>(place));
     }
   }
 
   std::uint64_t multiplier_;
   std::vector<std::uint64_t> keys_;
-  std::vector<Id> values_;
-  std::vector<Id> used_;  // slots in use; capacities stay below 2^32
+  std::vector<Id> values_;  // empty in a set
+  std::vector<Id> used_;    // slots in use; capacities stay below 2^32
   int shift_ = 64;
 };
+
+using KeyMap = BasicKeyMap<true>;
+using KeySet = BasicKeyMap<false>;
 
 }  // namespace fdpreserve::analysis
 

@@ -691,19 +691,17 @@ class PreservationEngine {
 
   void enter(Id scheme, Id class_id) {
     const Id group = class_id < class_count_ ? owner_[class_id] : kNoId;
-    if (group != kNoId && entered_.find(key(scheme, group_event(group))) != kNoId) return;
-    bool created;
-    entered_.find_or_insert(key(scheme, class_id), 0, created);
-    if (created) events_.emplace_back(scheme, class_id);
+    if (group != kNoId && entered_.contains(key(scheme, group_event(group)))) return;
+    if (entered_.insert(key(scheme, class_id))) events_.emplace_back(scheme, class_id);
   }
 
   // Events and closure entries number the groups after the classes.
   Id group_event(Id group) const { return class_count_ + group; }
 
   bool in_closure(Id scheme, Id class_id) const {
-    if (entered_.find(key(scheme, class_id)) != kNoId) return true;
+    if (entered_.contains(key(scheme, class_id))) return true;
     const Id group = owner_[class_id];
-    return group != kNoId && entered_.find(key(scheme, group_event(group))) != kNoId;
+    return group != kNoId && entered_.contains(key(scheme, group_event(group)));
   }
 
   // Class c entered the closure of S: its names of S enter R, and the left
@@ -938,9 +936,7 @@ class PreservationEngine {
     const std::uint64_t left_hash = ids_hash(left);
     std::uint64_t rule_hash = left_hash ^ std::rotl(ids_hash(right), 1);
     if (rule_hash == kNoRuleHash) rule_hash = 0;  // the map's empty key
-    bool created;
-    known_rules_.find_or_insert(rule_hash, 0, created);
-    if (!created) return;
+    if (!known_rules_.insert(rule_hash)) return;
     learned_ids_left_ -= size;
     const Id rule = static_cast<Id>(rule_count());
     const Id watch = rarest_unfree(left);
@@ -996,7 +992,7 @@ class PreservationEngine {
   std::size_t learning_left_ = 0;     // tracing steps
   std::size_t learned_ids_left_ = 0;  // ids of learned rules
   static constexpr std::uint64_t kNoRuleHash = ~std::uint64_t{0};
-  KeyMap known_rules_;          // hashes of the learned rules, so none is learned twice
+  KeySet known_rules_;          // hashes of the learned rules, so none is learned twice
   std::vector<Id> unit_reach_;  // unit -> its kept final R, or kNoId
   std::vector<std::vector<Id>> kept_reaches_;
   std::size_t kept_ids_left_ = 0;
@@ -1005,7 +1001,7 @@ class PreservationEngine {
   // One search: valid where stamped with the current epoch, or cleared at
   // its start by what it used.
   Epoch epoch_;
-  KeyMap entered_;  // (S, class) in the closure of S
+  KeySet entered_;  // (S, class) in the closure of S
   KeyMap cursor_;   // (S, unit) -> position its watch waits at
   KeyMap waiting_;  // (S, class) -> first waiting_pool_ entry waiting on it
   struct Waiting {
