@@ -242,6 +242,9 @@ class PreservationEngine {
     const Id class_count = name_classes(table_.left, table_.right, name_count_, in_k0_, class_of_);
     class_count_ = class_count;
 
+    // Rows of known sizes get their room at once (here and below).
+    class_left_.reserve(table_.unit_count(), table_.left.value_count());
+    class_right_.reserve(table_.unit_count(), table_.right.value_count());
     std::vector<Id> uses(class_count, 0);
     for (Id unit = 0; unit < table_.unit_count(); ++unit) {
       for (Id name : table_.left[unit]) {
@@ -278,6 +281,7 @@ class PreservationEngine {
     }
     // Only units with a left side outside K0 watch a class.
     Rows watched;
+    watched.reserve(table_.unit_count(), table_.unit_count());
     for (Id unit = 0; unit < table_.unit_count(); ++unit) {
       if (!class_left_[unit].empty()) watched.push(class_left_[unit].front());
       watched.end_row();
@@ -369,6 +373,7 @@ class PreservationEngine {
     }
     // Units outside a group that watch one of its classes.
     Rows watching;
+    watching.reserve(unit_count, unit_count);
     for (Id unit = 0; unit < unit_count; ++unit) {
       if (!class_left_[unit].empty()) {
         const Id group = owner_[class_left_[unit].front()];
@@ -384,6 +389,7 @@ class PreservationEngine {
   // that is not free; a left side of free names only derives free names.
   void build_rules() {
     Rows watched;
+    watched.reserve(table_.unit_count(), table_.unit_count());
     for (Id unit = 0; unit < table_.unit_count(); ++unit) {
       const Id name = rarest_unfree(table_.left[unit]);
       if (name != kNoId) watched.push(name);
@@ -408,6 +414,7 @@ class PreservationEngine {
     const std::size_t name_count = name_count_;
     const std::size_t unit_count = table_.unit_count();
     Rows graph;
+    graph.reserve(name_count + unit_count, table_.left.value_count() + table_.right.value_count());
     for (Id name = 0; name < name_count; ++name) {
       for (Id unit : units_of_name_[name]) graph.push(static_cast<Id>(name_count + unit));
       graph.end_row();
