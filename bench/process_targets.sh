@@ -2,11 +2,13 @@
 # Whole-process timings of the built tool with hyperfine: against the literal
 # engine on every family at the size where that one needs about 10 s, the
 # growth of every family from 128 KB to 512 KB of input with the peak memory
-# at 512 KB, and three large inputs against
+# at 512 KB, the peak memory of every family at 8 MB and of the two tiny
+# families at 32 MB, and three large inputs against
 # the read-and-echo floor, with their peak memory. Prints
 # Markdown tables; with the argument "floor", only the runs against the
-# floor. Needs hyperfine and GNU time; run bench/run.sh (or any build of the
-# default preset with benchmarks) first.
+# floor, with "memory", only the peak memory. Needs hyperfine and GNU time;
+# run bench/run.sh (or any build of the default preset with benchmarks)
+# first.
 set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")/.."
 bin=build/default
@@ -22,6 +24,37 @@ time_it() {  # runs command... -> median seconds
   hyperfine -N --style none --warmup 1 --runs "$runs" --export-json "$json" "$*" >/dev/null
   median "$json"
 }
+
+families="ring broken_ring skip_chain random wide hub multi_ring pair_ring split_chain far_chain hash_flood tiny_pairs tiny_cross"
+
+peak_rss() {  # command... -> peak resident memory in KB
+  /usr/bin/time -f %M "$@" 2>&1 >/dev/null | tail -1
+}
+
+# Peak memory of whole runs, with the warnings and without, against the
+# limit of 8 times the input plus 20 MB: every family at 8 MB, and the two
+# families of tiny sub-schemes and dependencies at 32 MB, where the cost of
+# each set, name and dependency outweighs the 20 MB.
+memory_table() {
+  echo "| family | size | peak RSS | with -q | limit | peak / limit |"
+  echo "|---|---:|---:|---:|---:|---:|"
+  local spec family size input rss quiet bytes
+  for spec in $(for f in $families; do echo "$f:8192KB"; done) tiny_pairs:32768KB tiny_cross:32768KB; do
+    family=${spec%:*} size=${spec#*:}
+    input=$work/memory.txt
+    "$bin/fdpreserve_generate" "$family" "$size" "$input"
+    rss=$(peak_rss "$bin/fdpreserve" "$input" "$work/memory.report")
+    quiet=$(peak_rss "$bin/fdpreserve" -q "$input" "$work/memory.report")
+    bytes=$(stat -c %s "$input")
+    python3 -c "import sys; r,q,n=int(sys.argv[3])*1024,int(sys.argv[4])*1024,int(sys.argv[5]); l=8*n+20e6; print(f'| {sys.argv[1]} | {n/1e6:.1f} MB | {r/1e6:.1f} MB | {q/1e6:.1f} MB | {l/1e6:.1f} MB | {max(r,q)/l:.2f} |')" \
+      "$family" "$size" "$rss" "$quiet" "$bytes"
+  done
+}
+
+if [[ ${1:-} == memory ]]; then
+  memory_table
+  exit 0
+fi
 
 if [[ ${1:-} != floor ]]; then
 echo "| family | size | literal engine (s) | fdpreserve | speed-up |"
@@ -41,18 +74,20 @@ done
 echo
 echo "| family | 128 KB (ms) | 256 KB (ms) | 512 KB (ms) | 256/128 | 512/256 | peak RSS at 512 KB | limit |"
 echo "|---|---:|---:|---:|---:|---:|---:|---:|"
-for family in ring broken_ring skip_chain random wide hub multi_ring pair_ring split_chain far_chain hash_flood; do
+for family in $families; do
   times=()
   for size in 128 256 512; do
     "$bin/fdpreserve_generate" "$family" "${size}KB" "$work/scale.txt"
     times+=("$(time_it 10 "$bin/fdpreserve" "$work/scale.txt" "$work/scale.report")")
   done
-  rss_kb=$(/usr/bin/time -f %M "$bin/fdpreserve" "$work/scale.txt" "$work/scale.report" 2>&1 >/dev/null | tail -1)
+  rss_kb=$(peak_rss "$bin/fdpreserve" "$work/scale.txt" "$work/scale.report")
   bytes=$(stat -c %s "$work/scale.txt")
   python3 -c "import sys; a,b,c=map(float,sys.argv[2:5]); rss=int(sys.argv[5])*1024; n=int(sys.argv[6]); print(f'| {sys.argv[1]} | {a*1e3:.1f} | {b*1e3:.1f} | {c*1e3:.1f} | {b/a:.2f} | {c/b:.2f} | {rss/1e6:.1f} MB | {(8*n+20e6)/1e6:.1f} MB |')" \
     "$family" "${times[@]}" "$rss_kb" "$bytes"
 done
 
+echo
+memory_table
 echo
 fi
 
