@@ -145,6 +145,7 @@ class PreservationEngine {
     for (Id unit = 0; unit < table_.unit_count(); ++unit) {
       if (!certify(unit)) return false;
     }
+    order_schemes_by_class();
     for (Id unit : search_order_) {
       if (has_open(unit) && !search(unit)) return false;
     }
@@ -153,6 +154,7 @@ class PreservationEngine {
 
   std::vector<bool> verdicts(const DependencyTable& table) {
     for (Id unit = 0; unit < table_.unit_count(); ++unit) certify(unit);
+    order_schemes_by_class();
     for (Id unit : search_order_) {
       if (has_open(unit)) search(unit);
     }
@@ -287,12 +289,16 @@ class PreservationEngine {
       watched.end_row();
     }
     units_watching_class_ = watched.inverted(class_count);
+  }
 
-    // Each sub-scheme's names from now on ordered by class, so that the
-    // names of S in class c are one contiguous range.
+  // The certificates look names up in each sub-scheme by id; the searches
+  // after them want the names of S in class c as one contiguous range.
+  void order_schemes_by_class() {
     for (Id scheme = 0; scheme < scheme_names_.size(); ++scheme) {
       auto row = scheme_names_.mutable_row(scheme);
-      std::sort(row.begin(), row.end(), [&](Id a, Id b) { return in_class_order(a, b); });
+      std::sort(row.begin(), row.end(), [&](Id a, Id b) {
+        return std::pair(class_of_[a], a) < std::pair(class_of_[b], b);
+      });
     }
   }
 
@@ -447,15 +453,10 @@ class PreservationEngine {
               [&](Id a, Id b) { return std::pair(key[a], a) < std::pair(key[b], b); });
   }
 
-  // By class, then by id; the names in K0 (class kNoId) last.
-  bool in_class_order(Id a, Id b) const {
-    return std::pair(class_of_[a], a) < std::pair(class_of_[b], b);
-  }
-
+  // Only before order_schemes_by_class().
   bool scheme_holds(Id scheme, Id name) const {
     const auto row = scheme_names_[scheme];
-    return std::binary_search(row.begin(), row.end(), name,
-                              [&](Id a, Id b) { return in_class_order(a, b); });
+    return std::binary_search(row.begin(), row.end(), name);
   }
 
   // ---- Certificates --------------------------------------------------------
@@ -968,7 +969,8 @@ class PreservationEngine {
   const EngineLimits limits_;
   EngineWork& work_;
   std::size_t name_count_ = 0;
-  Rows scheme_names_;        // sub-scheme -> name ids, by class from build_classes() on
+  // sub-scheme -> name ids, ascending, then by class for the searches
+  Rows scheme_names_;
   Rows schemes_of_name_;     // name -> sub-schemes that hold it
   Rows units_of_name_;       // name -> units whose left side holds it
   std::vector<char> in_k0_;  // until the classes are built
