@@ -79,6 +79,12 @@ BENCHMARK_CAPTURE(BM_Engine, far_chain, far_chain)->Apply([](auto* b) { attack_s
 BENCHMARK_CAPTURE(BM_Engine, hash_flood, hash_flood)->Apply([](auto* b) {
   attack_sizes(b, 16000);
 });
+BENCHMARK_CAPTURE(BM_Engine, tiny_pairs, tiny_pairs)->Apply([](auto* b) {
+  attack_sizes(b, 16000);
+});
+BENCHMARK_CAPTURE(BM_Engine, tiny_cross, tiny_cross)->Apply([](auto* b) {
+  attack_sizes(b, 12000);
+});
 BENCHMARK_CAPTURE(BM_Reference, hub, hub)->Apply(reference_sizes);
 BENCHMARK_CAPTURE(BM_Reference, multi_ring, multi_ring)->Apply(reference_sizes);
 BENCHMARK_CAPTURE(BM_Reference, pair_ring, pair_ring)->Apply(reference_sizes);
