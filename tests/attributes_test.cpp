@@ -114,9 +114,12 @@ TEST(ParseAttributeList, ListsAroundTheShortListLimitKeepEveryName) {
 }
 
 TEST(ParseAttributeList, LaterBatchesMergeIntoTheNamesOfEarlierOnes) {
-  // Fields go into the set in sorted batches of at least 4096. Each layout
-  // makes a later batch hold names before, between, after and equal to the
-  // names already merged, around the batch size.
+  // Fields go into the set in sorted batches of at least 4096, or of as
+  // many fields as the text read so far has bytes for 24 per field. Each
+  // layout makes a later batch hold names before, between, after and equal
+  // to the names already merged, around the batch size; long names make one
+  // batch of the whole line, and long names followed by short ones are held
+  // in one batch until the short ones catch up with the bytes.
   struct Layout {
     const char* what;
     std::string (*name)(int i, int count);
@@ -128,6 +131,11 @@ TEST(ParseAttributeList, LaterBatchesMergeIntoTheNamesOfEarlierOnes) {
       {"repeating the first batch", [](int i, int) { return numbered('r', (i * 7919) % 4099); }},
       {"a few new names in each batch",
        [](int i, int) { return numbered('f', i % 4096 == 17 ? 5000 + i : i % 3000); }},
+      {"long names", [](int i, int) { return std::string(40, 'l') + numbered('-', 7 * i % 9001); }},
+      {"long names, then short ones",
+       [](int i, int count) {
+         return i >= count - count / 4 ? std::string(60, 'm') + numbered('-', i) : numbered('s', i);
+       }},
   };
   for (const Layout& layout : layouts) {
     for (int count : {4095, 4096, 4097, 8192, 8193, 12289, 40000}) {
@@ -200,6 +208,31 @@ TEST(SortUniqueNames, ManyNamesAfterALongSharedPrefix) {
   std::vector<std::string> names = {prefix};
   for (unsigned i = 0; i < 3000; ++i) names.push_back(prefix + std::to_string((i * 7919u) % 2000u));
   expect_sorted_unique(names);
+}
+
+TEST(SortUniqueNames, PrefixesSharedPartWayThroughAKeyStep) {
+  // More names than the insertion sort takes, sharing 1 to 15 bytes: the
+  // sort moves its keys past the shared bytes, but never past the end of a
+  // name, so some names end inside the shared part or hold NUL bytes where
+  // the others end.
+  using namespace std::string_literals;
+  const std::string start = "shared-prefix-";
+  for (std::size_t shared = 1; shared <= start.size() + 1; ++shared) {
+    SCOPED_TRACE(shared);
+    const std::string prefix = (start + "x").substr(0, shared);
+    std::vector<std::string> names;
+    for (unsigned i = 0; i < 40; ++i) {
+      names.push_back(prefix + std::to_string((i * 7u) % 23u));
+      names.push_back(prefix + std::string(i % 3, '\0'));
+    }
+    for (std::size_t cut = 0; cut <= shared; ++cut) names.push_back(prefix.substr(0, cut));
+    expect_sorted_unique(names);
+    // A name that ends where all the others go on with NUL bytes, which its
+    // key pads with.
+    std::vector<std::string> padded = {prefix};
+    for (unsigned i = 0; i < 40; ++i) padded.push_back(prefix + "\0\0"s + std::to_string(i % 29));
+    expect_sorted_unique(padded);
+  }
 }
 
 TEST(SortUniqueNames, EqualLongNamesTakeNoStack) {
