@@ -10,19 +10,7 @@
 #include <malloc.h>
 #endif
 
-#include <cstdio>
-#include <cstdlib>
 namespace fdpreserve::analysis {
-inline void trace_rss(const char* what) {
-  if (!std::getenv("FDP_TRACE")) return;
-  long pages = 0, rss = 0;
-  FILE* f = std::fopen("/proc/self/statm", "r");
-  if (std::fscanf(f, "%ld %ld", &pages, &rss) != 2) rss = 0;
-  std::fclose(f);
-  struct mallinfo2 mi = mallinfo2();
-  std::fprintf(stderr, "%s: rss %ld MB heap-in-use %zu MB free %zu MB\n", what,
-               rss * 4096 / 1000000, mi.uordblks / 1000000, mi.fordblks / 1000000);
-}
 
 // A drained container frees many small blocks spread over the heap, in its
 // own order rather than the order they were allocated in, so few of them
@@ -44,11 +32,7 @@ void drain_returning_memory(Container& container, Take take) {
   std::size_t taken = 0;
   container.drain([&](auto&& element) {
     take(std::move(element));
-    if (++taken % step == 0) {
-      trace_rss("before trim");
-      return_freed_memory();
-      trace_rss("after trim");
-    }
+    if (++taken % step == 0) return_freed_memory();
   });
   return_freed_memory();
 }
