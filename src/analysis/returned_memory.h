@@ -22,6 +22,18 @@ inline void return_freed_memory() {
 #endif
 }
 
+// From here on, large blocks (the engine's arrays) are mapped on their own
+// and unmapped when freed. glibc would otherwise carve them from the heap
+// once its adaptive threshold has risen past their size, as it does with
+// every large block freed (up to 32 MB): a freed array then stays in the
+// process as a hole that only smaller blocks can use. Setting the threshold
+// ends the adaptation.
+inline void map_large_blocks_apart() {
+#if defined(__GLIBC__)
+  mallopt(M_MMAP_THRESHOLD, 128 * 1024);
+#endif
+}
+
 // Drains `container` into `take`, returning the freed pages after every
 // eighth of it (at least every kStep elements apart), so that the memory
 // held never reaches the container's and the rows built from it together.
@@ -30,6 +42,7 @@ void drain_returning_memory(Container& container, Take take) {
   constexpr std::size_t kStep = 4096;
   const std::size_t step = std::max(container.size() / 8, kStep);
   std::size_t taken = 0;
+  map_large_blocks_apart();
   container.drain([&](auto&& element) {
     take(std::move(element));
     if (++taken % step == 0) return_freed_memory();
