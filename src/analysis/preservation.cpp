@@ -692,7 +692,7 @@ class PreservationEngine {
       if (derivable_[name] && heavy(name) && name_state_.get(name).reason != scheme) --open;
       if (open != 0 && class_of_[name] != kNoId) enter(scheme, class_of_[name]);
     }
-    if (next + 1 < schemes.size()) handing_.emplace_back(name, next + 1);
+    if (next + 1 < schemes.size()) handing_.emplace_back(name, static_cast<Id>(next + 1));
   }
 
   bool scheme_done(Id scheme) { return scheme_open(scheme) == 0; }
@@ -1019,8 +1019,8 @@ class PreservationEngine {
     Id next;      // entry
   };
   std::vector<Waiting> waiting_pool_;
-  std::vector<std::pair<Id, Id>> events_;           // (S, class) entered, in order
-  std::deque<std::pair<Id, std::size_t>> handing_;  // (name, next of its sub-schemes)
+  std::vector<std::pair<Id, Id>> events_;  // (S, class) entered, in order
+  std::deque<std::pair<Id, Id>> handing_;  // (name, next of its sub-schemes)
   struct NameState {
     bool reached = false;  // in R
     bool target = false;
