@@ -120,6 +120,12 @@ TEST(KeyMap, GrowsAndClearsWhatItUsed) {
   EXPECT_FALSE(set.contains(5000ull << 32 | 7));
   set.clear();
   EXPECT_FALSE(set.contains(3ull << 32 | 7));
+  // A few keys after the table grew large are listed and cleared by the list.
+  for (std::uint64_t key = 0; key < 10; ++key) ASSERT_TRUE(set.insert(key));
+  EXPECT_EQ(set.size(), 10u);
+  set.clear();
+  for (std::uint64_t key = 0; key < 10; ++key) EXPECT_FALSE(set.contains(key));
+  EXPECT_EQ(set.size(), 0u);
 }
 
 TEST(StampedArray, ForgetsEverythingWhenTheEpochWraps) {

@@ -1,9 +1,13 @@
 // An open addressing map from 64-bit keys to ids for the state of one
-// search: clear() costs the entries used since the last clear, not the
-// capacity, so no search pays for the size of the whole input.
+// search: clear() costs at most four times the entries used since the last
+// clear, not the capacity, so no search pays for the size of the whole
+// input. The slots used are listed while they are fewer than a quarter of
+// the table; past that, clear() sweeps the table, which then costs no more,
+// and the list costs at most a byte a slot.
 #ifndef FDPRESERVE_ANALYSIS_KEY_MAP_H_
 #define FDPRESERVE_ANALYSIS_KEY_MAP_H_
 
+#include <algorithm>
 #include <bit>
 #include <cstddef>
 #include <cstdint>
@@ -49,25 +53,41 @@ class BasicKeyMap {
   bool contains(std::uint64_t key) const { return keys_[probe(key)] == key; }
 
   void clear() {
-    for (Id slot : used_) keys_[slot] = kEmpty;
+    if (listed_) {
+      for (Id slot : used_) keys_[slot] = kEmpty;
+    } else {
+      std::fill(keys_.begin(), keys_.end(), kEmpty);
+    }
     used_.clear();
+    listed_ = true;
+    size_ = 0;
   }
 
-  std::size_t size() const { return used_.size(); }
+  std::size_t size() const { return size_; }
   std::size_t capacity() const { return keys_.size(); }
 
  private:
   static constexpr std::uint64_t kEmpty = std::numeric_limits<std::uint64_t>::max();
 
   std::size_t insert_slot(std::uint64_t key, bool& created) {
-    if (4 * (used_.size() + 1) > 3 * keys_.size()) rehash(2 * keys_.size());
+    if (4 * (size_ + 1) > 3 * keys_.size()) rehash(2 * keys_.size());
     const std::size_t slot = probe(key);
     created = keys_[slot] != key;
     if (created) {
       keys_[slot] = key;
-      used_.push_back(static_cast<Id>(slot));
+      ++size_;
+      note(slot);
     }
     return slot;
+  }
+
+  void note(std::size_t slot) {
+    if (!listed_) return;
+    if (4 * used_.size() < keys_.size()) {
+      used_.push_back(static_cast<Id>(slot));
+    } else {
+      listed_ = false;
+    }
   }
 
   std::size_t probe(std::uint64_t key) const {
@@ -88,21 +108,23 @@ class BasicKeyMap {
       old_values.resize(capacity);
       old_values.swap(values_);
     }
-    std::vector<Id> old_used;
-    old_used.swap(used_);
-    used_.reserve(old_used.size());
-    for (Id slot : old_used) {
+    used_.clear();
+    listed_ = true;
+    for (std::size_t slot = 0; slot < old_keys.size(); ++slot) {
+      if (old_keys[slot] == kEmpty) continue;
       const std::size_t place = probe(old_keys[slot]);
       keys_[place] = old_keys[slot];
       if constexpr (kValues) values_[place] = old_values[slot];
-      used_.push_back(static_cast<Id>(place));
+      note(place);
     }
   }
 
   std::uint64_t multiplier_;
   std::vector<std::uint64_t> keys_;
   std::vector<Id> values_;  // empty in a set
-  std::vector<Id> used_;    // slots in use; capacities stay below 2^32
+  std::vector<Id> used_;    // slots in use while listed_; capacities stay below 2^32
+  bool listed_ = true;
+  std::size_t size_ = 0;
   int shift_ = 64;
 };
 
