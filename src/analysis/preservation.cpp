@@ -135,8 +135,7 @@ class PreservationEngine {
         waiting_(seed_.k0 ^ seed_.k1, limits.map_capacity),
         name_state_(epoch_),
         scheme_state_(epoch_),
-        used_reach_(epoch_, 0),
-        rule_cursor_(epoch_, 0) {}
+        used_reach_(epoch_, 0) {}
 
  public:
   // Certificates for every unit first, so that the searches can use all
@@ -228,7 +227,6 @@ class PreservationEngine {
     build_rules();
     name_state_.resize(name_count);
     scheme_state_.resize(scheme_names_.size());
-    rule_cursor_.resize(table_.unit_count());
     std::size_t ids_in_input =
         table_.left.value_count() + table_.right.value_count() + scheme_names_.value_count();
     learning_left_ = limits_.learning_steps_per_id * ids_in_input;
@@ -822,8 +820,8 @@ class PreservationEngine {
          rule = learned_next_[rule - table_.unit_count()])
       watch_rule(rule, 0);
     for (Id entry = name_state_.get(name).rule_waiting; entry != kNoId;) {
-      const auto [rule, next] = rule_pool_[entry];
-      watch_rule(rule, rule_cursor_.get(rule) + 1);
+      const auto [rule, position, next] = rule_pool_[entry];
+      watch_rule(rule, position + 1);
       entry = next;
     }
   }
@@ -836,9 +834,8 @@ class PreservationEngine {
       if (!implied_held(left[i])) break;
     }
     if (i < left.size()) {
-      rule_cursor_.at(rule) = static_cast<Id>(i);
       Id& head = name_state_.at(left[i]).rule_waiting;
-      rule_pool_.emplace_back(rule, head);
+      rule_pool_.push_back({rule, static_cast<Id>(i), head});
       head = static_cast<Id>(rule_pool_.size() - 1);
       return;
     }
@@ -953,7 +950,6 @@ class PreservationEngine {
     if (learned_watching_.empty()) learned_watching_.assign(name_count_, kNoId);
     learned_next_.push_back(learned_watching_[watch]);
     learned_watching_[watch] = rule;
-    rule_cursor_.resize(rule_count());
     ++work_.learned_rules;
   }
 
@@ -1048,8 +1044,14 @@ class PreservationEngine {
   StampedArray<char> used_reach_;
   std::vector<Id> implied_queue_;        // names the rules derived
   std::vector<Id> other_implied_queue_;  // seeds and names the exact closure added
-  StampedArray<Id> rule_cursor_;
-  std::vector<std::pair<Id, Id>> rule_pool_;  // (rule, next entry)
+  // A rule waits in one entry at a time, at the position of its left side
+  // that it watches, until that name is implied.
+  struct RuleWaiting {
+    Id rule;
+    Id position;
+    Id next;  // entry
+  };
+  std::vector<RuleWaiting> rule_pool_;
 };
 
 }  // namespace
