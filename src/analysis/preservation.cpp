@@ -179,6 +179,9 @@ class PreservationEngine {
   }
 
  private:
+  // Below this many names the build's scratch data is small, and its freed
+  // blocks are reused by the searches.
+  static constexpr std::size_t kFewNames = 65536;
   static constexpr char kOpen = 0;
   static constexpr char kProven = 1;
   static constexpr char kLost = 2;
@@ -234,6 +237,7 @@ class PreservationEngine {
     kept_ids_left_ = limits_.kept_ids_per_id * ids_in_input;
     completion_steps_left_ = limits_.completion_steps_per_id * ids_in_input;
     unit_reach_.assign(table_.unit_count(), kNoId);
+    if (name_count >= kFewNames) return_freed_memory();  // the scratch data of the build
   }
 
   // Classes of names outside K0 that determine each other, and the units
