@@ -1,0 +1,75 @@
+// Single inserts into one AttributeSet, n names in random, ascending and
+// descending order: the cost per insert should grow like log n, whatever the
+// order. Also look-ups in the set that the random inserts built. The names
+// are 35 bytes, as in the tool's long-line benchmark input.
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "attributes/attribute_set.h"
+
+namespace fdpreserve {
+namespace {
+
+enum class Order { kRandom, kAscending, kDescending };
+
+std::vector<std::string> names(std::size_t count, Order order) {
+  std::vector<std::string> result(count);
+  char buffer[40];
+  for (std::size_t i = 0; i < count; ++i) {
+    std::snprintf(buffer, sizeof buffer, "attribute-name-%020llu",
+                  static_cast<unsigned long long>(i));
+    result[i] = buffer;
+  }
+  if (order == Order::kDescending) std::reverse(result.begin(), result.end());
+  if (order == Order::kRandom) std::shuffle(result.begin(), result.end(), std::mt19937_64(42));
+  return result;
+}
+
+void BM_SingleInserts(benchmark::State& state, Order order) {
+  const std::vector<std::string> input = names(static_cast<std::size_t>(state.range(0)), order);
+  for (auto _ : state) {
+    AttributeSet set;
+    for (const std::string& name : input) set.insert(name);
+    benchmark::DoNotOptimize(set);
+    state.PauseTiming();  // the free is not an insert
+    set = AttributeSet();
+    state.ResumeTiming();
+  }
+  state.counters["ns_per_insert"] = benchmark::Counter(
+      static_cast<double>(input.size()) * static_cast<double>(state.iterations()),
+      benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+
+void BM_Contains(benchmark::State& state) {
+  const std::vector<std::string> input =
+      names(static_cast<std::size_t>(state.range(0)), Order::kRandom);
+  AttributeSet set;
+  for (const std::string& name : input) set.insert(name);
+  std::size_t next = 0;
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(set.contains(input[next]));
+    next = next + 1 == input.size() ? 0 : next + 1;
+  }
+}
+
+void sizes(benchmark::internal::Benchmark* b) {
+  for (int n : {1000, 10000, 100000, 1000000}) b->Arg(n);
+  b->Unit(benchmark::kMillisecond);
+}
+
+BENCHMARK_CAPTURE(BM_SingleInserts, random, Order::kRandom)->Apply(sizes);
+BENCHMARK_CAPTURE(BM_SingleInserts, ascending, Order::kAscending)->Apply(sizes);
+BENCHMARK_CAPTURE(BM_SingleInserts, descending, Order::kDescending)->Apply(sizes);
+BENCHMARK(BM_Contains)->Apply(sizes)->Unit(benchmark::kNanosecond);
+
+}  // namespace
+}  // namespace fdpreserve
+
+BENCHMARK_MAIN();
