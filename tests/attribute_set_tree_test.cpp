@@ -57,12 +57,18 @@ std::string name_of(std::uint32_t i, std::size_t length) {
   return name.substr(0, std::max<std::size_t>(length, 4));
 }
 
-enum class Order { kAscending, kDescending, kScrambled };
+// kTreeThenAscending holds back the first name until the set is larger than
+// a leaf, so that it makes the set a tree, and then goes on in order.
+enum class Order { kAscending, kDescending, kScrambled, kTreeThenAscending };
 
 std::vector<std::uint32_t> order_of(std::uint32_t count, Order order) {
   std::vector<std::uint32_t> indices(count);
   for (std::uint32_t i = 0; i < count; ++i) indices[i] = i;
   if (order == Order::kDescending) std::reverse(indices.begin(), indices.end());
+  if (order == Order::kTreeThenAscending) {
+    std::rotate(indices.begin(), indices.begin() + 1,
+                indices.begin() + std::min<std::uint32_t>(count, kLeafNames + 2));
+  }
   if (order == Order::kScrambled) {
     std::uint32_t state = count;
     for (std::uint32_t i = count; i > 1; --i) {
@@ -97,7 +103,8 @@ TEST(AttributeSetTree, SizesAroundEveryLimitInEveryOrder) {
       {"names longer than a leaf", kLeafBytes + 1, {1, 2, kFanout + 1}},
   };
   for (const Row& row : rows) {
-    for (Order order : {Order::kAscending, Order::kDescending, Order::kScrambled}) {
+    for (Order order :
+         {Order::kAscending, Order::kDescending, Order::kScrambled, Order::kTreeThenAscending}) {
       for (std::uint32_t count : row.counts) {
         SCOPED_TRACE(std::string(row.what) + ", " + std::to_string(count) + " names, order " +
                      std::to_string(static_cast<int>(order)));
@@ -111,7 +118,7 @@ TEST(AttributeSetTree, SizesAroundEveryLimitInEveryOrder) {
           const std::string name = name_of(i, row.length);
           bytes += name.size();
           inside_a_large_set |= expected.upper_bound(name) != expected.end() &&
-                                !set_tree::fits_one_leaf(expected.size() + 1, bytes);
+                                (expected.size() + 1 > kLeafNames || bytes > kLeafBytes);
           ASSERT_TRUE(set.insert(name));
           expected.insert(name);
           ASSERT_FALSE(set.insert(name));
@@ -226,7 +233,11 @@ TEST(AttributeSetTree, SetOperationsAgreeBetweenPackedAndTreeSets) {
     }
     if (round % 5 == 1 && !x.names.empty()) {  // one a subset of the other
       y.names = x.names;
-      y.names.erase(std::next(y.names.begin(), static_cast<long>(source.next() % x.names.size())));
+      // Now and then the name missing from the subset is the last, past
+      // every name of the subset.
+      const std::size_t missing =
+          round % 10 == 1 ? x.names.size() - 1 : source.next() % x.names.size();
+      y.names.erase(std::next(y.names.begin(), static_cast<long>(missing)));
       AttributeSet subset;
       for (const std::string& name : y.names) subset.insert(name);
       y.set = std::move(subset);
@@ -287,6 +298,80 @@ TEST(AttributeSetTree, CopiesAreDeepAndPackedMovesAndSwapsTakeTheTree) {
   expect_same(small, expected);
   small = std::move(moved);
   EXPECT_EQ(small, AttributeSet({"x"}));
+}
+
+TEST(AttributeSetTree, AnInsertInsideALargeParsedSetConvertsItWhole) {
+  // The parser packs the set in one pass; the first insert inside it builds
+  // the tree from all of it at once, with as many leaves as index nodes
+  // around the fan-out and its square.
+  struct Row {
+    std::size_t length;
+    std::uint32_t count;
+  };
+  const Row rows[] = {{kLeafBytes / 2 + 1, kFanout - 1},
+                      {kLeafBytes / 2 + 1, kFanout},
+                      {kLeafBytes / 2 + 1, kFanout + 1},
+                      {kLeafBytes / 2 + 1, kFanout * kFanout},
+                      {kLeafBytes / 2 + 1, kFanout * kFanout + 1},
+                      {kLeafBytes + 1, kFanout + 1},
+                      {6, 40 * kFanout * kFanout}};
+  for (const Row& row : rows) {
+    SCOPED_TRACE(std::to_string(row.count) + " names of " + std::to_string(row.length) + " bytes");
+    Reference expected;
+    std::string text;
+    for (std::uint32_t i = 0; i < row.count; ++i) {
+      std::string name = name_of(2 * i + 1, row.length);
+      std::replace(name.begin(), name.end(), ',', ';');
+      text += name + ",";
+      expected.insert(name);
+    }
+    AttributeSet set = parse_attribute_list(text);
+    ASSERT_FALSE(is_tree(set));
+    NameSource source(row.count);
+    for (int i = 0; i < 200; ++i) {
+      const std::string name = source.name();
+      ASSERT_EQ(set.insert(name), expected.insert(name).second);
+    }
+    ASSERT_TRUE(is_tree(set));
+    expect_same(set, expected);
+  }
+}
+
+TEST(AttributeSetTree, SubsetAndIntersectionStopAtANamePastTheEnd) {
+  // The first set's names are all in the second but its last, which comes
+  // after every name of the second; the sizes do not tell.
+  for (std::uint32_t count : {3u, 3 * kLeafNames}) {
+    for (bool first_tree : {false, true}) {
+      for (bool second_tree : {false, true}) {
+        SCOPED_TRACE(std::to_string(count) + (first_tree ? " tree" : " packed") +
+                     (second_tree ? " in tree" : " in packed"));
+        const auto build = [](const std::vector<std::string>& names, bool tree) {
+          AttributeSet set;
+          // Descending inserts make a tree, ascending ones a packed set.
+          if (tree) {
+            for (auto name = names.rbegin(); name != names.rend(); ++name) set.insert(*name);
+          } else {
+            for (const std::string& name : names) set.insert(name);
+          }
+          return set;
+        };
+        std::vector<std::string> first;
+        std::vector<std::string> second;
+        for (std::uint32_t i = 0; i < count; ++i) {
+          second.push_back(name_of(i, 8));
+          if (i % 2 == 0) first.push_back(name_of(i, 8));
+        }
+        first.push_back(name_of(count, 8));
+        const AttributeSet a = build(first, first_tree);
+        const AttributeSet b = build(second, second_tree);
+        EXPECT_FALSE(is_subset(a, b));
+        first.pop_back();
+        const AttributeSet common = attribute_intersection(a, b);
+        EXPECT_EQ(std::vector<std::string>(common.begin(), common.end()), first);
+        EXPECT_TRUE(is_subset(common, b));
+      }
+    }
+  }
 }
 
 TEST(AttributeSetTree, TheParserMergesIntoATreeSet) {
