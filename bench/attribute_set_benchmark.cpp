@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <random>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -47,6 +48,24 @@ void BM_SingleInserts(benchmark::State& state, Order order) {
       benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
+// The same inserts into std::set<std::string>: the cost of a balanced tree
+// whose nodes lie all over memory, for scale.
+void BM_StdSetInserts(benchmark::State& state) {
+  const std::vector<std::string> input =
+      names(static_cast<std::size_t>(state.range(0)), Order::kRandom);
+  for (auto _ : state) {
+    std::set<std::string> set;
+    for (const std::string& name : input) set.insert(name);
+    benchmark::DoNotOptimize(set);
+    state.PauseTiming();
+    set.clear();
+    state.ResumeTiming();
+  }
+  state.counters["ns_per_insert"] = benchmark::Counter(
+      static_cast<double>(input.size()) * static_cast<double>(state.iterations()),
+      benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+
 void BM_Contains(benchmark::State& state) {
   const std::vector<std::string> input =
       names(static_cast<std::size_t>(state.range(0)), Order::kRandom);
@@ -67,6 +86,7 @@ void sizes(benchmark::internal::Benchmark* b) {
 BENCHMARK_CAPTURE(BM_SingleInserts, random, Order::kRandom)->Apply(sizes);
 BENCHMARK_CAPTURE(BM_SingleInserts, ascending, Order::kAscending)->Apply(sizes);
 BENCHMARK_CAPTURE(BM_SingleInserts, descending, Order::kDescending)->Apply(sizes);
+BENCHMARK(BM_StdSetInserts)->Apply(sizes);
 BENCHMARK(BM_Contains)->Apply(sizes)->Unit(benchmark::kNanosecond);
 
 }  // namespace
