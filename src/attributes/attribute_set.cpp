@@ -15,6 +15,7 @@ namespace fdpreserve {
 namespace {
 
 using Block = AttributeSet::Block;
+using internal::compare_names;
 
 std::size_t bytes_of(std::span<const std::string_view> names) {
   std::size_t total = 0;
@@ -149,18 +150,12 @@ AttributeSet::~AttributeSet() {
   }
 }
 
-std::size_t AttributeSet::size() const { return block_ == nullptr ? 0 : block_->count; }
-
-AttributeSet::const_iterator AttributeSet::begin() const {
-  if (block_ == nullptr) return {};
-  if (block_->is_tree()) return const_iterator(set_tree::first_leaf(*block_), false);
-  return const_iterator(block_->offsets(), block_->bytes());
+AttributeSet::const_iterator AttributeSet::tree_begin() const {
+  return const_iterator(set_tree::first_leaf(*block_), false);
 }
 
-AttributeSet::const_iterator AttributeSet::end() const {
-  if (block_ == nullptr) return {};
-  if (block_->is_tree()) return const_iterator(set_tree::last_leaf(*block_), true);
-  return const_iterator(block_->offsets() + block_->count, block_->bytes());
+AttributeSet::const_iterator AttributeSet::tree_end() const {
+  return const_iterator(set_tree::last_leaf(*block_), true);
 }
 
 bool AttributeSet::contains(std::string_view name) const {

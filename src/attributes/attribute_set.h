@@ -15,6 +15,8 @@
 #include <iterator>
 #include <string_view>
 
+#include "attributes/internal/packed_block.h"
+
 namespace fdpreserve {
 
 class AttributeSetBuilder;
@@ -44,8 +46,8 @@ class AttributeSetBuilder;
 class AttributeSet {
  public:
   // The allocations that hold the names; only the set's own functions see
-  // inside them.
-  struct Block;
+  // inside them, but for the inline walk of a packed set.
+  using Block = internal::PackedBlock;
   struct Leaf;
 
   // Walks the names in ascending order; each is a view into the set, valid
@@ -118,10 +120,18 @@ class AttributeSet {
   bool insert(std::string_view name);
   bool contains(std::string_view name) const;
 
-  std::size_t size() const;
-  bool empty() const { return size() == 0; }
-  const_iterator begin() const;
-  const_iterator end() const;
+  std::size_t size() const { return block_ == nullptr ? 0 : block_->count; }
+  bool empty() const { return block_ == nullptr; }
+  const_iterator begin() const {
+    if (block_ == nullptr) return {};
+    if (block_->is_tree()) return tree_begin();
+    return const_iterator(block_->offsets(), block_->bytes());
+  }
+  const_iterator end() const {
+    if (block_ == nullptr) return {};
+    if (block_->is_tree()) return tree_end();
+    return const_iterator(block_->offsets() + block_->count, block_->bytes());
+  }
 
   void swap(AttributeSet& other) noexcept {
     Block* block = block_;
@@ -140,6 +150,8 @@ class AttributeSet {
   friend bool is_subset(const AttributeSet& first, const AttributeSet& second);
 
   explicit AttributeSet(Block* block) : block_(block) {}
+  const_iterator tree_begin() const;
+  const_iterator tree_end() const;
 
   Block* block_ = nullptr;  // null for the empty set
 };

@@ -1,6 +1,7 @@
 // The packed block of names behind every AttributeSet that the parser and
 // the set operations build, and behind each leaf of a set grown by single
-// inserts (set_tree.h).
+// inserts (set_tree.h). The set's header includes it so that its walk of a
+// packed set is inline.
 #ifndef FDPRESERVE_ATTRIBUTES_INTERNAL_PACKED_BLOCK_H_
 #define FDPRESERVE_ATTRIBUTES_INTERNAL_PACKED_BLOCK_H_
 
@@ -12,14 +13,12 @@
 #include <new>
 #include <string_view>
 
-#include "attributes/attribute_set.h"
-
-namespace fdpreserve {
+namespace fdpreserve::internal {
 
 // This header, then name_capacity + 1 offsets, then byte_capacity bytes.
 // Name i is bytes [offsets[i], offsets[i + 1]). A block of a set always
 // holds a name; a name_capacity of 0 marks the header of a tree instead.
-struct AttributeSet::Block {
+struct PackedBlock {
   std::uint32_t count;
   std::uint32_t name_capacity;
   std::uint32_t byte_capacity;
@@ -38,19 +37,19 @@ struct AttributeSet::Block {
   static std::size_t footprint(std::size_t names, std::size_t bytes) {
     constexpr std::size_t kMax = std::numeric_limits<std::uint32_t>::max();
     if (names >= kMax || bytes > kMax) throw std::bad_alloc();
-    return sizeof(Block) + (names + 1) * sizeof(std::uint32_t) + bytes;
+    return sizeof(PackedBlock) + (names + 1) * sizeof(std::uint32_t) + bytes;
   }
   // An empty block in `memory`, which has footprint(names, bytes) bytes.
-  static Block* create_at(void* memory, std::size_t names, std::size_t bytes) {
-    Block* block =
-        new (memory) Block{0, static_cast<std::uint32_t>(names), static_cast<std::uint32_t>(bytes)};
+  static PackedBlock* create_at(void* memory, std::size_t names, std::size_t bytes) {
+    PackedBlock* block = new (memory)
+        PackedBlock{0, static_cast<std::uint32_t>(names), static_cast<std::uint32_t>(bytes)};
     block->offsets()[0] = 0;
     return block;
   }
-  static Block* allocate(std::size_t names, std::size_t bytes) {
+  static PackedBlock* allocate(std::size_t names, std::size_t bytes) {
     return create_at(::operator new(footprint(names, bytes)), names, bytes);
   }
-  static void free(Block* block) { ::operator delete(block); }
+  static void free(PackedBlock* block) { ::operator delete(block); }
 
   // Needs room for the name.
   void append(std::string_view name) {
@@ -119,6 +118,6 @@ inline int compare_names(std::string_view a, std::string_view b) {
   return a.size() < b.size() ? -1 : a.size() > b.size() ? 1 : 0;
 }
 
-}  // namespace fdpreserve
+}  // namespace fdpreserve::internal
 
 #endif  // FDPRESERVE_ATTRIBUTES_INTERNAL_PACKED_BLOCK_H_

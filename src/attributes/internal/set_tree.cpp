@@ -12,6 +12,9 @@ namespace fdpreserve {
 namespace set_tree {
 namespace {
 
+using internal::big_endian_word;
+using internal::compare_names;
+
 static_assert(offsetof(Leaf, block) + sizeof(Block) == sizeof(Leaf),
               "a leaf's arrays follow its struct");
 
