@@ -142,8 +142,9 @@ TEST(AttributeSetTree, SizesAroundEveryLimitInEveryOrder) {
 }
 
 // Names for the differential test: mostly short, over a few bytes that
-// matter to the order, so that many are prefixes of others; now and then
-// empty, or as long as half a leaf or longer than a leaf.
+// matter to the order, so that many are prefixes of others; half of them
+// after a prefix longer than the keys of the index; now and then empty, or
+// as long as half a leaf or longer than a leaf.
 class NameSource {
  public:
   explicit NameSource(std::uint32_t seed) : state_(seed) {}
@@ -160,6 +161,7 @@ class NameSource {
     static constexpr char kBytes[] = {'\0', 'a', 'b', '\x7f', '\x80', '\xff'};
     std::string name(length, 'a');
     for (char& c : name) c = kBytes[next() % sizeof kBytes];
+    if (shape % 2 == 0) return "a-prefix-that-half-of-the-names-share:" + name;
     return name;
   }
 

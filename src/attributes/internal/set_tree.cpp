@@ -21,11 +21,17 @@ static_assert(offsetof(Leaf, block) + sizeof(Block) == sizeof(Leaf),
 // Fanout 32 keeps a tree of 2^32 names, the most a set holds, within 7 levels.
 constexpr int kMaxHeight = 8;
 
+// The first names of children 1 on, the separators, all begin with the
+// first `shared` bytes of any of them; the key of each is the eight bytes
+// after those. Generated names share long prefixes, and the separators of
+// one node share more of them the lower it is, so these keys tell apart
+// what keys of the first eight bytes would not.
 struct Inner {
   std::uint32_t count = 0;
+  std::uint32_t shared = 0;
   std::array<void*, kFanout> children;      // Leaf* at height 1, Inner* above
   std::array<const Leaf*, kFanout> firsts;  // leftmost leaf of each child
-  std::array<std::uint64_t, kFanout> keys;  // the first eight bytes of its first name
+  std::array<std::uint64_t, kFanout> keys;  // of the first name after `shared` bytes
 };
 
 // A tree set: this header is where the set's block pointer points.
@@ -84,16 +90,43 @@ LeafPtr leaf_for(const std::string_view* names, std::size_t count) {
   return leaf;
 }
 
+std::size_t common_prefix(std::string_view a, std::string_view b) {
+  const std::size_t length = std::min(a.size(), b.size());
+  std::size_t i = 0;
+  while (i < length && a[i] == b[i]) ++i;
+  return i;
+}
+
+// Sets the node's shared prefix and keys from its separators.
+void refresh_keys(Inner& node) {
+  if (node.count < 2) return;
+  const std::string_view low = first_name(node.firsts[1]);
+  node.shared =
+      static_cast<std::uint32_t>(common_prefix(low, first_name(node.firsts[node.count - 1])));
+  for (std::uint32_t i = 1; i < node.count; ++i) {
+    node.keys[i] = key_of(first_name(node.firsts[i]).substr(node.shared));
+  }
+}
+
 // The child of `node` that `name` belongs to: the last whose first name is
 // not above it, or the first child.
-std::uint32_t child_for(const Inner& node, std::uint64_t key, std::string_view name) {
+std::uint32_t child_for(const Inner& node, std::string_view name) {
+  if (node.count < 2) return 0;
+  // Against the shared prefix first, which decides for a name outside it.
+  const std::string_view shared = first_name(node.firsts[1]).substr(0, node.shared);
+  const int order = compare_names(name.substr(0, shared.size()), shared);
+  if (order < 0) return 0;
+  if (order > 0) return node.count - 1;
+  const std::string_view rest = name.substr(shared.size());
+  const std::uint64_t key = key_of(rest);
   std::uint32_t lo = 1;
   std::uint32_t hi = node.count;
   while (lo < hi) {
     const std::uint32_t mid = lo + (hi - lo) / 2;
-    const bool not_above = node.keys[mid] != key
-                               ? node.keys[mid] < key
-                               : compare_names(first_name(node.firsts[mid]), name) <= 0;
+    const bool not_above =
+        node.keys[mid] != key
+            ? node.keys[mid] < key
+            : compare_names(first_name(node.firsts[mid]).substr(shared.size()), rest) <= 0;
     if (not_above) {
       lo = mid + 1;
     } else {
@@ -110,11 +143,10 @@ struct Step {
 
 // The leaf that `name` belongs to, and the way down to it in `path`.
 Leaf* descend(const Tree& tree, std::string_view name, Step* path) {
-  const std::uint64_t key = key_of(name);
   void* node = tree.root;
   for (int level = 0; level < tree.height; ++level) {
     Inner* inner = static_cast<Inner*>(node);
-    const std::uint32_t child = child_for(*inner, key, name);
+    const std::uint32_t child = child_for(*inner, name);
     if (path != nullptr) path[level] = {inner, child};
     node = inner->children[child];
   }
@@ -122,6 +154,20 @@ Leaf* descend(const Tree& tree, std::string_view name, Step* path) {
 }
 
 void insert_child(Inner& node, std::uint32_t index, void* child, const Leaf* first) {
+  // A new separator that shares less with the others shortens the prefix.
+  bool refresh = false;
+  if (index > 0) {
+    const std::string_view name = first_name(first);
+    if (node.count < 2) {
+      node.shared = static_cast<std::uint32_t>(name.size());
+    } else {
+      const std::size_t common = common_prefix(name, first_name(node.firsts[1]));
+      if (common < node.shared) {
+        node.shared = static_cast<std::uint32_t>(common);
+        refresh = true;
+      }
+    }
+  }
   std::copy_backward(node.children.begin() + index, node.children.begin() + node.count,
                      node.children.begin() + node.count + 1);
   std::copy_backward(node.firsts.begin() + index, node.firsts.begin() + node.count,
@@ -130,8 +176,12 @@ void insert_child(Inner& node, std::uint32_t index, void* child, const Leaf* fir
                      node.keys.begin() + node.count + 1);
   node.children[index] = child;
   node.firsts[index] = first;
-  node.keys[index] = key_of(first_name(first));
   ++node.count;
+  if (refresh) {
+    refresh_keys(node);
+  } else if (index > 0) {
+    node.keys[index] = key_of(first_name(first).substr(node.shared));
+  }
 }
 
 Inner* take_spare(Tree& tree) {
@@ -194,6 +244,9 @@ void index_leaf(Tree& tree, Leaf* leaf) {
     std::copy(node.keys.begin() + keep, node.keys.end(), split->keys.begin());
     split->count = kFanout - keep;
     node.count = keep;
+    // Each half spans fewer names, which may share more.
+    refresh_keys(node);
+    refresh_keys(*split);
     if (at < keep || (at == keep && keep < kFanout)) {
       insert_child(node, at, child, first);
     } else {
@@ -393,8 +446,10 @@ Block* from_packed(const Block& packed) {
       Inner* inner = new Inner;
       cleanup.nodes.push_back(inner);
       for (std::size_t i = begin; i < end; ++i) {
-        insert_child(*inner, inner->count, level[i].first, level[i].second);
+        inner->children[inner->count] = level[i].first;
+        inner->firsts[inner->count++] = level[i].second;
       }
+      refresh_keys(*inner);
       above.emplace_back(inner, level[begin].second);
       begin = end;
     }
