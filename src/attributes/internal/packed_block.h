@@ -61,17 +61,21 @@ struct PackedBlock {
 
   // The index of the first name from `from` on that is not below `name`.
   std::uint32_t lower_bound(std::string_view name, std::uint32_t from = 0) const {
-    std::uint32_t lo = from;
-    std::uint32_t hi = count;
-    while (lo < hi) {
-      const std::uint32_t mid = lo + (hi - lo) / 2;
-      if (this->name(mid) < name) {
-        lo = mid + 1;
+    const std::uint32_t* at = offsets();
+    const char* data = bytes();
+    std::uint32_t first = from;
+    std::uint32_t length = count - from;
+    while (length > 0) {
+      const std::uint32_t half = length / 2;
+      const std::uint32_t mid = first + half;
+      if (std::string_view(data + at[mid], at[mid + 1] - at[mid]) < name) {
+        first = mid + 1;
+        length -= half + 1;
       } else {
-        hi = mid;
+        length = half;
       }
     }
-    return lo;
+    return first;
   }
 
   bool has_room_for(std::string_view name) const {
