@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <iterator>
+#include <new>
 #include <set>
 #include <string>
 #include <utility>
@@ -15,6 +16,7 @@
 #include "attributes/internal/set_builder.h"
 #include "attributes/internal/set_tree.h"
 #include "attributes/parse_attribute_list.h"
+#include "support/failing_allocator.h"
 
 namespace fdpreserve {
 namespace {
@@ -374,6 +376,35 @@ TEST(AttributeSetTree, SubsetAndIntersectionStopAtANamePastTheEnd) {
       }
     }
   }
+}
+
+TEST(AttributeSetTree, AnInsertThatRunsOutOfMemoryLeavesTheSetAsItWas) {
+  // Every allocation of every insert fails in turn: the one that turns a
+  // packed set into a tree, leaf splits into two and three, index node and
+  // root splits. The set must hold what it held, and take the insert later.
+  NameSource source(3);
+  AttributeSet set;
+  Reference expected;
+  for (int i = 0; i < 1500; ++i) {
+    const std::string name = i < 70 ? name_of(static_cast<std::uint32_t>(i), 8) : source.name();
+    for (long allocation = 0;; ++allocation) {
+      failing_allocator::fail_after(allocation);
+      bool failed = false;
+      try {
+        set.insert(name);
+      } catch (const std::bad_alloc&) {
+        failed = true;
+      }
+      const bool reached = !failing_allocator::disarm();
+      ASSERT_EQ(failed, reached);
+      if (!failed) break;
+      ASSERT_EQ(set.size(), expected.size());
+      ASSERT_EQ(set.contains(name), expected.count(name) == 1);
+      ASSERT_TRUE(std::equal(set.begin(), set.end(), expected.begin(), expected.end()));
+    }
+    expected.insert(name);
+  }
+  expect_same(set, expected);
 }
 
 TEST(AttributeSetTree, TheParserMergesIntoATreeSet) {
