@@ -56,7 +56,8 @@ done
 echo
 fi
 
-# Each run, with its warnings and without (-q), against the floor,
+# Each run, with its warnings and without (-q), against the floor, in
+# turns (bench/interleave.py), so that all three meet the same load:
 # fdpreserve_echo_floor: the same file read with
 # the tool's line reader and every line written and flushed by its report
 # writer, nothing parsed. Three inputs: a random schema of about 50,000
@@ -77,10 +78,10 @@ echo "|---|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|"
 for spec in random:2 lines:2 names:3; do
   name=${spec%:*} target=${spec#*:}
   input=$work/$name.txt
-  hyperfine -N --style none --warmup 1 --runs 15 --export-json "$work/f.json" \
+  bench/interleave.py 15 "$work/f.json" \
     "$bin/fdpreserve $input $work/run.report" \
     "$bin/fdpreserve -q $input $work/quiet.report" \
-    "$bin/fdpreserve_echo_floor $input $work/floor.report" >/dev/null
+    "$bin/fdpreserve_echo_floor $input $work/floor.report"
   rss_kb=$(/usr/bin/time -f %M "$bin/fdpreserve" "$input" "$work/run.report" 2>&1 >/dev/null | tail -1)
   quiet_rss_kb=$(/usr/bin/time -f %M "$bin/fdpreserve" -q "$input" "$work/quiet.report" 2>&1 >/dev/null | tail -1)
   python3 -c '

@@ -4,13 +4,12 @@
 set(CMAKE_SYSTEM_NAME Windows)
 set(CMAKE_SYSTEM_PROCESSOR x86_64)
 
-# The win32-threads variant, named explicitly rather than through the
-# alternatives link: the tool has one thread, std::filesystem is complete in
-# both variants, and this one needs no winpthread. Switch to the -posix
-# compilers if std::thread or std::mutex is ever needed.
+# The posix-threads variant, named explicitly rather than through the
+# alternatives link: a run parses on a second thread, and with GCC 12 only
+# this variant has std::thread. Its winpthread is linked in statically.
 set(mingw_prefix x86_64-w64-mingw32)
-set(CMAKE_C_COMPILER ${mingw_prefix}-gcc-win32)
-set(CMAKE_CXX_COMPILER ${mingw_prefix}-g++-win32)
+set(CMAKE_C_COMPILER ${mingw_prefix}-gcc-posix)
+set(CMAKE_CXX_COMPILER ${mingw_prefix}-g++-posix)
 set(CMAKE_RC_COMPILER ${mingw_prefix}-windres)
 
 set(CMAKE_FIND_ROOT_PATH /usr/${mingw_prefix})

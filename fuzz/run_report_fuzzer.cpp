@@ -270,7 +270,7 @@ bool contains(std::string_view text, std::string_view part) {
 }
 
 // The run again, with the same faults, the warnings and the explanation
-// watching.
+// watching, and the lines taken in on a second thread.
 void check_observed_run(std::string_view input, const FaultPlan& plan, const ExpectedRun& expected,
                         LineEnd line_end, const RunResult& result, std::string_view report) {
   PlannedSink sink(plan);
@@ -282,8 +282,9 @@ void check_observed_run(std::string_view input, const FaultPlan& plan, const Exp
   RunObservers observers;
   observers.add(warnings);
   observers.add(explanation);
+  // On the intake thread, as the tool runs, against the plain run on one.
   const RunResult observed = run_report(source, sink, RunNames{"in.txt", "out.txt"}, line_end,
-                                        preserves_dependencies, &observers);
+                                        preserves_dependencies, &observers, RunThreads::two);
   warnings.finish();
   check(observed.verdict == result.verdict && observed.kind == result.kind &&
             observed.error == result.error,

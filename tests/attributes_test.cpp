@@ -114,9 +114,12 @@ TEST(ParseAttributeList, ListsAroundTheShortListLimitKeepEveryName) {
 }
 
 TEST(ParseAttributeList, LaterBatchesMergeIntoTheNamesOfEarlierOnes) {
-  // Fields go into the set in sorted batches of at least 4096. Each layout
-  // makes a later batch hold names before, between, after and equal to the
-  // names already merged, around the batch size.
+  // Fields go into the set in sorted batches of at least 4096, or of as
+  // many fields as the text read so far has bytes for 24 per field. Each
+  // layout makes a later batch hold names before, between, after and equal
+  // to the names already merged, around the batch size; long names make one
+  // batch of the whole line, and long names followed by short ones are held
+  // in one batch until the short ones catch up with the bytes.
   struct Layout {
     const char* what;
     std::string (*name)(int i, int count);
@@ -128,6 +131,11 @@ TEST(ParseAttributeList, LaterBatchesMergeIntoTheNamesOfEarlierOnes) {
       {"repeating the first batch", [](int i, int) { return numbered('r', (i * 7919) % 4099); }},
       {"a few new names in each batch",
        [](int i, int) { return numbered('f', i % 4096 == 17 ? 5000 + i : i % 3000); }},
+      {"long names", [](int i, int) { return std::string(40, 'l') + numbered('-', 7 * i % 9001); }},
+      {"long names, then short ones",
+       [](int i, int count) {
+         return i >= count - count / 4 ? std::string(60, 'm') + numbered('-', i) : numbered('s', i);
+       }},
   };
   for (const Layout& layout : layouts) {
     for (int count : {4095, 4096, 4097, 8192, 8193, 12289, 40000}) {

@@ -258,7 +258,14 @@ TEST_F(FileFault, AddressSpaceLimitEndsTheProcessWithTheMessage) {
     ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
     EXPECT_EQ(WEXITSTATUS(status), kExitFailure);
     EXPECT_EQ(read_file(err), "fdpreserve: out of memory\n");
-    EXPECT_EQ(read_file(report), c.echoed ? "A,B\n" + c.big_line + "\n" : "A,B\n");
+    // The lines are parsed on a second thread, so the run may have echoed
+    // the lines after the big one before its names ran out of memory; it
+    // never writes the verdict.
+    const std::string shown = read_file(report);
+    const std::string echoed = c.echoed ? "A,B\n" + c.big_line + "\n" : "A,B\n";
+    const std::string all_but_verdict = "A,B\n" + c.big_line + "\n\nA->B\n\n";
+    EXPECT_TRUE(shown.starts_with(echoed) && all_but_verdict.starts_with(shown))
+        << shown.size() << " bytes of report";
   }
 #endif
 }

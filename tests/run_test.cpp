@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <new>
 #include <string>
 
 #include "driver/byte_io.h"
@@ -21,14 +22,30 @@ struct Outcome {
   std::string report;
 };
 
-Outcome run_in_memory(std::string_view input, LineEnd line_end = LineEnd::lf) {
+Outcome run_in_memory(std::string_view input, LineEnd line_end = LineEnd::lf,
+                      RunThreads threads = RunThreads::one) {
   MemorySource source(input);
   StringSink sink;
-  RunResult result = run_report(source, sink, {"in.txt", "out.txt"}, line_end);
+  RunResult result = run_report(source, sink, {"in.txt", "out.txt"}, line_end,
+                                preserves_dependencies, nullptr, threads);
   return {std::move(result), sink.bytes()};
 }
 
-TEST(Run, EchoesBothSectionsAndEndsWithTheVerdict) {
+// Every run case with the lines parsed on the reading thread and on a
+// second one.
+class RunTest : public testing::TestWithParam<RunThreads> {
+ protected:
+  static Outcome run(std::string_view input, LineEnd line_end = LineEnd::lf) {
+    return run_in_memory(input, line_end, GetParam());
+  }
+};
+
+INSTANTIATE_TEST_SUITE_P(Threads, RunTest, testing::Values(RunThreads::one, RunThreads::two),
+                         [](const testing::TestParamInfo<RunThreads>& info) {
+                           return info.param == RunThreads::one ? "OneThread" : "TwoThreads";
+                         });
+
+TEST_P(RunTest, EchoesBothSectionsAndEndsWithTheVerdict) {
   struct Case {
     const char* what;
     std::string input;
@@ -59,26 +76,26 @@ TEST(Run, EchoesBothSectionsAndEndsWithTheVerdict) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    const Outcome outcome = run_in_memory(c.input);
+    const Outcome outcome = run(c.input);
     EXPECT_TRUE(outcome.result.ok()) << outcome.result.error;
     EXPECT_EQ(outcome.result.kind, ErrorKind::none);
     EXPECT_EQ(outcome.report, c.report);
   }
 }
 
-TEST(Run, CrLfLineEndsEveryReportLine) {
-  const Outcome outcome = run_in_memory("A,B\n\nA->B\n", LineEnd::crlf);
+TEST_P(RunTest, CrLfLineEndsEveryReportLine) {
+  const Outcome outcome = run("A,B\n\nA->B\n", LineEnd::crlf);
   EXPECT_EQ(outcome.report, "A,B\r\n\r\nA->B\r\n\r\n" + kPreserved + "\r\n");
 }
 
-TEST(Run, VerdictBytesAreIso8859Two) {
+TEST_P(RunTest, VerdictBytesAreIso8859Two) {
   EXPECT_EQ(kPreserved, "\x66\xFC\x67\x67\xF5\x73\xE9\x67\xF5\x72\x7A\xF5");
-  EXPECT_EQ(run_in_memory("").result.verdict, Verdict::preserved);
-  EXPECT_EQ(run_in_memory("\nA->B").result.verdict, Verdict::not_preserved);
+  EXPECT_EQ(run("").result.verdict, Verdict::preserved);
+  EXPECT_EQ(run("\nA->B").result.verdict, Verdict::not_preserved);
 }
 
-TEST(Run, DependencyLineWithoutArrowIsEchoedThenRefused) {
-  const Outcome outcome = run_in_memory("A\n\nA->B\nA-B\r\nB->C\n");
+TEST_P(RunTest, DependencyLineWithoutArrowIsEchoedThenRefused) {
+  const Outcome outcome = run("A\n\nA->B\nA-B\r\nB->C\n");
   EXPECT_FALSE(outcome.result.ok());
   EXPECT_EQ(outcome.result.kind, ErrorKind::dependency_line);
   EXPECT_EQ(outcome.result.error, "in.txt:4: dependency line has no \"->\": A-B");
@@ -87,7 +104,7 @@ TEST(Run, DependencyLineWithoutArrowIsEchoedThenRefused) {
 
 // Control bytes, DEL and the backslash are escaped; `~` and high bytes pass;
 // the limit of 200 bytes counts the line's own bytes, before escaping.
-TEST(Run, RefusedLineIsQuotedOnOneShortLine) {
+TEST_P(RunTest, RefusedLineIsQuotedOnOneShortLine) {
   const std::string x199(199, 'x');
   const std::string x200(200, 'x');
   struct Case {
@@ -111,7 +128,7 @@ TEST(Run, RefusedLineIsQuotedOnOneShortLine) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::PrintToString(c.line.substr(0, 210)));
-    const Outcome outcome = run_in_memory("\n" + c.line + "\n");
+    const Outcome outcome = run("\n" + c.line + "\n");
     EXPECT_EQ(outcome.result.kind, ErrorKind::dependency_line);
     EXPECT_EQ(outcome.result.error, "in.txt:2: dependency line has no \"->\": " + c.quoted);
   }
@@ -159,7 +176,7 @@ class RecordingObserver final : public RunObserver {
   std::string log_;
 };
 
-TEST(Run, ObserverSeesLineNumbersSectionEndsAndUnreadLines) {
+TEST_P(RunTest, ObserverSeesLineNumbersSectionEndsAndUnreadLines) {
   struct Case {
     std::string input;
     std::string log;
@@ -184,10 +201,113 @@ TEST(Run, ObserverSeesLineNumbersSectionEndsAndUnreadLines) {
     StringSink plain_sink;
     MemorySource plain_source(c.input);
     RecordingObserver observer;
-    run_report(source, sink, {"in.txt", "out.txt"}, LineEnd::lf, preserves_dependencies, &observer);
-    run_report(plain_source, plain_sink, {"in.txt", "out.txt"}, LineEnd::lf);
+    run_report(source, sink, {"in.txt", "out.txt"}, LineEnd::lf, preserves_dependencies, &observer,
+               GetParam());
+    run_report(plain_source, plain_sink, {"in.txt", "out.txt"}, LineEnd::lf, preserves_dependencies,
+               nullptr, GetParam());
     EXPECT_EQ(observer.log(), c.log);
     EXPECT_EQ(sink.bytes(), plain_sink.bytes());
+  }
+}
+
+// Inputs that cross every batch limit of the intake thread: lines around
+// kBatchLines, texts around kBatchBytes, and more lines of at least
+// kBatchBytes in a row than batches can be in flight. Both ways of running
+// give the same report, verdict and observer calls.
+TEST(RunThreads, BatchesOfTheIntakeThreadLoseNoLineAndKeepTheOrder) {
+  constexpr std::size_t kLines = IntakeThread::kBatchLines;
+  constexpr std::size_t kBytes = IntakeThread::kBatchBytes;
+  const auto chain = [](std::size_t schemes, std::size_t dependencies, std::size_t width) {
+    // Sub-scheme i holds n<i> and n<i+1>, and the dependencies n<i> -> n<i+1>
+    // go round them: a sub-scheme missed would lose one.
+    std::string text;
+    for (std::size_t i = 0; i < schemes; ++i) {
+      text += std::string(width, 'p') + ",n" + std::to_string(i) + ",n" + std::to_string(i + 1);
+      text += '\n';
+    }
+    text += '\n';
+    for (std::size_t i = 0; i < dependencies; ++i) {
+      const std::size_t from = i % schemes;
+      text += 'n';
+      text += std::to_string(from);
+      text += "->n";
+      text += std::to_string(from + 1);
+      text += '\n';
+    }
+    return text;
+  };
+  struct Case {
+    const char* what;
+    std::string input;
+  };
+  const Case cases[] = {
+      {"one line short of a batch", chain(kLines - 2, 1, 0)},
+      {"a batch of lines exactly", chain(kLines - 1, 1, 0)},
+      {"one line over a batch", chain(kLines, 1, 0)},
+      {"batches of lines in both sections", chain(2 * kLines + 1, 3 * kLines + 5, 0)},
+      {"texts around the batch bytes", chain(300, 300, kBytes / 256 - 9)},
+      {"a line one byte short of a long one", chain(3, 2, kBytes - 14)},
+      {"lines of the long size", chain(3, 2, kBytes - 13)},
+      {"more long lines than batches in flight",
+       chain(3 * IntakeThread::kBatchesInFlight, 2 * kLines, kBytes)},
+      {"a lost dependency at the very end", chain(kLines, kLines, 0) + "q->n1\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::string logs[2];
+    Outcome outcomes[2];
+    for (RunThreads threads : {RunThreads::one, RunThreads::two}) {
+      const int i = threads == RunThreads::one ? 0 : 1;
+      MemorySource source(c.input);
+      StringSink sink;
+      RecordingObserver observer;
+      RunResult result = run_report(source, sink, {"in.txt", "out.txt"}, LineEnd::lf,
+                                    preserves_dependencies, &observer, threads);
+      outcomes[i] = {std::move(result), sink.bytes()};
+      logs[i] = observer.log();
+    }
+    ASSERT_TRUE(outcomes[0].result.ok());
+    EXPECT_EQ(outcomes[1].result.verdict, outcomes[0].result.verdict);
+    EXPECT_TRUE(outcomes[1].report == outcomes[0].report);
+    EXPECT_TRUE(logs[1] == logs[0]);
+    const bool lost = std::string_view(c.what).starts_with("a lost");
+    EXPECT_EQ(outcomes[0].result.verdict, lost ? Verdict::not_preserved : Verdict::preserved);
+  }
+}
+
+// Stands in for the one failure the intake can have: memory running out
+// while a line is taken in.
+class FailingObserver final : public RunObserver {
+ public:
+  explicit FailingObserver(std::size_t failing_line) : failing_line_(failing_line) {}
+  void dependency_line(std::size_t number, std::string_view, std::size_t,
+                       const Dependency&) override {
+    if (number == failing_line_) throw std::bad_alloc();
+  }
+
+ private:
+  std::size_t failing_line_;
+};
+
+TEST_P(RunTest, FailureWhileALineIsTakenInEndsTheRunWithoutAVerdict) {
+  std::string input = "A,B\n\n";
+  for (int i = 0; i < 5000; ++i) input += "A->B\n";
+  for (std::size_t failing_line : {3, 1500, 5002}) {
+    SCOPED_TRACE(failing_line);
+    MemorySource source(input);
+    StringSink sink;
+    FailingObserver observer(failing_line);
+    EXPECT_THROW(run_report(source, sink, {"in.txt", "out.txt"}, LineEnd::lf,
+                            preserves_dependencies, &observer, GetParam()),
+                 std::bad_alloc);
+    // The report holds the lines up to the failing one at least, and, with a
+    // second thread, perhaps some after it; never the verdict.
+    const std::string report = sink.bytes();
+    EXPECT_TRUE(report.starts_with(input.substr(0, 5 + 5 * (failing_line - 2))));
+    EXPECT_TRUE((input + "\n").starts_with(report));
+    if (GetParam() == RunThreads::one) {
+      EXPECT_EQ(report.size(), 5 + 5 * (failing_line - 2));
+    }
   }
 }
 

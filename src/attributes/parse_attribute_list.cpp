@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cstddef>
+#include <cstdint>
 #include <span>
 #include <vector>
 
@@ -30,14 +31,17 @@ std::size_t next_comma(std::string_view text, std::size_t position) {
 
 // A line of many fields: views into the text, sorted in batches and merged
 // into the set, one pass over set and batch each time. A batch may grow as
-// large as the set itself: the views then never take more memory than the
-// names they lead to, even when most fields repeat, and a line of n
-// distinct names needs only about log n merges, whose cost adds up to a few
-// passes over the names. `fields` are the first fields of the text, up to
-// `position`.
+// large as the set itself, or hold views for as many bytes as the text read
+// so far, whichever is more. So the views and their sort keys never take
+// more memory than the text they point into, even when most fields repeat;
+// a line of long distinct names is sorted in one batch and built in one
+// pass, and a line of short ones needs only about log n merges, whose cost
+// adds up to a few passes over the names. `fields` are the first fields of
+// the text, up to `position`.
 AttributeSet parse_long_list(std::string_view text, std::size_t position,
                              std::span<const std::string_view> fields) {
   constexpr std::size_t kMinBatchSize = 1 << 12;
+  constexpr std::size_t kBytesPerView = sizeof(std::string_view) + sizeof(std::uint64_t);
   std::vector<std::string_view> batch(fields.begin(), fields.end());
   std::vector<std::uint64_t> keys;
   AttributeSet result;
@@ -55,7 +59,9 @@ AttributeSet parse_long_list(std::string_view text, std::size_t position,
     if (previous != name) {
       batch.push_back(name);
       previous = name;
-      if (batch.size() >= std::max(kMinBatchSize, result.size())) insert_batch();
+      if (batch.size() >= std::max({kMinBatchSize, result.size(), position / kBytesPerView})) {
+        insert_batch();
+      }
     }
     position = comma + 1;
   }

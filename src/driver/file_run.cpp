@@ -61,7 +61,8 @@ RunResult run_files_or_throw(const std::filesystem::path& input_path,
     }
     report = report_file.get();
   }
-  RunResult result = run_report(*input, *report, names, kPlatformLineEnd, preserves, observer);
+  RunResult result =
+      run_report(*input, *report, names, kPlatformLineEnd, preserves, observer, RunThreads::two);
   if (!result.ok()) return result;
   if (std::error_code close_error = report_file ? report_file->close() : report->flush()) {
     return failure(ErrorKind::report_write,

@@ -4,16 +4,13 @@
 #include <string_view>
 #include <utility>
 
-#include "analysis/preservation.h"
-#include "attributes/containers.h"
-#include "attributes/parse_attribute_list.h"
+#include "driver/intake.h"
 #include "driver/line_reader.h"
 
 namespace fdpreserve {
 
 namespace {
 
-constexpr std::string_view kArrow = "->";
 // A refused line is quoted up to this many bytes, so that a huge line still
 // gives a short message.
 constexpr std::size_t kQuotedBytes = 200;
@@ -53,52 +50,56 @@ class Run {
       : reader_(input),
         writer_(report, line_end),
         names_(names),
-        preserves_(preserves),
-        observer_(observer != nullptr ? *observer : no_observer_) {}
+        observer_(observer != nullptr ? *observer : no_observer_),
+        intake_(preserves, observer_) {}
 
-  RunResult execute() {
+  RunResult execute(RunThreads threads) {
+    if (threads == RunThreads::one) return read_and_echo(intake_);
+    IntakeThread intake_thread(intake_);
+    return read_and_echo(intake_thread);
+  }
+
+ private:
+  // Reads and echoes every line, and hands each over once it is in the
+  // report. `lines` is finished before the intake is looked at, and before
+  // a failure is returned: what the intake threw comes first, as it would
+  // have with one thread.
+  RunResult read_and_echo(EchoedLines& lines) {
     // Each section ends at its first empty line or at the end of the input;
     // either way the report gets its own empty line there.
     while (next_section_line()) {
-      if (!echo(line_)) return failure();
-      AttributeSet scheme = parse_attribute_list(line_);
-      observer_.scheme_line(line_number_, line_, scheme);
-      decomposition_.insert(std::move(scheme));
+      if (!echo(line_)) return failure(lines);
+      lines.scheme_line(line_number_, line_);
     }
-    if (!end_section()) return failure();
-    observer_.schemes_end(section_end(), decomposition_);
+    if (!end_section()) return failure(lines);
+    lines.schemes_end(section_end());
 
     while (next_section_line()) {
-      if (!echo(line_)) return failure();
+      if (!echo(line_)) return failure(lines);
       const std::size_t arrow = line_.find(kArrow);
       if (arrow == std::string::npos) {
         kind_ = ErrorKind::dependency_line;
         error_ = names_.input + ":" + std::to_string(line_number_) +
                  ": dependency line has no \"->\": " + quoted(line_);
-        return failure();
+        return failure(lines);
       }
-      const std::string_view text = line_;
-      Dependency dependency{parse_attribute_list(text.substr(0, arrow)),
-                            parse_attribute_list(text.substr(arrow + kArrow.size()))};
-      observer_.dependency_line(line_number_, line_, arrow, dependency);
-      table_.insert(std::move(dependency));
+      lines.dependency_line(line_number_, line_, arrow);
     }
-    if (!end_section()) return failure();
+    if (!end_section()) return failure(lines);
     const std::size_t dependencies_end = section_end();
-    observer_.dependencies_end(dependencies_end);
+    lines.dependencies_end(dependencies_end);
+    lines.finish();
 
-    const Verdict verdict =
-        preserves_(decomposition_, table_) ? Verdict::preserved : Verdict::not_preserved;
+    const Verdict verdict = *intake_.verdict();
     std::string verdict_line;
     if (verdict == Verdict::not_preserved) verdict_line = kNegationPrefix;
     verdict_line += kVerdictWord;
-    if (!echo(verdict_line)) return failure();
-    observer_.verdict(verdict, decomposition_, table_);
+    if (!echo(verdict_line)) return failure(lines);
+    observer_.verdict(verdict, intake_.decomposition(), intake_.table());
     if (dependencies_end != 0 && observer_.wants_unread_lines()) count_unread_lines();
     return RunResult{verdict, ErrorKind::none, {}};
   }
 
- private:
   // Reads the next line of the current section: false at its empty line, at
   // the end of the input, or on a read error (which sets error_).
   bool next_section_line() {
@@ -139,16 +140,17 @@ class Run {
     return true;
   }
 
-  RunResult failure() const { return RunResult{std::nullopt, kind_, error_}; }
+  RunResult failure(EchoedLines& lines) {
+    lines.finish();
+    return RunResult{std::nullopt, kind_, error_};
+  }
 
   LineReader reader_;
   ReportWriter writer_;
   const RunNames& names_;
-  PreservationTest preserves_;
   RunObserver no_observer_;
   RunObserver& observer_;
-  Decomposition decomposition_;
-  DependencyTable table_;
+  Intake intake_;
   std::string line_;
   std::size_t line_number_ = 0;
   bool input_ended_ = false;
@@ -159,8 +161,8 @@ class Run {
 }  // namespace
 
 RunResult run_report(ByteSource& input, ByteSink& report, const RunNames& names, LineEnd line_end,
-                     PreservationTest preserves, RunObserver* observer) {
-  return Run(input, report, names, line_end, preserves, observer).execute();
+                     PreservationTest preserves, RunObserver* observer, RunThreads threads) {
+  return Run(input, report, names, line_end, preserves, observer).execute(threads);
 }
 
 }  // namespace fdpreserve

@@ -10,6 +10,7 @@
 #include "analysis/preservation.h"
 #include "attributes/containers.h"
 #include "driver/byte_io.h"
+#include "driver/intake.h"
 #include "driver/report_writer.h"
 #include "driver/run_observer.h"
 
@@ -46,16 +47,18 @@ struct RunResult {
   bool ok() const { return verdict.has_value(); }
 };
 
-// The test that decides the verdict; a parameter so that benchmarks can run
-// the same sequence with another engine, or with none.
-using PreservationTest = bool (*)(const Decomposition&, const DependencyTable&);
+// Whether the lines are parsed and analysed on a second thread while the
+// next ones are read and echoed. The report, the observer's calls and the
+// result are the same either way; with one thread, allocations come in the
+// same order at every run, which the tests that fail each one in turn need.
+enum class RunThreads { one, two };
 
 // `observer`, when given, sees the lines and the outcome (warnings, the
 // explanation); the report is the same with or without it.
 RunResult run_report(ByteSource& input, ByteSink& report, const RunNames& names,
                      LineEnd line_end = kPlatformLineEnd,
                      PreservationTest preserves = preserves_dependencies,
-                     RunObserver* observer = nullptr);
+                     RunObserver* observer = nullptr, RunThreads threads = RunThreads::one);
 
 }  // namespace fdpreserve
 

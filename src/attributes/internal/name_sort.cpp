@@ -92,6 +92,13 @@ class Sorter {
     return end;
   }
 
+  bool all_keys_equal(std::size_t lo, std::size_t hi) const {
+    const std::uint64_t key = keys_[lo];
+    return std::all_of(keys_.begin() + static_cast<std::ptrdiff_t>(lo + 1),
+                       keys_.begin() + static_cast<std::ptrdiff_t>(hi),
+                       [key](std::uint64_t other) { return other == key; });
+  }
+
   void mark_equal(std::size_t lo, std::size_t hi) {
     keys_[lo] = kKeep;
     std::fill(keys_.begin() + static_cast<std::ptrdiff_t>(lo + 1),
@@ -120,6 +127,16 @@ class Sorter {
         continue;
       }
       const std::uint64_t a = keys_[lo], b = keys_[lo + (hi - lo) / 2], c = keys_[hi - 1];
+      if (a == b && b == c && all_keys_equal(lo, hi)) {
+        // A step of a prefix that every name shares, such as the common
+        // start of generated names: one read of the keys instead of two
+        // partitions that move nothing.
+        if ((a & 0xff) != kMore) return mark_equal(lo, hi);
+        depth += kStep;
+        load_keys(lo, hi, depth);
+        budget = budget_for(hi - lo);
+        continue;
+      }
       const std::uint64_t pivot = std::max(std::min(a, b), std::min(std::max(a, b), c));
       const std::size_t lt = partition(lo, hi, [pivot](std::uint64_t key) { return key < pivot; });
       const std::size_t gt = partition(lt, hi, [pivot](std::uint64_t key) { return key == pivot; });
