@@ -18,8 +18,10 @@ using internal::compare_names;
 static_assert(offsetof(Leaf, block) + sizeof(Block) == sizeof(Leaf),
               "a leaf's arrays follow its struct");
 
-// Fanout 32 keeps a tree of 2^32 names, the most a set holds, within 7 levels.
-constexpr int kMaxHeight = 8;
+// Every inner node but the last of its level holds at least kFanout / 2
+// children, so even 2^32 leaves, more than a set's names, take at most 9
+// levels.
+constexpr int kMaxHeight = 16;
 
 // The first names of children 1 on, the separators, all begin with the
 // first `shared` bytes of any of them; the key of each is the eight bytes
@@ -294,17 +296,13 @@ Cuts cut(const std::string_view* names, std::uint32_t count, std::uint32_t index
   // whole chain and start a new one beside it.
   if (last_leaf && index == count - 1) return {{count - 1, count}, 2};
   if (first_leaf && index == 0) return {{1, count}, 2};
-  if (names[index].size() > kLeafBytes) {
-    Cuts cuts{{}, 0};
-    for (std::uint32_t end : {index, index + 1, count}) {
-      if (end > (cuts.parts == 0 ? 0 : cuts.ends[cuts.parts - 1])) cuts.ends[cuts.parts++] = end;
-    }
-    return cuts;
-  }
   // Two parts as even as the limits allow, or three when no cut in two fits
-  // both limits: a leaf of long names and a new name as long. Every name
-  // fits a leaf, and the names come to at most two leaves' bytes, so the
-  // three greedy parts always fit.
+  // both: around a new name longer than a leaf, or a leaf of long names and
+  // a new name as long. The old names fit a leaf together, so the greedy
+  // parts are then the names before a long new name, that name, and the
+  // names after it; or else, with every name within a leaf's bytes and all
+  // of them within two leaves', the first two greedy parts take more than
+  // a leaf's bytes and the third fits.
   std::size_t total = 0;
   for (std::uint32_t i = 0; i < count; ++i) total += names[i].size();
   const auto fill = [](std::uint32_t n, std::size_t bytes) {
