@@ -33,14 +33,16 @@ std::vector<std::string> names(std::size_t count, Order order) {
   return result;
 }
 
-void BM_SingleInserts(benchmark::State& state, Order order) {
+// n inserts into an empty Set, timed without the free at the end.
+template <typename Set>
+void measure_inserts(benchmark::State& state, Order order) {
   const std::vector<std::string> input = names(static_cast<std::size_t>(state.range(0)), order);
   for (auto _ : state) {
-    AttributeSet set;
+    Set set;
     for (const std::string& name : input) set.insert(name);
     benchmark::DoNotOptimize(set);
-    state.PauseTiming();  // the free is not an insert
-    set = AttributeSet();
+    state.PauseTiming();
+    set = Set();
     state.ResumeTiming();
   }
   state.counters["ns_per_insert"] = benchmark::Counter(
@@ -48,22 +50,14 @@ void BM_SingleInserts(benchmark::State& state, Order order) {
       benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
-// The same inserts into std::set<std::string>: the cost of a balanced tree
-// whose nodes lie all over memory, for scale.
+void BM_SingleInserts(benchmark::State& state, Order order) {
+  measure_inserts<AttributeSet>(state, order);
+}
+
+// The same inserts into std::set<std::string>: a balanced tree whose nodes
+// lie all over memory, for scale.
 void BM_StdSetInserts(benchmark::State& state) {
-  const std::vector<std::string> input =
-      names(static_cast<std::size_t>(state.range(0)), Order::kRandom);
-  for (auto _ : state) {
-    std::set<std::string> set;
-    for (const std::string& name : input) set.insert(name);
-    benchmark::DoNotOptimize(set);
-    state.PauseTiming();
-    set.clear();
-    state.ResumeTiming();
-  }
-  state.counters["ns_per_insert"] = benchmark::Counter(
-      static_cast<double>(input.size()) * static_cast<double>(state.iterations()),
-      benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+  measure_inserts<std::set<std::string>>(state, Order::kRandom);
 }
 
 void BM_Contains(benchmark::State& state) {
