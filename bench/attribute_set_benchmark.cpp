@@ -4,6 +4,10 @@
 // are 35 bytes, as in the tool's long-line benchmark input.
 #include <benchmark/benchmark.h>
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -48,6 +52,20 @@ void measure_inserts(benchmark::State& state, Order order) {
   state.counters["ns_per_insert"] = benchmark::Counter(
       static_cast<double>(input.size()) * static_cast<double>(state.iterations()),
       benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+#if defined(__GLIBC__)
+  // The heap that the finished set holds, per name of 35 bytes.
+  const auto heap = [] {
+    const struct mallinfo2 info = mallinfo2();
+    return info.uordblks + info.hblkhd;  // small chunks and mapped ones
+  };
+  const std::size_t before = heap();
+  {
+    Set set;
+    for (const std::string& name : input) set.insert(name);
+    state.counters["heap_bytes_per_name"] =
+        static_cast<double>(heap() - before) / static_cast<double>(input.size());
+  }
+#endif
 }
 
 void BM_SingleInserts(benchmark::State& state, Order order) {
