@@ -39,12 +39,12 @@ class AttributeSetBuilder;
 // of up to one leaf's worth of names (64 names, 1 KiB) the names after it
 // move up. An insert inside a larger set turns it into a B+ tree of such
 // packed blocks (attributes/internal/set_tree.h), once, in linear time; from
-// then on an insert takes O(log n) time and a look-up O(log n)
-// comparisons, in any order of inserts. A copy of a tree is one packed
-// block again, as the parser would build it; a move or a swap takes the
-// tree along. At most
+// then on an insert takes O(log n) time and a look-up O(log n) comparisons,
+// in any order of inserts. A copy of a tree is one packed block again, as
+// the parser would build it; a move or a swap takes the tree along. At most
 // 2^32 - 2 names fit in one set, and 4 GiB of name bytes in a packed one;
-// an insert or a copy beyond that fails as when memory runs out.
+// an insert or a copy beyond that fails as when memory runs out, and leaves
+// the set as it was.
 class AttributeSet {
  public:
   // The allocations that hold the names; only the set's own functions see
