@@ -210,6 +210,31 @@ TEST(SortUniqueNames, ManyNamesAfterALongSharedPrefix) {
   expect_sorted_unique(names);
 }
 
+TEST(SortUniqueNames, PrefixesSharedPartWayThroughAKeyStep) {
+  // More names than the insertion sort takes, sharing 1 to 15 bytes: the
+  // sort moves its keys past the shared bytes, but never past the end of a
+  // name, so some names end inside the shared part or hold NUL bytes where
+  // the others end.
+  using namespace std::string_literals;
+  const std::string start = "shared-prefix-";
+  for (std::size_t shared = 1; shared <= start.size() + 1; ++shared) {
+    SCOPED_TRACE(shared);
+    const std::string prefix = (start + "x").substr(0, shared);
+    std::vector<std::string> names;
+    for (unsigned i = 0; i < 40; ++i) {
+      names.push_back(prefix + std::to_string((i * 7u) % 23u));
+      names.push_back(prefix + std::string(i % 3, '\0'));
+    }
+    for (std::size_t cut = 0; cut <= shared; ++cut) names.push_back(prefix.substr(0, cut));
+    expect_sorted_unique(names);
+    // A name that ends where all the others go on with NUL bytes, which its
+    // key pads with.
+    std::vector<std::string> padded = {prefix};
+    for (unsigned i = 0; i < 40; ++i) padded.push_back(prefix + "\0\0"s + std::to_string(i % 29));
+    expect_sorted_unique(padded);
+  }
+}
+
 TEST(SortUniqueNames, EqualLongNamesTakeNoStack) {
   // Thousands of key steps for the same two names.
   const std::string name(1 << 20, 'x');

@@ -358,7 +358,8 @@ struct Child {
 
 struct ChildLimits {
   rlim_t file_size = RLIM_INFINITY;
-  bool unprivileged = false;  // drop to the user and group 65534 when root
+  bool unprivileged = false;         // drop to the user and group 65534 when root
+  rlim_t processes = RLIM_INFINITY;  // of that user, threads included; set after the drop
 };
 
 constexpr uid_t kUnprivileged = 65534;
@@ -381,6 +382,8 @@ Child start_tool(const std::vector<std::string>& arguments, const fs::path& err,
         (setgroups(0, nullptr) != 0 || setgid(kUnprivileged) != 0 || setuid(kUnprivileged) != 0)) {
       _exit(126);
     }
+    const rlimit processes{limits.processes, limits.processes};
+    if (limits.processes != RLIM_INFINITY && setrlimit(RLIMIT_NPROC, &processes) != 0) _exit(126);
     execv(FDPRESERVE_EXE, argv.data());
     _exit(127);
   }
@@ -494,6 +497,30 @@ TEST_F(FileFaultTest, PermissionDeniedNamesTheFile) {
     EXPECT_EQ(read_file(path("err.txt")), "fdpreserve: " + c.message + "\n");
     EXPECT_FALSE(fs::exists(c.report));
   }
+}
+
+// A run parses on a second thread; where none can be started (here, a user
+// allowed no more tasks than the one it has), it takes the lines in on the
+// first, with the same report.
+TEST_F(FileFaultTest, RunWithoutASecondThreadGivesTheSameReport) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to run the tool as another user";
+  ASSERT_EQ(chown(directory_.c_str(), kUnprivileged, kUnprivileged), 0);
+  std::string input;
+  for (int i = 0; i < 3000; ++i) {
+    input += 'A';
+    input += std::to_string(i);
+    input += ",B\n";
+  }
+  input += "\nA0->B\nB->A1\n";
+  write_file(path("in.txt"), input);
+  ChildLimits limits;
+  limits.unprivileged = true;
+  limits.processes = 1;
+  const Child child =
+      start_tool({path("in.txt").string(), path("out.txt").string()}, path("err.txt"), limits);
+  EXPECT_EQ(child.wait(), 0);
+  EXPECT_EQ(read_file(path("err.txt")), "");
+  EXPECT_TRUE(read_file(path("out.txt")) == input + "\n" + kVerdictLine);
 }
 
 }  // namespace

@@ -44,7 +44,7 @@ class Sorter {
 
   std::size_t sort_unique() {
     load_keys(0, names_.size(), 0);
-    sort(0, names_.size(), 0, budget_for(names_.size()));
+    sort(0, names_.size(), 0, budget_for(names_.size()), true);
     std::size_t kept = 0;
     for (std::size_t i = 0; i < names_.size(); ++i) {
       if (keys_[i] == kKeep) names_[kept++] = names_[i];
@@ -92,11 +92,21 @@ class Sorter {
     return end;
   }
 
-  bool all_keys_equal(std::size_t lo, std::size_t hi) const {
-    const std::uint64_t key = keys_[lo];
-    return std::all_of(keys_.begin() + static_cast<std::ptrdiff_t>(lo + 1),
-                       keys_.begin() + static_cast<std::ptrdiff_t>(hi),
-                       [key](std::uint64_t other) { return other == key; });
+  // How many leading bytes every name of [lo, hi) has, and has alike, from
+  // the keys' depth: up to kStep; kStep when the keys are equal and more
+  // bytes follow, and kStep + 1 when they are equal names.
+  std::size_t shared_key_bytes(std::size_t lo, std::size_t hi) const {
+    const std::uint64_t first = keys_[lo];
+    std::uint64_t differ = 0;
+    std::uint64_t shortest = kMore;
+    for (std::size_t i = lo; i < hi; ++i) {
+      differ |= keys_[i] ^ first;
+      shortest = std::min(shortest, keys_[i] & 0xff);
+    }
+    if (differ == 0) return (first & 0xff) == kMore ? kStep : kStep + 1;
+    // A byte is shared only where every name has one, not its padding.
+    const auto alike = static_cast<std::size_t>(std::countl_zero(differ)) / 8;
+    return std::min(alike, shortest == kMore ? kStep : static_cast<std::size_t>(shortest));
   }
 
   void mark_equal(std::size_t lo, std::size_t hi) {
@@ -106,11 +116,12 @@ class Sorter {
   }
 
   // The names of [lo, hi) share their first `depth` bytes, and their keys
-  // are loaded at that depth.
-  void sort(std::size_t lo, std::size_t hi, std::size_t depth, int budget) {
+  // are loaded at that depth; `fresh` when no partition has moved them since.
+  void sort(std::size_t lo, std::size_t hi, std::size_t depth, int budget, bool fresh) {
     struct Range {
       std::size_t lo, hi, depth;
       int budget;
+      bool fresh;
       std::size_t size() const { return hi - lo; }
     };
     while (hi - lo > 1) {
@@ -126,25 +137,33 @@ class Sorter {
         budget = budget_for(hi - lo);
         continue;
       }
-      const std::uint64_t a = keys_[lo], b = keys_[lo + (hi - lo) / 2], c = keys_[hi - 1];
-      if (a == b && b == c && all_keys_equal(lo, hi)) {
-        // A step of a prefix that every name shares, such as the common
-        // start of generated names: one read of the keys instead of two
-        // partitions that move nothing.
-        if ((a & 0xff) != kMore) return mark_equal(lo, hi);
-        depth += kStep;
-        load_keys(lo, hi, depth);
-        budget = budget_for(hi - lo);
-        continue;
+      if (fresh) {
+        // Bytes that every name of the range holds alike, such as the
+        // common start of generated names, tell them nothing: one read of
+        // the keys finds them, and the keys move past them, so that the
+        // partitions and the deeper loads start where the names differ.
+        fresh = false;
+        const std::size_t shared = shared_key_bytes(lo, hi);
+        if (shared == kStep + 1) return mark_equal(lo, hi);
+        if (shared > 0) {
+          depth += shared;
+          load_keys(lo, hi, depth);
+          budget = budget_for(hi - lo);
+          fresh = true;
+          continue;
+        }
       }
+      const std::uint64_t a = keys_[lo], b = keys_[lo + (hi - lo) / 2], c = keys_[hi - 1];
       const std::uint64_t pivot = std::max(std::min(a, b), std::min(std::max(a, b), c));
       const std::size_t lt = partition(lo, hi, [pivot](std::uint64_t key) { return key < pivot; });
       const std::size_t gt = partition(lt, hi, [pivot](std::uint64_t key) { return key == pivot; });
       // [lo, lt) sorts before the pivot, [lt, gt) equals it, [gt, hi) after.
-      Range parts[3] = {{lo, lt, depth, budget}, {gt, hi, depth, budget}, {lt, lt, depth, 0}};
+      Range parts[3] = {{lo, lt, depth, budget, false},
+                        {gt, hi, depth, budget, false},
+                        {lt, lt, depth, 0, false}};
       if ((pivot & 0xff) == kMore && gt - lt > 1) {
         load_keys(lt, gt, depth + kStep);
-        parts[2] = {lt, gt, depth + kStep, budget_for(gt - lt)};
+        parts[2] = {lt, gt, depth + kStep, budget_for(gt - lt), true};
       } else {
         mark_equal(lt, gt);
       }
@@ -152,8 +171,8 @@ class Sorter {
       // frames; the largest is sorted by this loop.
       std::sort(parts, parts + 3,
                 [](const Range& x, const Range& y) { return x.size() < y.size(); });
-      sort(parts[0].lo, parts[0].hi, parts[0].depth, parts[0].budget);
-      sort(parts[1].lo, parts[1].hi, parts[1].depth, parts[1].budget);
+      sort(parts[0].lo, parts[0].hi, parts[0].depth, parts[0].budget, parts[0].fresh);
+      sort(parts[1].lo, parts[1].hi, parts[1].depth, parts[1].budget, parts[1].fresh);
       lo = parts[2].lo;
       hi = parts[2].hi;
       depth = parts[2].depth;
@@ -185,7 +204,7 @@ class Sorter {
       while (end < hi && keys_[end] == keys_[run]) ++end;
       if ((keys_[run] & 0xff) == kMore && end - run > 1) {
         load_keys(run, end, depth + kStep);
-        sort(run, end, depth + kStep, budget_for(end - run));
+        sort(run, end, depth + kStep, budget_for(end - run), true);
       } else {
         mark_equal(run, end);
       }
