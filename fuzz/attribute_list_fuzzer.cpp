@@ -1,6 +1,9 @@
-// Fuzzes the comma-list parser and the set operations. The input is cut at
-// its first LF into two texts; each is parsed, and the sets are checked
-// against an independent split of the text and against each other. Inputs
+// Fuzzes the comma-list parser, single inserts and the set operations. The
+// input is cut at its first LF into two texts; each is parsed, and also
+// built by single inserts in reverse order, which make a set of more than
+// 64 names or 1 KiB a tree; the sets are checked against an independent
+// split of the text and against each other, packed against packed and
+// against built by inserts. Inputs
 // may grow to 12 KiB (fuzz/targets.sh): a text of more than 4096 fields,
 // not counting a field equal to the one before it, is parsed in two
 // batches, the second merged into a set that is no longer empty.
@@ -8,6 +11,8 @@
 #include <compare>
 #include <cstddef>
 #include <cstdint>
+#include <iterator>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -57,8 +62,14 @@ std::string joined(const std::vector<std::string>& fields) {
 
 std::vector<std::string> names_of(const AttributeSet& set) { return {set.begin(), set.end()}; }
 
-// Parses `text` and checks the set against the fields; returns the set.
-AttributeSet checked_parse(std::string_view text) {
+struct Parsed {
+  AttributeSet set;       // as the parser builds it
+  AttributeSet inserted;  // by single inserts, last field first
+};
+
+// Parses `text` and checks the set against the fields, and the same fields
+// inserted one by one.
+Parsed checked_parse(std::string_view text) {
   const std::vector<std::string> fields = fields_of(text);
   // The split itself must lose nothing: joining the fields gives the text
   // back, less the one final comma that ends the last field.
@@ -75,9 +86,25 @@ AttributeSet checked_parse(std::string_view text) {
   for (const std::string& field : fields) check(set.contains(field), "every field is contained");
 
   AttributeSet reversed;
-  for (auto field = fields.rbegin(); field != fields.rend(); ++field) reversed.insert(*field);
+  std::set<std::string> seen;
+  for (auto field = fields.rbegin(); field != fields.rend(); ++field) {
+    check(reversed.insert(*field) == seen.insert(*field).second,
+          "insert tells whether the name was new");
+  }
   check(reversed == set, "the order of inserts leaves no trace");
-  return set;
+  check(names_of(reversed) == expected, "the inserted names are the fields, sorted and unique");
+  check(std::vector<std::string>(std::make_reverse_iterator(reversed.end()),
+                                 std::make_reverse_iterator(reversed.begin())) ==
+            std::vector<std::string>(expected.rbegin(), expected.rend()),
+        "the walk back gives the names in descending order");
+  for (const std::string& field : fields) {
+    check(reversed.contains(field), "every field is contained in the inserted set");
+    check(reversed.contains(field + ',') == set.contains(field + ','),
+          "a name after a field is contained as in the parsed set");
+  }
+  const AttributeSet copy = reversed;
+  check(copy == reversed && names_of(copy) == expected, "a copy holds the same names");
+  return {set, std::move(reversed)};
 }
 
 void check_operations(const AttributeSet& a, const AttributeSet& b) {
@@ -121,8 +148,11 @@ void check_operations(const AttributeSet& a, const AttributeSet& b) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view input(reinterpret_cast<const char*>(data), size);
   const std::size_t cut = std::min(input.find('\n'), input.size());
-  const AttributeSet a = checked_parse(input.substr(0, cut));
-  const AttributeSet b = checked_parse(input.substr(std::min(cut + 1, input.size())));
-  check_operations(a, b);
+  const Parsed a = checked_parse(input.substr(0, cut));
+  const Parsed b = checked_parse(input.substr(std::min(cut + 1, input.size())));
+  check_operations(a.set, b.set);
+  check_operations(a.inserted, b.set);
+  check_operations(a.set, b.inserted);
+  check_operations(a.inserted, b.inserted);
   return 0;
 }

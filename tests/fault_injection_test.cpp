@@ -30,14 +30,7 @@
 #include "support/failing_allocator.h"
 #include "support/files.h"
 #include "support/memory_io.h"
-
-#if defined(__SANITIZE_ADDRESS__)
-#define FDPRESERVE_UNDER_ASAN 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define FDPRESERVE_UNDER_ASAN 1
-#endif
-#endif
+#include "support/sanitizers.h"
 
 namespace fdpreserve {
 namespace {

@@ -34,6 +34,7 @@
 #include "driver/run.h"
 #include "support/files.h"
 #include "support/memory_io.h"
+#include "support/sanitizers.h"
 
 namespace fdpreserve {
 namespace {
@@ -503,6 +504,9 @@ TEST_F(FileFaultTest, PermissionDeniedNamesTheFile) {
 // allowed no more tasks than the one it has), it takes the lines in on the
 // first, with the same report.
 TEST_F(FileFaultTest, RunWithoutASecondThreadGivesTheSameReport) {
+#ifdef FDPRESERVE_UNDER_ASAN
+  GTEST_SKIP() << "LeakSanitizer needs a thread of its own at the exit";
+#else
   if (geteuid() != 0) GTEST_SKIP() << "needs root to run the tool as another user";
   ASSERT_EQ(chown(directory_.c_str(), kUnprivileged, kUnprivileged), 0);
   std::string input;
@@ -521,6 +525,7 @@ TEST_F(FileFaultTest, RunWithoutASecondThreadGivesTheSameReport) {
   EXPECT_EQ(child.wait(), 0);
   EXPECT_EQ(read_file(path("err.txt")), "");
   EXPECT_TRUE(read_file(path("out.txt")) == input + "\n" + kVerdictLine);
+#endif
 }
 
 }  // namespace

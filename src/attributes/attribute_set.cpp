@@ -1,64 +1,21 @@
 #include "attributes/attribute_set.h"
 
 #include <algorithm>
-#include <bit>
 #include <cstring>
 #include <limits>
 #include <new>
 
 #include "attributes/internal/name_sort.h"
+#include "attributes/internal/packed_block.h"
 #include "attributes/internal/set_builder.h"
+#include "attributes/internal/set_tree.h"
 
 namespace fdpreserve {
-
-// The allocation of a set: this header, then byte_capacity bytes, then, at
-// the next multiple of four bytes, the offsets. Name i is bytes
-// [offsets[i], offsets[i + 1]). The room for offsets is not stored: every
-// block has room for the power of two at or above the names it was made
-// for, so a block of `count` names always has room for bit_ceil(count).
-// An 8-byte header keeps a set of one short name in a 32-byte chunk of the
-// allocator, where a third word would take it to 48.
-struct AttributeSet::Block {
-  std::uint32_t count;
-  std::uint32_t byte_capacity;
-
-  char* bytes() { return reinterpret_cast<char*>(this + 1); }
-  const char* bytes() const { return reinterpret_cast<const char*>(this + 1); }
-  std::uint32_t* offsets() {
-    return reinterpret_cast<std::uint32_t*>(bytes() + padded(byte_capacity));
-  }
-  const std::uint32_t* offsets() const {
-    return reinterpret_cast<const std::uint32_t*>(bytes() + padded(byte_capacity));
-  }
-  std::uint32_t byte_size() const { return offsets()[count]; }
-  std::size_t name_capacity() const { return std::bit_ceil(std::max<std::size_t>(count, 1)); }
-
-  static std::size_t padded(std::size_t bytes) { return (bytes + 3) & ~std::size_t{3}; }
-
-  static Block* allocate(std::size_t names, std::size_t bytes) {
-    constexpr std::size_t kMax = std::numeric_limits<std::uint32_t>::max();
-    if (names >= kMax || bytes > kMax) throw std::bad_alloc();
-    const std::size_t room = std::bit_ceil(std::max<std::size_t>(names, 1));
-    void* memory =
-        ::operator new(sizeof(Block) + padded(bytes) + (room + 1) * sizeof(std::uint32_t));
-    Block* block = new (memory) Block{0, static_cast<std::uint32_t>(bytes)};
-    block->offsets()[0] = 0;
-    return block;
-  }
-  static void free(Block* block) { ::operator delete(block); }
-
-  // Needs room for the name.
-  void append(std::string_view name) {
-    std::uint32_t* at = offsets() + count;
-    if (!name.empty()) std::memcpy(bytes() + at[0], name.data(), name.size());
-    at[1] = at[0] + static_cast<std::uint32_t>(name.size());
-    ++count;
-  }
-};
 
 namespace {
 
 using Block = AttributeSet::Block;
+using internal::compare_names;
 
 std::size_t bytes_of(std::span<const std::string_view> names) {
   std::size_t total = 0;
@@ -83,29 +40,37 @@ Block* build(EmitAll emit_all) {
   return block;
 }
 
-std::uint64_t big_endian_word(const char* bytes) {
-  std::uint64_t word = 0;  // compilers make this one load and a byte swap
-  for (int i = 0; i < 8; ++i) word = word << 8 | static_cast<unsigned char>(bytes[i]);
-  return word;
+// The names of a packed block in order: what a set's own iterator does for
+// a packed set, without the test for the end of a tree leaf, for the loops
+// that the parser and the set operations spend their time in.
+class PackedNames {
+ public:
+  PackedNames(const Block& block, std::uint32_t index)
+      : offset_(block.offsets() + index), bytes_(block.bytes()) {}
+  std::string_view operator*() const {
+    return {bytes_ + offset_[0], static_cast<std::size_t>(offset_[1] - offset_[0])};
+  }
+  PackedNames& operator++() {
+    ++offset_;
+    return *this;
+  }
+  friend bool operator==(const PackedNames& a, const PackedNames& b) = default;
+
+ private:
+  const std::uint32_t* offset_;
+  const char* bytes_;
+};
+
+// Calls walk(begin, end) with the names of a non-empty set: a packed
+// set's through PackedNames, a tree set's through its iterator.
+template <typename Walk>
+decltype(auto) with_names(const Block& block, const AttributeSet& set, Walk&& walk) {
+  if (block.is_tree()) return walk(set.begin(), set.end());
+  return walk(PackedNames(block, 0), PackedNames(block, block.count));
 }
 
-// Name order, as std::string_view::compare gives it, eight bytes a step
-// without a call: names that share a long prefix, such as generated ones,
-// are the ones that a merge compares longest.
-int compare_names(std::string_view a, std::string_view b) {
-  const std::size_t common = std::min(a.size(), b.size());
-  std::size_t i = 0;
-  for (; i + 8 <= common; i += 8) {
-    const std::uint64_t x = big_endian_word(a.data() + i);
-    const std::uint64_t y = big_endian_word(b.data() + i);
-    if (x != y) return x < y ? -1 : 1;
-  }
-  for (; i < common; ++i) {
-    const auto x = static_cast<unsigned char>(a[i]);
-    const auto y = static_cast<unsigned char>(b[i]);
-    if (x != y) return x < y ? -1 : 1;
-  }
-  return a.size() < b.size() ? -1 : a.size() > b.size() ? 1 : 0;
+std::size_t byte_size_of(const Block& block) {
+  return block.is_tree() ? set_tree::byte_size(block) : block.byte_size();
 }
 
 // Calls emit with the names of both ascending ranges in ascending order, a
@@ -124,6 +89,29 @@ void merge_names(First first, First first_end, Second second, Second second_end,
   for (; second != second_end; ++second) emit(*second);
 }
 
+// Calls found(name, held) for the names of `names`, ascending, with whether
+// the set `in` holds each, until found returns false or a name comes after
+// the last name of `in`. A packed set starts each search where the last one
+// ended.
+template <typename Names, typename Found>
+void look_up_each(Names name, Names end, const Block& in, Found&& found) {
+  if (in.is_tree()) {
+    for (; name != end; ++name) {
+      if (!found(*name, set_tree::contains(in, *name))) return;
+    }
+    return;
+  }
+  std::uint32_t place = 0;
+  for (; name != end; ++name) {
+    place = in.lower_bound(*name, place);
+    if (place == in.count) {
+      found(*name, false);  // and so is every name after it
+      return;
+    }
+    if (!found(*name, in.name(place) == *name)) return;
+  }
+}
+
 }  // namespace
 
 AttributeSet::AttributeSet(std::initializer_list<std::string_view> names) {
@@ -132,9 +120,13 @@ AttributeSet::AttributeSet(std::initializer_list<std::string_view> names) {
 
 AttributeSet::AttributeSet(const AttributeSet& other) {
   if (other.block_ == nullptr) return;
+  const Block& from = *other.block_;
+  if (from.is_tree()) {
+    block_ = set_tree::flattened(from);
+    return;
+  }
   // A copy is one exact allocation and two copies, whatever the spare room
   // of the original.
-  const Block& from = *other.block_;
   block_ = Block::allocate(from.count, from.byte_size());
   std::memcpy(block_->offsets(), from.offsets(), (from.count + 1) * sizeof(std::uint32_t));
   if (from.byte_size() != 0) std::memcpy(block_->bytes(), from.bytes(), from.byte_size());
@@ -150,36 +142,52 @@ AttributeSet& AttributeSet::operator=(const AttributeSet& other) {
 }
 
 AttributeSet::~AttributeSet() {
-  if (block_ != nullptr) Block::free(block_);
+  if (block_ == nullptr) return;
+  if (block_->is_tree()) {
+    set_tree::destroy(block_);
+  } else {
+    Block::free(block_);
+  }
 }
 
-std::size_t AttributeSet::size() const { return block_ == nullptr ? 0 : block_->count; }
-
-AttributeSet::const_iterator AttributeSet::begin() const {
-  if (block_ == nullptr) return {};
-  return const_iterator(block_->offsets(), block_->bytes());
+AttributeSet::const_iterator AttributeSet::tree_begin() const {
+  return const_iterator(set_tree::first_leaf(*block_), false);
 }
 
-AttributeSet::const_iterator AttributeSet::end() const {
-  if (block_ == nullptr) return {};
-  return const_iterator(block_->offsets() + block_->count, block_->bytes());
+AttributeSet::const_iterator AttributeSet::tree_end() const {
+  return const_iterator(set_tree::last_leaf(*block_), true);
 }
 
 bool AttributeSet::contains(std::string_view name) const {
-  const const_iterator place = std::lower_bound(begin(), end(), name);
-  return place != end() && *place == name;
+  if (block_ == nullptr) return false;
+  if (block_->is_tree()) return set_tree::contains(*block_, name);
+  const std::uint32_t place = block_->lower_bound(name);
+  return place != block_->count && block_->name(place) == name;
 }
 
 bool AttributeSet::insert(std::string_view name) {
-  const const_iterator place = std::lower_bound(begin(), end(), name);
-  if (place != end() && *place == name) return false;
-  const std::uint32_t index = static_cast<std::uint32_t>(place - begin());
+  if (block_ != nullptr && block_->is_tree()) return set_tree::insert(*block_, name);
+  const std::uint32_t index = block_ == nullptr ? 0 : block_->lower_bound(name);
   const std::uint32_t count = static_cast<std::uint32_t>(size());
+  if (index < count && block_->name(index) == name) return false;
   const std::size_t bytes = block_ == nullptr ? 0 : block_->byte_size();
-  if (block_ == nullptr || count == block_->name_capacity() ||
+  if (index < count && !set_tree::fits_one_leaf(count + 1, bytes + name.size())) {
+    // Inside a set larger than a leaf, where a move of the names after the
+    // new one would be linear: from now on the set is a tree.
+    Block* tree = set_tree::from_packed(*block_);
+    try {
+      set_tree::insert(*tree, name);
+    } catch (...) {
+      set_tree::destroy(tree);
+      throw;
+    }
+    Block::free(block_);
+    block_ = tree;
+    return true;
+  }
+  if (block_ == nullptr || count == block_->name_capacity ||
       bytes + name.size() > block_->byte_capacity) {
-    // Doubling both capacities keeps a run of inserts amortised constant
-    // apart from the move of the names after each.
+    // Doubling both capacities keeps a run of appends amortised constant.
     const std::size_t names = std::max<std::size_t>(count + 1, 2 * count);
     const std::size_t room = std::max(bytes + name.size(), 2 * bytes);
     Block* grown = Block::allocate(names, room);
@@ -191,16 +199,7 @@ bool AttributeSet::insert(std::string_view name) {
     }
     block_ = grown;
   }
-  std::uint32_t* offsets = block_->offsets();
-  char* data = block_->bytes();
-  const std::uint32_t at = offsets[index];
-  const auto length = static_cast<std::uint32_t>(name.size());
-  std::memmove(data + at + length, data + at, bytes - at);
-  if (length != 0) std::memcpy(data + at, name.data(), length);
-  // The offsets from the insertion point on move up one place and grow by
-  // the new name's length.
-  for (std::uint32_t i = count + 1; i > index; --i) offsets[i] = offsets[i - 1] + length;
-  ++block_->count;
+  block_->insert_at(index, name);
   return true;
 }
 
@@ -209,6 +208,7 @@ bool operator==(const AttributeSet& a, const AttributeSet& b) {
   if (a.size() == 0) return true;
   const Block& x = *a.block_;
   const Block& y = *b.block_;
+  if (x.is_tree() || y.is_tree()) return std::equal(a.begin(), a.end(), b.begin());
   return std::memcmp(x.offsets(), y.offsets(), (x.count + 1) * sizeof(std::uint32_t)) == 0 &&
          (x.byte_size() == 0 || std::memcmp(x.bytes(), y.bytes(), x.byte_size()) == 0);
 }
@@ -216,6 +216,9 @@ bool operator==(const AttributeSet& a, const AttributeSet& b) {
 std::strong_ordering operator<=>(const AttributeSet& a, const AttributeSet& b) {
   const std::size_t common = std::min(a.size(), b.size());
   if (common != 0) {
+    if (a.block_->is_tree() || b.block_->is_tree()) {
+      return std::lexicographical_compare_three_way(a.begin(), a.end(), b.begin(), b.end());
+    }
     const std::uint32_t* x = a.block_->offsets();
     const std::uint32_t* y = b.block_->offsets();
     const char* x_bytes = a.block_->bytes();
@@ -235,9 +238,9 @@ std::strong_ordering operator<=>(const AttributeSet& a, const AttributeSet& b) {
 AttributeSet AttributeSetBuilder::merged(AttributeSet set,
                                          std::span<const std::string_view> names) {
   if (names.empty()) return set;
+  constexpr std::size_t kAhead = 8;
   if (set.empty()) {
     Block* block = Block::allocate(names.size(), bytes_of(names));
-    constexpr std::size_t kAhead = 8;
     for (std::size_t i = 0; i < names.size(); ++i) {
       // Sorted names lie all over the text: asking for a few ahead overlaps
       // the waits for them.
@@ -250,24 +253,24 @@ AttributeSet AttributeSetBuilder::merged(AttributeSet set,
   // to size it exactly would compare every pair of names again. When the
   // names repeat much of the set, the room left over is given back.
   const Block& held = *set.block_;
-  Block* block = Block::allocate(held.count + names.size(), held.byte_size() + bytes_of(names));
+  Block* block = Block::allocate(held.count + names.size(), byte_size_of(held) + bytes_of(names));
   AttributeSet result(block);
-  auto held_name = set.begin();
-  std::size_t next = 0;
-  constexpr std::size_t kAhead = 8;
-  while (held_name != set.end() && next < names.size()) {
-    if (next + kAhead < names.size()) prefetch(names[next + kAhead].data());
-    const std::string_view a = *held_name;
-    const std::string_view b = names[next];
-    const int order = compare_names(a, b);
-    block->append(order <= 0 ? a : b);
-    if (order <= 0) ++held_name;
-    if (order >= 0) ++next;
-  }
-  for (; held_name != set.end(); ++held_name) block->append(*held_name);
-  for (; next < names.size(); ++next) block->append(names[next]);
+  with_names(held, set, [&](auto held_name, auto held_end) {
+    std::size_t next = 0;
+    while (held_name != held_end && next < names.size()) {
+      if (next + kAhead < names.size()) prefetch(names[next + kAhead].data());
+      const std::string_view a = *held_name;
+      const std::string_view b = names[next];
+      const int order = compare_names(a, b);
+      block->append(order <= 0 ? a : b);
+      if (order <= 0) ++held_name;
+      if (order >= 0) ++next;
+    }
+    for (; held_name != held_end; ++held_name) block->append(*held_name);
+    for (; next < names.size(); ++next) block->append(names[next]);
+  });
   if (block->count == held.count) return set;
-  if (4 * block->count < 3 * (held.count + names.size())) return AttributeSet(result);
+  if (4 * block->count < 3 * block->name_capacity) return AttributeSet(result);
   return result;
 }
 
@@ -275,30 +278,36 @@ AttributeSet attribute_union(const AttributeSet& first, const AttributeSet& seco
   if (second.empty()) return first;
   if (first.empty()) return second;
   return AttributeSet(build([&](auto emit) {
-    merge_names(first.begin(), first.end(), second.begin(), second.end(), emit);
+    with_names(*first.block_, first, [&](auto a, auto a_end) {
+      with_names(*second.block_, second,
+                 [&](auto b, auto b_end) { merge_names(a, a_end, b, b_end, emit); });
+    });
   }));
 }
 
 AttributeSet attribute_intersection(const AttributeSet& first, const AttributeSet& second) {
+  if (first.empty() || second.empty()) return AttributeSet();
   return AttributeSet(build([&](auto emit) {
-    // Both ascend, so each search starts where the last one ended.
-    auto place = second.begin();
-    for (std::string_view name : first) {
-      place = std::lower_bound(place, second.end(), name);
-      if (place == second.end()) return;
-      if (*place == name) emit(name);
-    }
+    with_names(*first.block_, first, [&](auto name, auto end) {
+      look_up_each(name, end, *second.block_, [&](std::string_view found, bool held) {
+        if (held) emit(found);
+        return true;
+      });
+    });
   }));
 }
 
 bool is_subset(const AttributeSet& first, const AttributeSet& second) {
   if (first.size() > second.size()) return false;
-  auto place = second.begin();
-  for (std::string_view name : first) {
-    place = std::lower_bound(place, second.end(), name);
-    if (place == second.end() || *place != name) return false;
-  }
-  return true;
+  if (first.empty()) return true;
+  bool subset = true;
+  with_names(*first.block_, first, [&](auto name, auto end) {
+    look_up_each(name, end, *second.block_, [&](std::string_view, bool held) {
+      subset = held;
+      return held;
+    });
+  });
+  return subset;
 }
 
 bool is_equal(const AttributeSet& first, const AttributeSet& second) { return first == second; }

@@ -15,6 +15,8 @@
 #include <iterator>
 #include <string_view>
 
+#include "attributes/internal/packed_block.h"
+
 namespace fdpreserve {
 
 class AttributeSetBuilder;
@@ -29,19 +31,32 @@ class AttributeSetBuilder;
 //
 // The names live packed in one allocation: their bytes back to back in
 // ascending order, and the offset where each begins. Look-up is a binary
-// search; a walk reads one buffer front to back. An insert finds its place
-// by that search and moves the names after it by a memory move, so names
-// that come in ascending order are appended in amortised constant time;
-// the parser and the set operations build every set in one pass, never by
-// inserting names one by one. At most 4 GiB of name bytes fit in one set;
-// an insert beyond that fails as when memory runs out.
+// search; a walk reads one buffer front to back. The parser and the set
+// operations build every set in one pass, in this form.
+//
+// A single insert finds its place by that search. After the last name it is
+// an append, amortised constant time, and the set stays packed; inside a set
+// of up to one leaf's worth of names (64 names, 1 KiB) the names after it
+// move up. An insert inside a larger set turns it into a B+ tree of such
+// packed blocks (attributes/internal/set_tree.h), once, in linear time; from
+// then on an insert takes O(log n) time and a look-up O(log n) comparisons,
+// in any order of inserts. A copy of a tree is one packed block again, as
+// the parser would build it; a move or a swap takes the tree along. At most
+// 2^32 - 2 names fit in one set, and 4 GiB of name bytes in a packed one;
+// an insert or a copy beyond that fails as when memory runs out, and leaves
+// the set as it was.
 class AttributeSet {
  public:
+  // The allocations that hold the names; only the set's own functions see
+  // inside them, but for the inline walk of a packed set.
+  using Block = internal::PackedBlock;
+  struct Leaf;
+
   // Walks the names in ascending order; each is a view into the set, valid
-  // until the set changes.
+  // until the set changes. Bidirectional: a tree set is walked leaf by leaf.
   class const_iterator {
    public:
-    using iterator_category = std::random_access_iterator_tag;
+    using iterator_category = std::bidirectional_iterator_tag;
     using value_type = std::string_view;
     using difference_type = std::ptrdiff_t;
     using pointer = void;
@@ -51,52 +66,45 @@ class AttributeSet {
     std::string_view operator*() const {
       return {bytes_ + offset_[0], static_cast<std::size_t>(offset_[1] - offset_[0])};
     }
-    std::string_view operator[](difference_type n) const { return *(*this + n); }
     const_iterator& operator++() {
-      ++offset_;
+      if (++offset_ == stop_) enter_next_leaf();
       return *this;
     }
     const_iterator operator++(int) {
       const_iterator old = *this;
-      ++offset_;
+      ++*this;
       return old;
     }
     const_iterator& operator--() {
-      --offset_;
+      if (leaf_ == nullptr) {
+        --offset_;
+      } else {
+        step_back();
+      }
       return *this;
     }
     const_iterator operator--(int) {
       const_iterator old = *this;
-      --offset_;
+      --*this;
       return old;
-    }
-    const_iterator& operator+=(difference_type n) {
-      offset_ += n;
-      return *this;
-    }
-    const_iterator& operator-=(difference_type n) {
-      offset_ -= n;
-      return *this;
-    }
-    friend const_iterator operator+(const_iterator it, difference_type n) { return it += n; }
-    friend const_iterator operator+(difference_type n, const_iterator it) { return it += n; }
-    friend const_iterator operator-(const_iterator it, difference_type n) { return it -= n; }
-    friend difference_type operator-(const const_iterator& a, const const_iterator& b) {
-      return a.offset_ - b.offset_;
     }
     friend bool operator==(const const_iterator& a, const const_iterator& b) {
       return a.offset_ == b.offset_;
-    }
-    friend auto operator<=>(const const_iterator& a, const const_iterator& b) {
-      return a.offset_ <=> b.offset_;
     }
 
    private:
     friend class AttributeSet;
     const_iterator(const std::uint32_t* offset, const char* bytes)
         : offset_(offset), bytes_(bytes) {}
+    // At the first name of the leaf, or after its last one.
+    const_iterator(const Leaf* leaf, bool at_end);
+    void enter_next_leaf();
+    void step_back();
+
     const std::uint32_t* offset_ = nullptr;  // where the name begins; its end follows
     const char* bytes_ = nullptr;
+    const std::uint32_t* stop_ = nullptr;  // the end of a tree leaf; null in a packed set
+    const Leaf* leaf_ = nullptr;           // null in a packed set
   };
 
   AttributeSet() = default;
@@ -114,10 +122,18 @@ class AttributeSet {
   bool insert(std::string_view name);
   bool contains(std::string_view name) const;
 
-  std::size_t size() const;
-  bool empty() const { return size() == 0; }
-  const_iterator begin() const;
-  const_iterator end() const;
+  std::size_t size() const { return block_ == nullptr ? 0 : block_->count; }
+  bool empty() const { return block_ == nullptr; }
+  const_iterator begin() const {
+    if (block_ == nullptr) return {};
+    if (block_->is_tree()) return tree_begin();
+    return const_iterator(block_->offsets(), block_->bytes());
+  }
+  const_iterator end() const {
+    if (block_ == nullptr) return {};
+    if (block_->is_tree()) return tree_end();
+    return const_iterator(block_->offsets() + block_->count, block_->bytes());
+  }
 
   void swap(AttributeSet& other) noexcept {
     Block* block = block_;
@@ -129,16 +145,15 @@ class AttributeSet {
   friend bool operator==(const AttributeSet& a, const AttributeSet& b);
   friend std::strong_ordering operator<=>(const AttributeSet& a, const AttributeSet& b);
 
-  // The allocation that holds the names; only the set's own functions see
-  // inside it.
-  struct Block;
-
  private:
   friend class AttributeSetBuilder;
   friend AttributeSet attribute_union(const AttributeSet& first, const AttributeSet& second);
   friend AttributeSet attribute_intersection(const AttributeSet& first, const AttributeSet& second);
+  friend bool is_subset(const AttributeSet& first, const AttributeSet& second);
 
   explicit AttributeSet(Block* block) : block_(block) {}
+  const_iterator tree_begin() const;
+  const_iterator tree_end() const;
 
   Block* block_ = nullptr;  // null for the empty set
 };

@@ -1,4 +1,5 @@
-// Building an AttributeSet from many names at once, for the parser.
+// Building an AttributeSet from many names at once, for the parser; and a
+// look inside one, for tests.
 #ifndef FDPRESERVE_ATTRIBUTES_INTERNAL_SET_BUILDER_H_
 #define FDPRESERVE_ATTRIBUTES_INTERNAL_SET_BUILDER_H_
 
@@ -15,6 +16,10 @@ class AttributeSetBuilder {
   // most once: one pass over both, whatever their sizes. Returns `set`
   // itself, moved, when `names` adds nothing.
   static AttributeSet merged(AttributeSet set, std::span<const std::string_view> names);
+
+  // The allocation behind a set, null when it is empty, for tests that
+  // check which form a set takes.
+  static const AttributeSet::Block* block_of(const AttributeSet& set) { return set.block_; }
 };
 
 }  // namespace fdpreserve
