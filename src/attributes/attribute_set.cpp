@@ -185,7 +185,7 @@ bool AttributeSet::insert(std::string_view name) {
     block_ = tree;
     return true;
   }
-  if (block_ == nullptr || count == block_->name_capacity ||
+  if (block_ == nullptr || count == block_->name_capacity() ||
       bytes + name.size() > block_->byte_capacity) {
     // Doubling both capacities keeps a run of appends amortised constant.
     const std::size_t names = std::max<std::size_t>(count + 1, 2 * count);
@@ -270,7 +270,7 @@ AttributeSet AttributeSetBuilder::merged(AttributeSet set,
     for (; next < names.size(); ++next) block->append(names[next]);
   });
   if (block->count == held.count) return set;
-  if (4 * block->count < 3 * block->name_capacity) return AttributeSet(result);
+  if (4 * block->count < 3 * (held.count + names.size())) return AttributeSet(result);
   return result;
 }
 

@@ -6,6 +6,7 @@
 #define FDPRESERVE_ATTRIBUTES_INTERNAL_PACKED_BLOCK_H_
 
 #include <algorithm>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -15,34 +16,51 @@
 
 namespace fdpreserve::internal {
 
-// This header, then name_capacity + 1 offsets, then byte_capacity bytes.
-// Name i is bytes [offsets[i], offsets[i + 1]). A block of a set always
-// holds a name; a name_capacity of 0 marks the header of a tree instead.
+// This header, then byte_capacity bytes, then, at the next multiple of four
+// bytes, the offsets. Name i is bytes [offsets[i], offsets[i + 1]). The room
+// for names is not stored: a block made for n names has room for the power
+// of two at or above n, so a block of `count` names always has room for
+// bit_ceil(count) (a tree leaf keeps its own, larger room beside it). An
+// 8-byte header keeps a set of one short name in a 32-byte chunk of the
+// allocator, where a third word would take it to 48. A block of a set always
+// holds a name; a byte_capacity of kTreeMark marks the header of a tree
+// instead.
 struct PackedBlock {
   std::uint32_t count;
-  std::uint32_t name_capacity;
   std::uint32_t byte_capacity;
 
-  std::uint32_t* offsets() { return reinterpret_cast<std::uint32_t*>(this + 1); }
-  const std::uint32_t* offsets() const { return reinterpret_cast<const std::uint32_t*>(this + 1); }
-  char* bytes() { return reinterpret_cast<char*>(offsets() + name_capacity + 1); }
-  const char* bytes() const { return reinterpret_cast<const char*>(offsets() + name_capacity + 1); }
+  static constexpr std::uint32_t kTreeMark = std::numeric_limits<std::uint32_t>::max();
+
+  char* bytes() { return reinterpret_cast<char*>(this + 1); }
+  const char* bytes() const { return reinterpret_cast<const char*>(this + 1); }
+  std::uint32_t* offsets() {
+    return reinterpret_cast<std::uint32_t*>(bytes() + padded(byte_capacity));
+  }
+  const std::uint32_t* offsets() const {
+    return reinterpret_cast<const std::uint32_t*>(bytes() + padded(byte_capacity));
+  }
   std::uint32_t byte_size() const { return offsets()[count]; }
   std::string_view name(std::uint32_t i) const {
     return {bytes() + offsets()[i], static_cast<std::size_t>(offsets()[i + 1] - offsets()[i])};
   }
-  bool is_tree() const { return name_capacity == 0; }
+  bool is_tree() const { return byte_capacity == kTreeMark; }
+  // The names there is surely room for.
+  std::size_t name_capacity() const { return name_room(count); }
+
+  static std::size_t name_room(std::size_t names) {
+    return std::bit_ceil(std::max<std::size_t>(names, 1));
+  }
+  static std::size_t padded(std::size_t bytes) { return (bytes + 3) & ~std::size_t{3}; }
 
   // The bytes that a block of this header and its arrays takes.
   static std::size_t footprint(std::size_t names, std::size_t bytes) {
     constexpr std::size_t kMax = std::numeric_limits<std::uint32_t>::max();
-    if (names >= kMax || bytes > kMax) throw std::bad_alloc();
-    return sizeof(PackedBlock) + (names + 1) * sizeof(std::uint32_t) + bytes;
+    if (names >= kMax || bytes >= kMax) throw std::bad_alloc();
+    return sizeof(PackedBlock) + padded(bytes) + (name_room(names) + 1) * sizeof(std::uint32_t);
   }
   // An empty block in `memory`, which has footprint(names, bytes) bytes.
-  static PackedBlock* create_at(void* memory, std::size_t names, std::size_t bytes) {
-    PackedBlock* block = new (memory)
-        PackedBlock{0, static_cast<std::uint32_t>(names), static_cast<std::uint32_t>(bytes)};
+  static PackedBlock* create_at(void* memory, std::size_t /*names*/, std::size_t bytes) {
+    PackedBlock* block = new (memory) PackedBlock{0, static_cast<std::uint32_t>(bytes)};
     block->offsets()[0] = 0;
     return block;
   }
@@ -78,8 +96,9 @@ struct PackedBlock {
     return first;
   }
 
-  bool has_room_for(std::string_view name) const {
-    return count < name_capacity && byte_size() + name.size() <= byte_capacity;
+  // `names` is the room for names: name_capacity(), or a leaf's own.
+  bool has_room_for(std::string_view name, std::size_t names) const {
+    return count < names && byte_size() + name.size() <= byte_capacity;
   }
 
   // Puts the name at `index`, moving the names after it up: needs room.

@@ -38,7 +38,7 @@ struct Inner {
 
 // A tree set: this header is where the set's block pointer points.
 struct Tree {
-  Block header;  // count is the set's size; name_capacity 0 marks a tree
+  Block header;  // count is the set's size; byte_capacity kTreeMark marks a tree
   void* root = nullptr;
   int height = 0;  // of inner levels above the leaves
   Leaf* first = nullptr;
@@ -78,6 +78,7 @@ LeafPtr new_leaf(std::size_t names, std::size_t bytes) {
   Leaf* leaf = static_cast<Leaf*>(memory);
   leaf->next = nullptr;
   leaf->previous = nullptr;
+  leaf->name_room = static_cast<std::uint32_t>(names);
   leaf->unused = 0;
   Block::create_at(&leaf->block, names, bytes);
   return LeafPtr(leaf);
@@ -392,7 +393,7 @@ void destroy_inner(void* node, int height) {
 
 Block* from_packed(const Block& packed) {
   auto tree = std::make_unique<Tree>();
-  tree->header = Block{0, 0, 0};
+  tree->header = Block{0, Block::kTreeMark};
   struct Cleanup {
     Tree* tree;
     std::vector<Inner*> nodes;
@@ -414,7 +415,7 @@ Block* from_packed(const Block& packed) {
   Leaf* current = nullptr;
   for (std::uint32_t i = 0; i < packed.count; ++i) {
     const std::string_view name = packed.name(i);
-    if (current == nullptr || current->block.name_capacity == 1 ||
+    if (current == nullptr || current->name_room == 1 ||
         current->block.count >= kFillNames ||
         current->block.byte_size() + name.size() > kFillBytes) {
       // Chained before it is listed, so that the cleanup finds it.
@@ -496,7 +497,7 @@ bool insert(Block& header, std::string_view name) {
   const std::uint32_t index = block.lower_bound(name);
   if (index < block.count && block.name(index) == name) return false;
   if (header.count == std::numeric_limits<std::uint32_t>::max() - 1) throw std::bad_alloc();
-  if (block.has_room_for(name)) {
+  if (block.has_room_for(name, leaf->name_room)) {
     block.insert_at(index, name);
   } else {
     split(tree, path, leaf, index, name);

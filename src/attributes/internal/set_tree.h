@@ -32,7 +32,8 @@ namespace fdpreserve {
 struct AttributeSet::Leaf {
   Leaf* next;
   Leaf* previous;
-  std::uint32_t unused;  // puts the block's arrays right after the struct
+  std::uint32_t name_room;  // more than its block's count implies
+  std::uint32_t unused;     // puts the block's arrays right after the struct
   Block block;
 };
 
