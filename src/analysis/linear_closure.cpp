@@ -50,11 +50,11 @@ InternedTable::InternedTable(DependencyTable&& table, RunSeed seed) : names(seed
 void InternedTable::start_unit(const AttributeSet& left_side) {
   left_ids_.clear();
   right_ids_.clear();
-  for (std::string_view name : left_side) left_ids_.push_back(names.intern(name));
+  names.intern_all(left_side, left_ids_);
 }
 
 void InternedTable::add_right(const AttributeSet& right_side) {
-  for (std::string_view name : right_side) right_ids_.push_back(names.intern(name));
+  names.intern_all(right_side, right_ids_);
 }
 
 void InternedTable::end_unit() {

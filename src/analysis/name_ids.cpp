@@ -73,7 +73,10 @@ std::uint64_t keyed_hash(std::string_view bytes, const RunSeed& seed) {
 
 Id NameIds::intern(std::string_view name) {
   if (2 * (size() + 1) > slots_.size()) grow();
-  const std::uint64_t hash = keyed_hash(name, seed_);
+  return intern_hashed(name, keyed_hash(name, seed_));
+}
+
+Id NameIds::intern_hashed(std::string_view name, std::uint64_t hash) {
   Id& slot = slots_[probe(name, hash)];
   if (slot == kNoId) {
     slot = static_cast<Id>(size());

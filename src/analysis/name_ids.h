@@ -27,6 +27,13 @@ class NameIds {
 
   Id intern(std::string_view name);
   Id find(std::string_view name) const;
+  // The same for every name of `names`, appended to `ids` (find leaves out
+  // the names it does not hold): the slots of several names are asked for
+  // before the first is probed, so that their waits for memory overlap.
+  template <typename Names>
+  void intern_all(const Names& names, std::vector<Id>& ids);
+  template <typename Names>
+  void find_all(const Names& names, std::vector<Id>& ids) const;
   std::size_t size() const { return hashes_.size(); }
   std::string_view name(Id id) const {
     return {bytes_.data() + starts_[id], starts_[id + 1] - starts_[id]};
@@ -34,6 +41,7 @@ class NameIds {
 
  private:
   std::size_t probe(std::string_view name, std::uint64_t hash) const;
+  Id intern_hashed(std::string_view name, std::uint64_t hash);
   void grow();
 
   RunSeed seed_;
@@ -46,7 +54,51 @@ class NameIds {
   // runs out.
   std::vector<std::uint32_t> starts_{0};
   std::string bytes_;
+  static constexpr std::size_t kAhead = 8;
+  void prefetch_slot(std::uint64_t hash) const {
+#if defined(__GNUC__)
+    __builtin_prefetch(slots_.data() + (hash & (slots_.size() - 1)));
+#endif
+  }
 };
+
+template <typename Names>
+void NameIds::intern_all(const Names& names, std::vector<Id>& ids) {
+  std::uint64_t hashes[kAhead];
+  std::string_view views[kAhead];
+  auto it = names.begin();
+  const auto end = names.end();
+  while (it != end) {
+    std::size_t n = 0;
+    for (; n < kAhead && it != end; ++n, ++it) views[n] = *it;
+    while (2 * (size() + n) > slots_.size()) grow();
+    for (std::size_t i = 0; i < n; ++i) {
+      hashes[i] = keyed_hash(views[i], seed_);
+      prefetch_slot(hashes[i]);
+    }
+    for (std::size_t i = 0; i < n; ++i) ids.push_back(intern_hashed(views[i], hashes[i]));
+  }
+}
+
+template <typename Names>
+void NameIds::find_all(const Names& names, std::vector<Id>& ids) const {
+  if (slots_.empty()) return;
+  std::uint64_t hashes[kAhead];
+  std::string_view views[kAhead];
+  auto it = names.begin();
+  const auto end = names.end();
+  while (it != end) {
+    std::size_t n = 0;
+    for (; n < kAhead && it != end; ++n, ++it) views[n] = *it;
+    for (std::size_t i = 0; i < n; ++i) {
+      hashes[i] = keyed_hash(views[i], seed_);
+      prefetch_slot(hashes[i]);
+    }
+    for (std::size_t i = 0; i < n; ++i) {
+      if (const Id id = slots_[probe(views[i], hashes[i])]; id != kNoId) ids.push_back(id);
+    }
+  }
+}
 
 }  // namespace fdpreserve::analysis
 

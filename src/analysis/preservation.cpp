@@ -191,9 +191,7 @@ class PreservationEngine {
   // Only the names of F, as the top comment says.
   void read_scheme(const AttributeSet& scheme, std::vector<Id>& ids) {
     ids.clear();
-    for (std::string_view name : scheme) {
-      if (const Id id = table_.names.find(name); id != kNoId) ids.push_back(id);
-    }
+    table_.names.find_all(scheme, ids);
     scheme_names_.push_sorted_row(ids);
   }
 
