@@ -2,7 +2,6 @@
 #ifndef FDPRESERVE_ANALYSIS_RETURNED_MEMORY_H_
 #define FDPRESERVE_ANALYSIS_RETURNED_MEMORY_H_
 
-#include <algorithm>
 #include <cstddef>
 #include <utility>
 
@@ -35,20 +34,20 @@ inline void map_large_blocks_apart() {
 }
 
 // Drains `container` into `take`, returning the freed pages after every
-// eighth of it (at least every kStep elements apart), so that the memory
-// held never reaches the container's and the rows built from it together.
-// A container of fewer than kFew elements is drained plainly: what its
-// sets could give back is within the 20 MB that every run may take, and
-// each return walks the whole heap (on the random schema of 50,000
-// dependencies the returns took 8 % of the run).
+// eighth of it, so that the memory held never reaches the container's and
+// the rows built from it together. A container of few elements holds
+// little, in blocks that the next allocations reuse: for it this would only
+// cost passes over the freed blocks.
 template <typename Container, typename Take>
 void drain_returning_memory(Container& container, Take take) {
-  constexpr std::size_t kStep = 4096;
-  constexpr std::size_t kFew = std::size_t{1} << 17;
-  if (container.size() < kFew) return container.drain(take);
-  const std::size_t step = std::max(container.size() / 8, kStep);
-  std::size_t taken = 0;
+  constexpr std::size_t kFewElements = 65536;
+  if (container.size() < kFewElements) {
+    container.drain(std::move(take));
+    return;
+  }
   map_large_blocks_apart();
+  const std::size_t step = container.size() / 8;
+  std::size_t taken = 0;
   container.drain([&](auto&& element) {
     take(std::move(element));
     if (++taken % step == 0) return_freed_memory();
