@@ -415,8 +415,7 @@ Block* from_packed(const Block& packed) {
   Leaf* current = nullptr;
   for (std::uint32_t i = 0; i < packed.count; ++i) {
     const std::string_view name = packed.name(i);
-    if (current == nullptr || current->name_room == 1 ||
-        current->block.count >= kFillNames ||
+    if (current == nullptr || current->name_room == 1 || current->block.count >= kFillNames ||
         current->block.byte_size() + name.size() > kFillBytes) {
       // Chained before it is listed, so that the cleanup finds it.
       LeafPtr leaf = leaf_for(&name, 1);
