@@ -54,50 +54,49 @@ class NameIds {
   // runs out.
   std::vector<std::uint32_t> starts_{0};
   std::string bytes_;
+  // Calls before(n) with the count of each group of up to kAhead names,
+  // then, once the slots of the whole group are asked for, take(name, hash)
+  // for each of them in order.
   static constexpr std::size_t kAhead = 8;
-  void prefetch_slot(std::uint64_t hash) const {
+  template <typename Names, typename Before, typename Take>
+  void in_groups(const Names& names, Before before, Take take) const {
+    std::uint64_t hashes[kAhead];
+    std::string_view views[kAhead];
+    auto it = names.begin();
+    const auto end = names.end();
+    while (it != end) {
+      std::size_t n = 0;
+      for (; n < kAhead && it != end; ++n, ++it) views[n] = *it;
+      before(n);
+      for (std::size_t i = 0; i < n; ++i) {
+        hashes[i] = keyed_hash(views[i], seed_);
 #if defined(__GNUC__)
-    __builtin_prefetch(slots_.data() + (hash & (slots_.size() - 1)));
+        __builtin_prefetch(slots_.data() + (hashes[i] & (slots_.size() - 1)));
 #endif
+      }
+      for (std::size_t i = 0; i < n; ++i) take(views[i], hashes[i]);
+    }
   }
 };
 
 template <typename Names>
 void NameIds::intern_all(const Names& names, std::vector<Id>& ids) {
-  std::uint64_t hashes[kAhead];
-  std::string_view views[kAhead];
-  auto it = names.begin();
-  const auto end = names.end();
-  while (it != end) {
-    std::size_t n = 0;
-    for (; n < kAhead && it != end; ++n, ++it) views[n] = *it;
-    while (2 * (size() + n) > slots_.size()) grow();
-    for (std::size_t i = 0; i < n; ++i) {
-      hashes[i] = keyed_hash(views[i], seed_);
-      prefetch_slot(hashes[i]);
-    }
-    for (std::size_t i = 0; i < n; ++i) ids.push_back(intern_hashed(views[i], hashes[i]));
-  }
+  in_groups(
+      names,
+      [this](std::size_t n) {
+        while (2 * (size() + n) > slots_.size()) grow();
+      },
+      [&](std::string_view name, std::uint64_t hash) { ids.push_back(intern_hashed(name, hash)); });
 }
 
 template <typename Names>
 void NameIds::find_all(const Names& names, std::vector<Id>& ids) const {
   if (slots_.empty()) return;
-  std::uint64_t hashes[kAhead];
-  std::string_view views[kAhead];
-  auto it = names.begin();
-  const auto end = names.end();
-  while (it != end) {
-    std::size_t n = 0;
-    for (; n < kAhead && it != end; ++n, ++it) views[n] = *it;
-    for (std::size_t i = 0; i < n; ++i) {
-      hashes[i] = keyed_hash(views[i], seed_);
-      prefetch_slot(hashes[i]);
-    }
-    for (std::size_t i = 0; i < n; ++i) {
-      if (const Id id = slots_[probe(views[i], hashes[i])]; id != kNoId) ids.push_back(id);
-    }
-  }
+  in_groups(
+      names, [](std::size_t) {},
+      [&](std::string_view name, std::uint64_t hash) {
+        if (const Id id = slots_[probe(name, hash)]; id != kNoId) ids.push_back(id);
+      });
 }
 
 }  // namespace fdpreserve::analysis
