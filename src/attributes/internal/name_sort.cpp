@@ -177,6 +177,7 @@ class Sorter {
       hi = parts[2].hi;
       depth = parts[2].depth;
       budget = parts[2].budget;
+      fresh = parts[2].fresh;
     }
     if (hi - lo == 1) keys_[lo] = kKeep;
   }
