@@ -1,18 +1,22 @@
 // The generic parts of the engine: strongly connected components, the
-// keyed name table, the search map and the stamped arrays.
+// keyed name table, the search map, the stamped arrays, and the rows of ids
+// that a run builds while it reads.
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <limits>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "analysis/engine_input.h"
 #include "analysis/id_rows.h"
 #include "analysis/key_map.h"
 #include "analysis/name_ids.h"
 #include "analysis/stamped.h"
 #include "analysis/strong_components.h"
+#include "attributes/parse_attribute_list.h"
 #include "generators/schema_generators.h"
 
 namespace fdpreserve::analysis {
@@ -25,6 +29,19 @@ Rows rows_of(const std::vector<std::vector<Id>>& lists) {
     rows.end_row();
   }
   return rows;
+}
+
+std::vector<std::vector<Id>> lists_of(const Rows& rows) {
+  std::vector<std::vector<Id>> lists;
+  for (std::size_t row = 0; row < rows.size(); ++row)
+    lists.emplace_back(rows[row].begin(), rows[row].end());
+  return lists;
+}
+
+Dependency dependency_of(const std::string& line) {
+  const std::size_t arrow = line.find("->");
+  return {parse_attribute_list(line.substr(0, arrow)),
+          parse_attribute_list(line.substr(arrow + 2))};
 }
 
 TEST(StrongComponents, Table) {
@@ -158,6 +175,82 @@ TEST(StampedRecords, ForgetEverythingWhenTheEpochWraps) {
   EXPECT_EQ(records.get(1).value, 7u);
   EXPECT_FALSE(records.get(1).marked);
   EXPECT_FALSE(records.at(1).marked);
+}
+
+// Ids go to names in order of first sight, sub-schemes first, and only the
+// names of the dependencies keep one, in that order.
+TEST(EngineInput, Table) {
+  struct Case {
+    const char* what;
+    std::vector<std::string> schemes;
+    std::vector<std::string> dependencies;  // in the order given
+    std::size_t name_count;
+    std::vector<std::vector<Id>> left, right, scheme_rows;
+  };
+  const Case cases[] = {
+      {"a left side seen again after another joins its unit; a repeat adds nothing",
+       {},
+       {"a->b", "c->d", "a->c", "a->b"},
+       4,
+       {{0}, {2}},
+       {{1, 2}, {3}},
+       {}},
+      {"the names of a left side in id order, not name order",
+       {},
+       {"z->y", "y,z->x"},
+       3,
+       {{0}, {0, 1}},
+       {{1}, {2}},
+       {}},
+      {"names no dependency holds are dropped and the others renumbered",
+       {"a,b,x", "x,y", "b,y,z"},
+       {"z->a,b"},
+       3,
+       {{2}},
+       {{0, 1}},
+       {{0, 1}, {}, {1, 2}}},
+      {"every name held: the ids stay",
+       {"a,b", "b,c"},
+       {"c->a", "a->b"},
+       3,
+       {{2}, {0}},
+       {{0}, {1}},
+       {{0, 1}, {1, 2}}},
+      {"empty sides", {"a"}, {"->a", "a->", "->a"}, 1, {{}, {0}}, {{0}, {}}, {{0}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EngineInput input(draw_run_seed());
+    for (const std::string& scheme : c.schemes) input.add_scheme(parse_attribute_list(scheme));
+    for (const std::string& line : c.dependencies) input.add_dependency(dependency_of(line));
+    EXPECT_EQ(input.unit_count(), c.left.size());
+    const EngineInput::Finished rows = std::move(input).finish();
+    EXPECT_EQ(rows.name_count, c.name_count);
+    EXPECT_EQ(lists_of(rows.left), c.left);
+    EXPECT_EQ(lists_of(rows.right), c.right);
+    EXPECT_EQ(lists_of(rows.schemes), c.scheme_rows);
+  }
+}
+
+// The units are found by hash in a table that starts at 64 slots and is at
+// most half full: left sides met again after the table grew, in another
+// order, find their units.
+TEST(EngineInput, UnitsAcrossTableGrowth) {
+  for (std::size_t units : {1, 31, 32, 33, 500}) {
+    SCOPED_TRACE(units);
+    EngineInput input(draw_run_seed());
+    auto add = [&](std::size_t i, char right) {
+      const std::string number = std::to_string(i);
+      input.add_dependency(
+          Dependency{AttributeSet{"k", "l" + number}, AttributeSet{right + number}});
+    };
+    for (std::size_t i = 0; i < units; ++i) add(i, 'r');
+    for (std::size_t i = units; i-- > 0;) add(i, 's');
+    EXPECT_EQ(input.unit_count(), units);
+    const EngineInput::Finished rows = std::move(input).finish();
+    ASSERT_EQ(rows.right.size(), units);
+    for (std::size_t unit = 0; unit < units; ++unit) EXPECT_EQ(rows.right[unit].size(), 2u);
+  }
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 // small inputs cross its capacities and budgets.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <limits>
 #include <random>
@@ -111,13 +112,30 @@ bool consumed_verdict(const Decomposition& decomposition, const DependencyTable&
   return verdict;
 }
 
+// The entry that a run feeds while it reads: the sub-schemes, then the
+// dependencies in input order, which need not be table order and may
+// repeat. Here a shuffled order, then the first half again.
+bool verdict_as_read(const Decomposition& decomposition, const DependencyTable& table,
+                     const analysis::EngineLimits& limits, unsigned order_seed) {
+  analysis::EngineInput input(analysis::draw_run_seed());
+  for (const AttributeSet& scheme : decomposition) input.add_scheme(scheme);
+  std::vector<const Dependency*> lines;
+  for (const Dependency& dependency : table) lines.push_back(&dependency);
+  std::shuffle(lines.begin(), lines.end(), std::mt19937(order_seed));
+  for (const Dependency* line : lines) input.add_dependency(*line);
+  for (std::size_t i = 0; i < lines.size() / 2; ++i) input.add_dependency(*lines[i]);
+  return analysis::all_preserved(std::move(input), limits);
+}
+
 void expect_same_verdicts(const Decomposition& decomposition, const DependencyTable& table,
                           const std::vector<bool>& expected) {
+  unsigned order_seed = 0;
   for (const NamedLimits& set : limit_sets()) {
     SCOPED_TRACE(set.what);
     ASSERT_EQ(analysis::dependency_verdicts(decomposition, table, set.limits), expected);
     ASSERT_EQ(analysis::all_preserved(decomposition, table, set.limits), all_of(expected));
     ASSERT_EQ(consumed_verdict(decomposition, table, set.limits), all_of(expected));
+    ASSERT_EQ(verdict_as_read(decomposition, table, set.limits, ++order_seed), all_of(expected));
   }
 }
 
@@ -132,6 +150,9 @@ TEST(EngineDifferentialTest, AgreesWithLiteralTestOnRandomCases) {
     ASSERT_EQ(analysis::dependency_verdicts(instance.decomposition, instance.table), expected);
     ASSERT_EQ(preserves_dependencies(instance.decomposition, instance.table), all_of(expected));
     ASSERT_EQ(consumed_verdict(instance.decomposition, instance.table), all_of(expected));
+    ASSERT_EQ(
+        verdict_as_read(instance.decomposition, instance.table, {}, static_cast<unsigned>(round)),
+        all_of(expected));
     (all_of(expected) ? preserved : lost) += 1;
     if (round % 10 == 0) expect_same_verdicts(instance.decomposition, instance.table, expected);
 

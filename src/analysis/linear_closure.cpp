@@ -4,7 +4,6 @@
 #include <string_view>
 
 #include "analysis/preservation.h"
-#include "analysis/returned_memory.h"
 
 namespace fdpreserve {
 
@@ -28,23 +27,6 @@ InternedTable::InternedTable(const DependencyTable& table, RunSeed seed) : names
     ++position;
   }
   if (current_left != nullptr) end_unit();
-}
-
-InternedTable::InternedTable(DependencyTable&& table, RunSeed seed) : names(seed) {
-  left.reserve(table.size(), table.size());
-  right.reserve(table.size(), table.size());
-  AttributeSet current_left;  // moved out of the dependency, which is freed
-  bool started = false;
-  drain_returning_memory(table, [&](Dependency&& dependency) {
-    if (!started || !(current_left == dependency.left)) {
-      if (started) end_unit();
-      started = true;
-      start_unit(dependency.left);
-      current_left = std::move(dependency.left);
-    }
-    add_right(dependency.right);
-  });
-  if (started) end_unit();
 }
 
 void InternedTable::start_unit(const AttributeSet& left_side) {

@@ -20,9 +20,8 @@ struct InternedTable {
   Rows right;  // unit -> ids of its united right sides, ascending
   std::vector<Id> first_dependency;
 
+  explicit InternedTable(RunSeed seed) : names(seed) {}
   InternedTable(const DependencyTable& table, RunSeed seed);
-  // Takes the table and frees it as it reads it, leaving it empty.
-  InternedTable(DependencyTable&& table, RunSeed seed);
   std::size_t unit_count() const { return left.size(); }
 
  private:

@@ -103,29 +103,34 @@ class PreservationEngine {
   // once the sub-schemes are read.
   PreservationEngine(const Decomposition& decomposition, const DependencyTable& table,
                      bool keep_names, const EngineLimits& limits, EngineWork& work)
-      : PreservationEngine(table, limits, work) {
+      : PreservationEngine(limits, work) {
+    table_ = InternedTable(table, seed_);
     scheme_names_.reserve(decomposition.size(), decomposition.size());
     std::vector<Id> ids;
     for (const AttributeSet& scheme : decomposition) read_scheme(scheme, ids);
-    build(keep_names);
+    name_count_ = table_.names.size();
+    if (!keep_names) {
+      table_.names = NameIds(seed_);
+      std::vector<Id>().swap(table_.first_dependency);
+    }
+    build();
   }
 
-  // Takes the containers and frees them as it reads them: a run then holds
-  // the containers or the engine's rows, not both.
-  PreservationEngine(Decomposition&& decomposition, DependencyTable&& table,
-                     const EngineLimits& limits, EngineWork& work)
-      : PreservationEngine(std::move(table), limits, work) {
-    scheme_names_.reserve(decomposition.size(), decomposition.size());
-    std::vector<Id> ids;
-    drain_returning_memory(decomposition, [&](AttributeSet&& scheme) { read_scheme(scheme, ids); });
-    build(false);
+  // Starts from the rows of ids that a run built while it read its lines.
+  PreservationEngine(EngineInput&& input, const EngineLimits& limits, EngineWork& work)
+      : PreservationEngine(limits, work) {
+    EngineInput::Finished rows = std::move(input).finish();
+    name_count_ = rows.name_count;
+    table_.left = std::move(rows.left);
+    table_.right = std::move(rows.right);
+    scheme_names_ = std::move(rows.schemes);
+    build();
   }
 
  private:
-  template <typename Table>
-  PreservationEngine(Table&& table, const EngineLimits& limits, EngineWork& work)
+  PreservationEngine(const EngineLimits& limits, EngineWork& work)
       : seed_(draw_run_seed()),
-        table_(std::forward<Table>(table), seed_),
+        table_(seed_),
         limits_(limits),
         work_(work),
         known_rules_(seed_.k0 + seed_.k1, limits.map_capacity),
@@ -195,12 +200,8 @@ class PreservationEngine {
     scheme_names_.push_sorted_row(ids);
   }
 
-  void build(bool keep_names) {
-    const std::size_t name_count = name_count_ = table_.names.size();
-    if (!keep_names) {
-      table_.names = NameIds(seed_);
-      std::vector<Id>().swap(table_.first_dependency);
-    }
+  void build() {
+    const std::size_t name_count = name_count_;
     schemes_of_name_ = scheme_names_.inverted(name_count);
     units_of_name_ = table_.left.inverted(name_count);
     std::vector<char> in_k0(name_count, 0);
@@ -1077,14 +1078,23 @@ bool all_preserved(const Decomposition& decomposition, const DependencyTable& ta
 
 bool all_preserved(Decomposition&& decomposition, DependencyTable&& table,
                    const EngineLimits& limits, EngineWork* work) {
-  EngineWork ignored;
   if (table.empty()) {
     Decomposition().swap(decomposition);
     return true;
   }
-  return PreservationEngine(std::move(decomposition), std::move(table), limits,
-                            work ? *work : ignored)
-      .preserves_all();
+  EngineInput input(draw_run_seed());
+  input.add_schemes(std::move(decomposition));
+  drain_returning_memory(table, [&](Dependency&& dependency) { input.add_dependency(dependency); });
+  return all_preserved(std::move(input), limits, work);
+}
+
+bool all_preserved(EngineInput&& input, const EngineLimits& limits, EngineWork* work) {
+  EngineWork ignored;
+  if (input.unit_count() == 0) {
+    EngineInput spent = std::move(input);
+    return true;
+  }
+  return PreservationEngine(std::move(input), limits, work ? *work : ignored).preserves_all();
 }
 
 }  // namespace analysis

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "analysis/engine_input.h"
 #include "analysis/id_rows.h"
 #include "attributes/containers.h"
 
@@ -63,6 +64,11 @@ bool all_preserved(const Decomposition& decomposition, const DependencyTable& ta
 // left empty.
 bool all_preserved(Decomposition&& decomposition, DependencyTable&& table,
                    const EngineLimits& limits = {}, EngineWork* work = nullptr);
+
+// The same from rows of ids that a run built while it read its lines; the
+// input is spent.
+bool all_preserved(EngineInput&& input, const EngineLimits& limits = {},
+                   EngineWork* work = nullptr);
 
 }  // namespace fdpreserve::analysis
 

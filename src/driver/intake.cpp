@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "analysis/preservation.h"
+#include "analysis/preservation_engine.h"
 #include "attributes/parse_attribute_list.h"
 
 namespace fdpreserve {
@@ -22,7 +23,20 @@ void Intake::take_dependency_line(std::size_t number, std::string_view line, std
   Dependency dependency{parse_attribute_list(line.substr(0, arrow)),
                         parse_attribute_list(line.substr(arrow + kArrow.size()))};
   observer_.dependency_line(number, line, arrow, dependency);
-  table_.insert(std::move(dependency));
+  // The observer has seen the first dependency, and with it the last use
+  // of the decomposition before the verdict.
+  if (!dependency_seen_) {
+    dependency_seen_ = true;
+    if (engine_takes_lines()) {
+      engine_input_.emplace(analysis::draw_run_seed());
+      engine_input_->add_schemes(std::move(decomposition_));
+    }
+  }
+  if (engine_input_) {
+    engine_input_->add_dependency(dependency);
+  } else {
+    table_.insert(std::move(dependency));
+  }
 }
 
 void Intake::dependencies_end(std::size_t empty_line) {
@@ -30,12 +44,17 @@ void Intake::dependencies_end(std::size_t empty_line) {
   verdict_ = test() ? Verdict::preserved : Verdict::not_preserved;
 }
 
-// The tool's own test takes the containers when nothing reads them after
-// the verdict, so that the run never holds them and the test's rows at
-// once.
+// The tool's own test takes what it reads when nothing reads the
+// containers after the verdict, so that the run never holds them and the
+// test's rows at once.
+bool Intake::engine_takes_lines() const {
+  return preserves_ == static_cast<PreservationTest>(preserves_dependencies) &&
+         !observer_.wants_containers();
+}
+
 bool Intake::test() {
-  if (preserves_ == static_cast<PreservationTest>(preserves_dependencies) &&
-      !observer_.wants_containers())
+  if (engine_input_) return analysis::all_preserved(std::move(*engine_input_));
+  if (engine_takes_lines())
     return preserves_dependencies(std::move(decomposition_), std::move(table_));
   return preserves_(decomposition_, table_);
 }

@@ -21,6 +21,7 @@
 #include <thread>
 #include <vector>
 
+#include "analysis/engine_input.h"
 #include "attributes/containers.h"
 #include "driver/run_observer.h"
 
@@ -54,7 +55,12 @@ class EchoedLines {
 };
 
 // Parses each line into the containers, shows it to the observer, and
-// decides the verdict at the end of the dependencies.
+// decides the verdict at the end of the dependencies. When the tool's own
+// test decides it and nothing reads the containers after the verdict, the
+// dependencies go to the engine's input instead of the table, and the
+// sub-schemes follow there at the first dependency: their names are
+// interned while the lines are read, and only the analysis is left for the
+// end.
 class Intake final : public EchoedLines {
  public:
   Intake(PreservationTest preserves, RunObserver& observer)
@@ -79,12 +85,15 @@ class Intake final : public EchoedLines {
   const DependencyTable& table() const { return table_; }
 
  private:
+  bool engine_takes_lines() const;
   bool test();
 
   PreservationTest preserves_;
   RunObserver& observer_;
   Decomposition decomposition_;
   DependencyTable table_;
+  std::optional<analysis::EngineInput> engine_input_;  // from the first dependency on
+  bool dependency_seen_ = false;
   std::optional<Verdict> verdict_;
 };
 
