@@ -74,7 +74,6 @@
 #include <bit>
 #include <cstdint>
 #include <deque>
-#include <numeric>
 #include <span>
 #include <string_view>
 #include <utility>
@@ -337,6 +336,9 @@ class PreservationEngine {
       for (Id c : class_left_[unit]) candidates_of(c);
       for (Id c : class_right_[unit]) candidates_of(c);
     }
+    group_of_unit_.assign(unit_count, kNoId);
+    owner_.assign(class_count_, kNoId);
+    if (edges.empty()) return;  // no unit implies another: no group
     std::sort(edges.begin(), edges.end());
     edges.erase(std::unique(edges.begin(), edges.end()), edges.end());
     const Rows successors = Rows::from_sorted_edges(edges, unit_count);
@@ -347,7 +349,6 @@ class PreservationEngine {
     std::vector<Id> size(component_count, 0);
     for (Id unit = 0; unit < unit_count; ++unit) ++size[component[unit]];
     std::vector<Id> group_of_component(component_count, kNoId);
-    group_of_unit_.assign(unit_count, kNoId);
     Id group_count = 0;
     std::vector<std::pair<Id, Id>> group_classes;  // (group, class)
     for (Id unit = 0; unit < unit_count; ++unit) {
@@ -365,7 +366,6 @@ class PreservationEngine {
                         group_classes.end());
     // A class belongs to the first group that holds it; other groups that
     // hold it enter it as a class of its own.
-    owner_.assign(class_count_, kNoId);
     std::vector<Id> extras;
     for (auto [group, c] : group_classes) {
       if (owner_[c] == kNoId) owner_[c] = group;
@@ -431,7 +431,7 @@ class PreservationEngine {
       graph.end_row();
     }
     std::vector<Id> component;
-    strong_components(graph, {}, component);
+    const Id component_count = strong_components(graph, {}, component);
     std::vector<Id> key(unit_count, 0);
     for (Id unit = 0; unit < unit_count; ++unit) {
       Id any = 0;
@@ -446,12 +446,13 @@ class PreservationEngine {
       }
       key[unit] = has_derivable ? derivable : any;
     }
-    // Ties keep table order. (std::stable_sort would quietly fall back to a
-    // slower sort when its buffer cannot be had, hiding an out-of-memory.)
+    // By key, ties in unit order: a counting sort, since the keys are
+    // component numbers.
+    std::vector<Id> start(component_count + std::size_t{1}, 0);
+    for (Id unit = 0; unit < unit_count; ++unit) ++start[key[unit] + 1];
+    for (Id c = 0; c < component_count; ++c) start[c + 1] += start[c];
     search_order_.resize(unit_count);
-    std::iota(search_order_.begin(), search_order_.end(), Id{0});
-    std::sort(search_order_.begin(), search_order_.end(),
-              [&](Id a, Id b) { return std::pair(key[a], a) < std::pair(key[b], b); });
+    for (Id unit = 0; unit < unit_count; ++unit) search_order_[start[key[unit]]++] = unit;
   }
 
   // Only before order_schemes_by_class().

@@ -7,49 +7,63 @@
 namespace fdpreserve::analysis {
 
 // Tarjan's algorithm: a component is numbered when its root leaves the
-// path, after every component it reaches.
+// path, after every component it reaches. The state of a node is one
+// record, so that following an edge to a node met before reads one cache
+// line rather than one line in each of four arrays.
 Id strong_components(const Rows& successors, const std::vector<char>& skip,
                      std::vector<Id>& component) {
+  struct Node {
+    Id order = kNoId;
+    Id low = 0;
+    Id next_edge = 0;
+    Id component = kNoId;
+  };
   const std::size_t n = successors.size();
   auto skipped = [&](Id node) { return !skip.empty() && skip[node]; };
-  component.assign(n, kNoId);
-  std::vector<Id> order(n, kNoId), low(n, 0), stack, path;
-  std::vector<std::uint32_t> next_edge(n, 0);
+  std::vector<Node> nodes(n);
+  std::vector<Id> stack, path;
   Id visited = 0;
   Id count = 0;
   for (Id root = 0; root < n; ++root) {
-    if (skipped(root) || order[root] != kNoId) continue;
+    if (skipped(root) || nodes[root].order != kNoId) continue;
     path.push_back(root);
-    order[root] = low[root] = visited++;
+    nodes[root].order = nodes[root].low = visited++;
     stack.push_back(root);
     while (!path.empty()) {
       const Id node = path.back();
+      Node& state = nodes[node];
       const auto edges = successors[node];
-      if (next_edge[node] < edges.size()) {
-        const Id target = edges[next_edge[node]++];
+      if (state.next_edge < edges.size()) {
+        const Id target = edges[state.next_edge++];
         if (skipped(target)) continue;
-        if (order[target] == kNoId) {
-          order[target] = low[target] = visited++;
+        Node& next = nodes[target];
+        if (next.order == kNoId) {
+          next.order = next.low = visited++;
           stack.push_back(target);
           path.push_back(target);
-        } else if (component[target] == kNoId) {
-          low[node] = std::min(low[node], order[target]);
+        } else if (next.component == kNoId) {
+          state.low = std::min(state.low, next.order);
         }
         continue;
       }
       path.pop_back();
-      if (!path.empty()) low[path.back()] = std::min(low[path.back()], low[node]);
-      if (low[node] == order[node]) {
+      if (!path.empty()) {
+        Node& parent = nodes[path.back()];
+        parent.low = std::min(parent.low, state.low);
+      }
+      if (state.low == state.order) {
         Id member;
         do {
           member = stack.back();
           stack.pop_back();
-          component[member] = count;
+          nodes[member].component = count;
         } while (member != node);
         ++count;
       }
     }
   }
+  component.resize(n);
+  for (std::size_t node = 0; node < n; ++node) component[node] = nodes[node].component;
   return count;
 }
 

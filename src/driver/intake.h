@@ -120,7 +120,7 @@ class IntakeThread final : public EchoedLines {
   // this long goes over on its own, moved rather than copied.
   static constexpr std::size_t kBatchBytes = std::size_t{1} << 16;
   static constexpr std::size_t kBatchLines = 1024;
-  static constexpr std::size_t kBatchesInFlight = 4;
+  static constexpr std::size_t kBatchesInFlight = 16;
 
  private:
   enum class Kind : unsigned char { scheme_line, schemes_end, dependency_line, dependencies_end };
