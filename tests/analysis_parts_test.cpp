@@ -1,15 +1,17 @@
 // The generic parts of the engine: strongly connected components, the
-// keyed name table, the search map, the stamped arrays, and the rows of ids
-// that a run builds while it reads.
+// keyed name table, the search map, the stamped arrays, the rows of ids
+// that a run builds while it reads, and work done beside other work.
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <limits>
+#include <new>
 #include <set>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "analysis/beside_task.h"
 #include "analysis/engine_input.h"
 #include "analysis/id_rows.h"
 #include "analysis/key_map.h"
@@ -250,6 +252,29 @@ TEST(EngineInput, UnitsAcrossTableGrowth) {
     const EngineInput::Finished rows = std::move(input).finish();
     ASSERT_EQ(rows.right.size(), units);
     for (std::size_t unit = 0; unit < units; ++unit) EXPECT_EQ(rows.right[unit].size(), 2u);
+  }
+}
+
+// On its own thread or at once, the task runs exactly once, and what it
+// throws reaches the caller: from join() or from the constructor.
+TEST(BesideTask, RunsOnceAndPassesOnWhatItThrew) {
+  for (bool beside : {false, true}) {
+    SCOPED_TRACE(beside ? "beside" : "at once");
+    int runs = 0;
+    BesideTask task([&] { ++runs; }, beside);
+    task.join();
+    EXPECT_EQ(runs, 1);
+
+    auto failing = [] { throw std::bad_alloc(); };
+    if (beside) {
+      BesideTask failed(failing, true);
+      EXPECT_THROW(failed.join(), std::bad_alloc);
+      // Left without join(), as when the caller throws: the task is waited
+      // for, and what it threw is dropped.
+      BesideTask unjoined(failing, true);
+    } else {
+      EXPECT_THROW(BesideTask(failing, false), std::bad_alloc);
+    }
   }
 }
 

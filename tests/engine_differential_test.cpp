@@ -85,6 +85,9 @@ const std::vector<NamedLimits>& limit_sets() {
     l.completion_steps_per_id = 1;
     result.push_back({"budgets run out midway", l});
     l = {};
+    l.beside_ids = 0;
+    result.push_back({"certificates found beside the build", l});
+    l = {};
     l.first_epoch = std::numeric_limits<analysis::Id>::max() - 2;
     l.map_capacity = 2;
     l.covering_scan = 0;
@@ -94,6 +97,7 @@ const std::vector<NamedLimits>& limit_sets() {
     l.learned_ids_per_id = 1;
     l.kept_ids_per_id = 1;
     l.completion_steps_per_id = 2;
+    l.beside_ids = 0;
     result.push_back({"all limits shrunk", l});
     return result;
   }();

@@ -79,6 +79,7 @@
 #include <utility>
 #include <vector>
 
+#include "analysis/beside_task.h"
 #include "analysis/key_map.h"
 #include "analysis/linear_closure.h"
 #include "analysis/preservation_engine.h"
@@ -108,6 +109,7 @@ class PreservationEngine {
     std::vector<Id> ids;
     for (const AttributeSet& scheme : decomposition) read_scheme(scheme, ids);
     name_count_ = table_.names.size();
+    stop_at_lost_ = !keep_names;
     if (!keep_names) {
       table_.names = NameIds(seed_);
       std::vector<Id>().swap(table_.first_dependency);
@@ -145,9 +147,7 @@ class PreservationEngine {
   // Certificates for every unit first, so that the searches can use all
   // they prove; then the searches, downstream first.
   bool preserves_all() {
-    for (Id unit = 0; unit < table_.unit_count(); ++unit) {
-      if (!certify(unit)) return false;
-    }
+    if (!all_possible_) return false;
     order_schemes_by_class();
     for (Id unit : search_order_) {
       if (has_open(unit) && !search(unit)) return false;
@@ -156,7 +156,6 @@ class PreservationEngine {
   }
 
   std::vector<bool> verdicts(const DependencyTable& table) {
-    for (Id unit = 0; unit < table_.unit_count(); ++unit) certify(unit);
     order_schemes_by_class();
     for (Id unit : search_order_) {
       if (has_open(unit)) search(unit);
@@ -219,22 +218,32 @@ class PreservationEngine {
       for (Id name : scheme_names_[scheme]) scheme_derivable_[scheme] += derivable_[name];
     }
     proven_.assign(table_.right.value_count(), kOpen);
-    // The search order first: its graph, the largest of the scratch data,
-    // is gone before the rows below are built.
-    build_search_order();
+    const std::size_t ids_in_input =
+        table_.left.value_count() + table_.right.value_count() + scheme_names_.value_count();
+    // The search order and the certificates need none of the rows built
+    // below, nor these anything of them. So on a large input they are found
+    // on a thread of their own meanwhile: a run's reading side has finished
+    // by now, and its core is free. On a small one they come first: the
+    // graph of the search order, the largest of the scratch data, is gone
+    // before the rows below are built.
+    BesideTask order_and_certificates(
+        [this] {
+          build_search_order();
+          certify_all();
+        },
+        ids_in_input >= limits_.beside_ids);
     build_classes();
     std::vector<char>().swap(in_k0_);  // free_ says all that is needed of it now
     build_groups();
     build_rules();
     name_state_.resize(name_count);
     scheme_state_.resize(scheme_names_.size());
-    std::size_t ids_in_input =
-        table_.left.value_count() + table_.right.value_count() + scheme_names_.value_count();
     learning_left_ = limits_.learning_steps_per_id * ids_in_input;
     learned_ids_left_ = limits_.learned_ids_per_id * ids_in_input;
     kept_ids_left_ = limits_.kept_ids_per_id * ids_in_input;
     completion_steps_left_ = limits_.completion_steps_per_id * ids_in_input;
     unit_reach_.assign(table_.unit_count(), kNoId);
+    order_and_certificates.join();
     if (name_count >= kFewNames) return_freed_memory();  // the scratch data of the build
   }
 
@@ -462,6 +471,17 @@ class PreservationEngine {
   }
 
   // ---- Certificates --------------------------------------------------------
+
+  // Every unit, or up to the first with a name lost when only that verdict
+  // is asked for.
+  void certify_all() {
+    for (Id unit = 0; unit < table_.unit_count(); ++unit) {
+      if (!certify(unit)) {
+        all_possible_ = false;
+        if (stop_at_lost_) return;
+      }
+    }
+  }
 
   // Settles what it can of one unit; false when a name is lost outright.
   bool certify(Id unit) {
@@ -993,6 +1013,8 @@ class PreservationEngine {
 
   // Proven so far, across searches.
   std::vector<char> proven_;  // parallel to the values of table_.right
+  bool stop_at_lost_ = true;  // only the verdict of all is asked for
+  bool all_possible_ = true;  // no certificate found a name lost
   Rows learned_left_;         // learned rule - unit count -> its left side
   Rows learned_right_;
   // name -> first learned rule watching it; empty until a rule is learned

@@ -33,6 +33,10 @@ struct EngineLimits {
   // Ids of kept final reached sets, and steps spent completing them, per id.
   std::size_t kept_ids_per_id = 2;
   std::size_t completion_steps_per_id = 4;
+  // From this many ids in the input on, the search order and the
+  // certificates are found on a thread of their own while the other rows
+  // are built.
+  std::size_t beside_ids = std::size_t{1} << 16;
 };
 
 // What the engine did, for tests that hold its cost to a bound.
