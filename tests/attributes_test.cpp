@@ -150,15 +150,20 @@ TEST(ParseAttributeList, LaterBatchesMergeIntoTheNamesOfEarlierOnes) {
   }
 }
 
-// The sort against std::string's order, with std::unique for the repeats.
+// The sort against std::string's order, with std::unique for the repeats:
+// on one thread, and split to a second thread at the first partitioned
+// range, or at the first of at least 64 names.
 void expect_sorted_unique(const std::vector<std::string>& names) {
-  std::vector<std::string_view> views(names.begin(), names.end());
-  std::vector<std::uint64_t> keys;
-  views.resize(sort_unique_names(views, keys));
   std::vector<std::string> expected = names;
   std::sort(expected.begin(), expected.end());
   expected.erase(std::unique(expected.begin(), expected.end()), expected.end());
-  EXPECT_EQ(std::vector<std::string>(views.begin(), views.end()), expected);
+  for (const std::size_t split_size : {kSortSplitSize, std::size_t{2}, std::size_t{64}}) {
+    SCOPED_TRACE(split_size);
+    std::vector<std::string_view> views(names.begin(), names.end());
+    std::vector<std::uint64_t> keys;
+    views.resize(sort_unique_names(views, keys, split_size));
+    EXPECT_TRUE(std::vector<std::string>(views.begin(), views.end()) == expected);
+  }
 }
 
 TEST(SortUniqueNames, MatchesByteOrderOnTrickyNames) {
@@ -199,6 +204,21 @@ TEST(SortUniqueNames, MatchesByteOrderOnManyNames) {
   expect_sorted_unique(names);
   std::reverse(names.begin(), names.end());
   expect_sorted_unique(names);
+}
+
+TEST(SortUniqueNames, AroundTheSizeThatSplitsTheWork) {
+  // Distinct and repeated names, scrambled, on both sides of the size from
+  // which a second thread takes part.
+  for (const std::size_t count : {kSortSplitSize - 1, kSortSplitSize, kSortSplitSize + 1}) {
+    SCOPED_TRACE(count);
+    std::vector<std::string> names;
+    for (std::size_t i = 0; i < count; ++i) {
+      std::string name = "name-";
+      name += std::to_string(i * 0x9E3779B97F4A7C15u % (count / 2 + 1));
+      names.push_back(std::move(name));
+    }
+    expect_sorted_unique(names);
+  }
 }
 
 TEST(SortUniqueNames, ManyNamesAfterALongSharedPrefix) {
