@@ -42,7 +42,11 @@ AttributeSet parse_long_list(std::string_view text, std::size_t position,
                              std::span<const std::string_view> fields) {
   constexpr std::size_t kMinBatchSize = 1 << 12;
   constexpr std::size_t kBytesPerView = sizeof(std::string_view) + sizeof(std::uint64_t);
-  std::vector<std::string_view> batch(fields.begin(), fields.end());
+  // Room for the largest batch the text's size allows, unless the set
+  // outgrows it: no copies of a growing batch of a million views.
+  std::vector<std::string_view> batch;
+  batch.reserve(std::max(kMinBatchSize, text.size() / kBytesPerView) + 1);
+  batch.assign(fields.begin(), fields.end());
   std::vector<std::uint64_t> keys;
   AttributeSet result;
   const auto insert_batch = [&] {
