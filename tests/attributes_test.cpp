@@ -61,6 +61,35 @@ TEST(ParseAttributeList, SplitsAtEveryCommaButDropsTheFieldAfterAFinalOne) {
   }
 }
 
+TEST(ParseAttributeList, FindsEveryCommaAroundTheWordsOfTheScan) {
+  // The scan reads eight bytes at a time up to 64 bytes from a field's
+  // start, then searches: fields of every length up to past that, starting
+  // at every offset in a word, ending at a comma or at the end of the text,
+  // filled with bytes next to a comma's bits (',' is 0x2c).
+  const std::string filler = std::string("+-\xac\x0c\xff\x00.\x2d", 8);
+  for (std::size_t lead = 0; lead <= 9; ++lead) {
+    for (std::size_t length = 0; length <= 72; ++length) {
+      for (const std::string_view ending : {"", ",", ",z"}) {
+        std::string first, second;
+        for (std::size_t i = 0; i < lead; ++i) first += filler[(i + 3) % filler.size()];
+        for (std::size_t i = 0; i < length; ++i) second += filler[i % filler.size()];
+        std::string text = first;
+        text += ',';
+        text += second;
+        text += ending;
+        std::vector<std::string> expected = {first, second};
+        if (ending == ",z") expected.push_back("z");
+        if (ending.empty() && second.empty()) expected.pop_back();  // a final comma
+        std::sort(expected.begin(), expected.end());
+        expected.erase(std::unique(expected.begin(), expected.end()), expected.end());
+        SCOPED_TRACE(testing::Message() << "lead " << lead << ", length " << length << ", ending \""
+                                        << ending << "\"");
+        EXPECT_TRUE(names_of(parse_attribute_list(text)) == expected);
+      }
+    }
+  }
+}
+
 TEST(ParseAttributeList, LongListsWithRepeatsGiveEachNameOnceInOrder) {
   // Enough fields for the parser to insert them in several sorted batches.
   std::string text;
