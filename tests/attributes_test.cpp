@@ -47,7 +47,7 @@ TEST(ParseAttributeList, SplitsAtEveryCommaButDropsTheFieldAfterAFinalOne) {
       {"x->y", {"x->y"}},
       {std::string("\xF5,\x80,z", 5), {"z", "\x80", "\xF5"}},
       {std::string("a\0b,a", 5), {"a", std::string("a\0b", 3)}},
-      // Around the 16 bytes scanned before a search takes over.
+      // Fields of 15, 16 and 17 bytes: around the second word of the scan.
       {std::string(15, 'p') + ",q", {std::string(15, 'p'), "q"}},
       {std::string(16, 'p') + ",q", {std::string(16, 'p'), "q"}},
       {std::string(17, 'p') + ",q", {std::string(17, 'p'), "q"}},
