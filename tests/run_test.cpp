@@ -6,7 +6,6 @@
 #include <string>
 
 #include "driver/byte_io.h"
-#include "driver/intake.h"
 #include "support/memory_io.h"
 
 namespace fdpreserve {
@@ -289,38 +288,6 @@ class FailingObserver final : public RunObserver {
  private:
   std::size_t failing_line_;
 };
-
-// The sub-schemes go to the engine as they come while they hold at most
-// Intake::kEarlySchemeNames names, and all at once at the first dependency
-// past that. A verdict hangs on the last sub-scheme taken early, on the one
-// that crosses the bound, or on a repeat.
-TEST_P(RunTest, SubSchemesAroundTheEarlyBoundAllReachTheEngine) {
-  constexpr std::size_t kPairs = Intake::kEarlySchemeNames / 2;
-  std::string pairs;  // exactly kEarlySchemeNames names
-  for (std::size_t i = 0; i < kPairs; ++i) {
-    pairs += 'n';
-    pairs += std::to_string(i);
-    pairs += ",n";
-    pairs += std::to_string(i + 1);
-    pairs += '\n';
-  }
-  const std::string last_pair = "n" + std::to_string(kPairs - 1) + "->n" + std::to_string(kPairs);
-  struct Case {
-    const char* extra_schemes;
-    std::string dependency;
-    Verdict verdict;
-  };
-  const Case cases[] = {
-      {"", last_pair, Verdict::preserved},        {"", "n0->x", Verdict::not_preserved},
-      {"n0,x\n", "n0->x", Verdict::preserved},    {"n0,x\n", last_pair, Verdict::preserved},
-      {"n0,n1\n", last_pair, Verdict::preserved}, {"n0,n1\n", "n0->x", Verdict::not_preserved},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(std::string(c.extra_schemes) + "; " + c.dependency);
-    EXPECT_EQ(run(pairs + c.extra_schemes + "\nn0->n1\n" + c.dependency + "\n").result.verdict,
-              c.verdict);
-  }
-}
 
 TEST_P(RunTest, FailureWhileALineIsTakenInEndsTheRunWithoutAVerdict) {
   std::string input = "A,B\n\n";

@@ -7,13 +7,10 @@
 
 namespace fdpreserve::analysis {
 
-// The names of a set are distinct, so its ids are too: sorting them gives
-// the row.
 void EngineInput::add_scheme(const AttributeSet& scheme) {
   ids_.clear();
   names_.intern_all(scheme, ids_);
-  std::sort(ids_.begin(), ids_.end());
-  row_of(schemes_, scheme_table_, ids_);
+  schemes_.push_sorted_row(ids_);
 }
 
 void EngineInput::add_schemes(Decomposition&& decomposition) {
@@ -23,31 +20,31 @@ void EngineInput::add_schemes(Decomposition&& decomposition) {
 void EngineInput::add_dependency(const Dependency& dependency) {
   ids_.clear();
   names_.intern_all(dependency.left, ids_);
-  std::sort(ids_.begin(), ids_.end());
-  const Id unit = last_unit_ != kNoId && same_row(left_, last_unit_, ids_)
-                      ? last_unit_
-                      : row_of(left_, unit_table_, ids_);
-  last_unit_ = unit;
+  const Id unit = unit_of(ids_);
   ids_.clear();
   names_.intern_all(dependency.right, ids_);
   for (Id id : ids_) rights_.emplace_back(unit, id);
 }
 
-Id EngineInput::row_of(Rows& rows, RowTable& table, const std::vector<Id>& ids) {
-  if (2 * (rows.size() + 1) > table.slots.size()) grow(table);
-  const auto low = static_cast<std::uint32_t>(row_hash(ids));
-  const std::size_t mask = table.slots.size() - 1;
+// The names of a set are distinct, so its ids are too: sorting them gives
+// the row.
+Id EngineInput::unit_of(std::vector<Id>& left_ids) {
+  std::sort(left_ids.begin(), left_ids.end());
+  if (last_unit_ != kNoId && same_row(last_unit_, left_ids)) return last_unit_;
+  if (2 * (unit_count() + 1) > unit_slots_.size()) grow_units();
+  const auto low = static_cast<std::uint32_t>(row_hash(left_ids));
+  const std::size_t mask = unit_slots_.size() - 1;
   std::size_t slot = low & mask;
-  for (; table.slots[slot] != kNoId; slot = (slot + 1) & mask) {
-    const Id row = table.slots[slot];
-    if (table.hashes[row] == low && same_row(rows, row, ids)) return row;
+  for (; unit_slots_[slot] != kNoId; slot = (slot + 1) & mask) {
+    const Id unit = unit_slots_[slot];
+    if (unit_hashes_[unit] == low && same_row(unit, left_ids)) return last_unit_ = unit;
   }
-  const auto row = static_cast<Id>(rows.size());
-  table.hashes.push_back(low);
-  for (Id id : ids) rows.push(id);
-  rows.end_row();
-  table.slots[slot] = row;
-  return row;
+  const auto unit = static_cast<Id>(unit_count());
+  unit_hashes_.push_back(low);
+  for (Id id : left_ids) left_.push(id);
+  left_.end_row();
+  unit_slots_[slot] = unit;
+  return last_unit_ = unit;
 }
 
 std::uint64_t EngineInput::row_hash(const std::vector<Id>& ids) const {
@@ -55,18 +52,18 @@ std::uint64_t EngineInput::row_hash(const std::vector<Id>& ids) const {
       std::string_view(reinterpret_cast<const char*>(ids.data()), ids.size() * sizeof(Id)), seed_);
 }
 
-bool EngineInput::same_row(const Rows& rows, Id row, const std::vector<Id>& ids) {
-  const auto values = rows[row];
-  return std::equal(values.begin(), values.end(), ids.begin(), ids.end());
+bool EngineInput::same_row(Id unit, const std::vector<Id>& ids) const {
+  const auto row = left_[unit];
+  return std::equal(row.begin(), row.end(), ids.begin(), ids.end());
 }
 
-void EngineInput::grow(RowTable& table) {
-  table.slots.assign(table.slots.empty() ? 64 : 2 * table.slots.size(), kNoId);
-  const std::size_t mask = table.slots.size() - 1;
-  for (Id row = 0; row < table.hashes.size(); ++row) {
-    std::size_t slot = table.hashes[row] & mask;
-    while (table.slots[slot] != kNoId) slot = (slot + 1) & mask;
-    table.slots[slot] = row;
+void EngineInput::grow_units() {
+  unit_slots_.assign(unit_slots_.empty() ? 64 : 2 * unit_slots_.size(), kNoId);
+  const std::size_t mask = unit_slots_.size() - 1;
+  for (Id unit = 0; unit < unit_count(); ++unit) {
+    std::size_t slot = unit_hashes_[unit] & mask;
+    while (unit_slots_[slot] != kNoId) slot = (slot + 1) & mask;
+    unit_slots_[slot] = unit;
   }
 }
 
@@ -74,8 +71,8 @@ EngineInput::Finished EngineInput::finish() && {
   const std::size_t name_count = names_.size();
   const std::size_t unit_count = this->unit_count();
   names_ = NameIds(seed_);
-  scheme_table_ = RowTable();
-  unit_table_ = RowTable();
+  std::vector<Id>().swap(unit_slots_);
+  std::vector<std::uint32_t>().swap(unit_hashes_);
   std::vector<Id>().swap(ids_);
 
   // The names the dependencies hold keep their order among themselves, so

@@ -19,14 +19,14 @@ namespace fdpreserve::analysis {
 // that the names are hashed and the units found while the lines are read,
 // and the engine starts from rows of ids. A unit is one distinct left side,
 // numbered in order of first sight, with the right sides of all its
-// dependencies united; a sub-scheme or a dependency given twice adds
-// nothing.
+// dependencies united; a dependency given twice adds nothing.
 class EngineInput {
  public:
   explicit EngineInput(RunSeed seed) : names_(seed), seed_(seed) {}
 
   // Every name of a sub-scheme gets an id, since the dependencies that tell
-  // which names matter may come later; finish() drops the others.
+  // which names matter may come later; finish() drops the others. Each
+  // sub-scheme is to be given once.
   void add_scheme(const AttributeSet& scheme);
   // The same for each sub-scheme of the decomposition, which is freed as
   // it is read and left empty.
@@ -34,7 +34,6 @@ class EngineInput {
   void add_dependency(const Dependency& dependency);
 
   std::size_t unit_count() const { return left_.size(); }
-  std::size_t scheme_count() const { return schemes_.size(); }
 
   // What the engine starts from. Only the names of the dependencies have
   // ids, 0 to name_count - 1; a sub-scheme keeps those of its names.
@@ -48,24 +47,19 @@ class EngineInput {
   Finished finish() &&;
 
  private:
-  // The rows of a Rows in an open addressing table, at most half full,
-  // with the low half of each one's hash, as in NameIds.
-  struct RowTable {
-    std::vector<Id> slots;
-    std::vector<std::uint32_t> hashes;
-  };
-  // The row of `rows` equal to `ids` (sorted), added when there is none.
-  Id row_of(Rows& rows, RowTable& table, const std::vector<Id>& ids);
+  Id unit_of(std::vector<Id>& left_ids);
   std::uint64_t row_hash(const std::vector<Id>& ids) const;
-  static bool same_row(const Rows& rows, Id row, const std::vector<Id>& ids);
-  static void grow(RowTable& table);
+  bool same_row(Id unit, const std::vector<Id>& ids) const;
+  void grow_units();
 
   NameIds names_;
   RunSeed seed_;
   Rows schemes_;
-  RowTable scheme_table_;
-  Rows left_;  // the units
-  RowTable unit_table_;
+  Rows left_;
+  // The units in an open addressing table, at most half full, with the low
+  // half of each one's hash, as in NameIds.
+  std::vector<Id> unit_slots_;
+  std::vector<std::uint32_t> unit_hashes_;
   Id last_unit_ = kNoId;  // adjacent dependencies often share a left side
   // (unit, id of a right name) in input order, grouped by unit at the end.
   std::vector<std::pair<Id, Id>> rights_;

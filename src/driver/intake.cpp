@@ -12,20 +12,7 @@ namespace fdpreserve {
 void Intake::take_scheme_line(std::size_t number, std::string_view line) {
   AttributeSet scheme = parse_attribute_list(line);
   observer_.scheme_line(number, line, scheme);
-  take_scheme_early(scheme);
   decomposition_.insert(std::move(scheme));
-}
-
-void Intake::take_scheme_early(const AttributeSet& scheme) {
-  if (early_ended_) return;
-  early_names_ += scheme.size();
-  if (early_names_ > kEarlySchemeNames || !engine_takes_lines()) {
-    early_ended_ = true;
-    engine_input_.reset();
-    return;
-  }
-  if (!engine_input_) engine_input_.emplace(analysis::draw_run_seed());
-  engine_input_->add_scheme(scheme);
 }
 
 void Intake::schemes_end(std::size_t empty_line) {
@@ -40,9 +27,7 @@ void Intake::take_dependency_line(std::size_t number, std::string_view line, std
   // of the decomposition before the verdict.
   if (!dependency_seen_) {
     dependency_seen_ = true;
-    if (engine_input_) {
-      Decomposition().swap(decomposition_);  // its sub-schemes are in the input already
-    } else if (engine_takes_lines()) {
+    if (engine_takes_lines()) {
       engine_input_.emplace(analysis::draw_run_seed());
       engine_input_->add_schemes(std::move(decomposition_));
     }

@@ -57,13 +57,10 @@ class EchoedLines {
 // Parses each line into the containers, shows it to the observer, and
 // decides the verdict at the end of the dependencies. When the tool's own
 // test decides it and nothing reads the containers after the verdict, the
-// lines also go to the engine's input, so that their names are interned
-// while the lines are read and only the analysis is left for the end: the
-// dependencies instead of the table, and the sub-schemes as they come while
-// they hold at most kEarlySchemeNames names. Past that they go over all at
-// once at the first dependency, so that an input of many names and no
-// dependency never pays for interning them. Either way the decomposition
-// is emptied at the first dependency.
+// dependencies go to the engine's input instead of the table, and the
+// sub-schemes follow there at the first dependency: their names are
+// interned while the lines are read, and only the analysis is left for the
+// end.
 class Intake final : public EchoedLines {
  public:
   Intake(PreservationTest preserves, RunObserver& observer)
@@ -78,8 +75,6 @@ class Intake final : public EchoedLines {
   }
   void dependencies_end(std::size_t empty_line) override;
 
-  static constexpr std::size_t kEarlySchemeNames = std::size_t{1} << 18;
-
   void take_scheme_line(std::size_t number, std::string_view line);
   void take_dependency_line(std::size_t number, std::string_view line, std::size_t arrow);
 
@@ -91,16 +86,13 @@ class Intake final : public EchoedLines {
 
  private:
   bool engine_takes_lines() const;
-  void take_scheme_early(const AttributeSet& scheme);
   bool test();
 
   PreservationTest preserves_;
   RunObserver& observer_;
   Decomposition decomposition_;
   DependencyTable table_;
-  std::optional<analysis::EngineInput> engine_input_;
-  std::size_t early_names_ = 0;  // of the sub-schemes taken as they came
-  bool early_ended_ = false;     // they are taken at the first dependency instead
+  std::optional<analysis::EngineInput> engine_input_;  // from the first dependency on
   bool dependency_seen_ = false;
   std::optional<Verdict> verdict_;
 };
