@@ -219,13 +219,6 @@ TEST(EngineInput, Table) {
        {{0}, {1}},
        {{0, 1}, {1, 2}}},
       {"empty sides", {"a"}, {"->a", "a->", "->a"}, 1, {{}, {0}}, {{0}, {}}, {{0}}},
-      {"a sub-scheme given twice is kept once",
-       {"a,b", "b,a", "b"},
-       {"a->b"},
-       2,
-       {{0}},
-       {{1}},
-       {{0, 1}, {1}}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <cstddef>
+#include <string>
 #include <string_view>
+#include <utility>
 
 #include "analysis/preservation_engine.h"
 #include "families.h"
@@ -30,6 +32,27 @@ double work_per_id(const bench::Family& family, std::size_t n) {
   return static_cast<double>(work.total()) / static_cast<double>(input_ids(decomposition, table));
 }
 
+AttributeSet set_of(const bench::Instance::Names& names) {
+  AttributeSet set;
+  for (const std::string& name : names) set.insert(name);
+  return set;
+}
+
+// As a run feeds the engine: the sub-schemes in set order, then the
+// dependencies in the order of the input's lines, not table order.
+double work_per_id_as_read(const bench::Family& family, std::size_t n) {
+  const bench::Instance instance = family.generate(n);
+  Decomposition decomposition = instance.decomposition();
+  const std::size_t ids = input_ids(decomposition, instance.table());
+  analysis::EngineInput input(analysis::draw_run_seed());
+  input.add_schemes(std::move(decomposition));
+  for (const auto& [left, right] : instance.dependencies)
+    input.add_dependency(Dependency{set_of(left), set_of(right)});
+  analysis::EngineWork work;
+  EXPECT_EQ(analysis::all_preserved(std::move(input), {}, &work), instance.preserved);
+  return static_cast<double>(work.total()) / static_cast<double>(ids);
+}
+
 TEST(EngineWorkTest, StaysLinearOnEveryAttackingShape) {
   // About twice the steps per input id measured when the bound was set.
   const struct {
@@ -44,12 +67,14 @@ TEST(EngineWorkTest, StaysLinearOnEveryAttackingShape) {
     for (const bench::Family& family : bench::kFamilies) {
       if (family.name != bound.family) continue;
       SCOPED_TRACE(family.name);
-      const double small = work_per_id(family, 1000);
-      const double large = work_per_id(family, 8000);
-      EXPECT_LE(small, bound.steps_per_id);
-      EXPECT_LE(large, bound.steps_per_id);
-      // Eight times the input may cost at most 1.5 times the steps per id.
-      EXPECT_LE(large, 1.5 * small);
+      for (auto work : {work_per_id, work_per_id_as_read}) {
+        const double small = work(family, 1000);
+        const double large = work(family, 8000);
+        EXPECT_LE(small, bound.steps_per_id);
+        EXPECT_LE(large, bound.steps_per_id);
+        // Eight times the input may cost at most 1.5 times the steps per id.
+        EXPECT_LE(large, 1.5 * small);
+      }
     }
   }
 }

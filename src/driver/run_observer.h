@@ -23,8 +23,9 @@ class RunObserver {
   // Each line after it was echoed and parsed, before its set is stored.
   virtual void scheme_line(std::size_t /*number*/, std::string_view /*line*/,
                            const AttributeSet& /*scheme*/) {}
-  // The decomposition is complete, and stays as it is until the verdict is
-  // found (to the end of the run when wants_containers()).
+  // The decomposition is complete. It stays as it is until the first
+  // dependency line has been shown, or to the end of the run when
+  // wants_containers(); otherwise the test may take it then.
   virtual void schemes_end(std::size_t /*empty_line*/, const Decomposition& /*decomposition*/) {}
   // `arrow` is the position of the "->" that cuts the line.
   virtual void dependency_line(std::size_t /*number*/, std::string_view /*line*/,

@@ -116,7 +116,7 @@ class InputWarnings final : public RunObserver {
   std::size_t schemes_end_ = 0;
   bool encoding_warned_ = false;
   bool indexed_ = false;                          // scheme_names_ holds the names of decomposition_
-  const Decomposition* decomposition_ = nullptr;  // unchanged from schemes_end on
+  const Decomposition* decomposition_ = nullptr;  // read at the first dependency line only
   // Every name some sub-scheme holds, filled at the first dependency; and those with spaces or
   // brackets around them, as in " B" or "R1(A", keyed by the name without them: copies, made
   // only for lines that hold a blank, a bracket or a byte-order mark.
