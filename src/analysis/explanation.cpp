@@ -110,18 +110,20 @@ class Explainer {
     covered_.resize(schemes_.size());
   }
 
-  std::vector<DependencyAccount> accounts(const DependencyTable& table) {
-    std::vector<DependencyAccount> result(table.size());
+  // Calls take(position, account) for every dependency, in table order.
+  void accounts(const AccountSink& take) {
+    std::vector<DependencyAccount> result;  // those of one unit
     std::vector<std::size_t> searched;
     for (std::size_t unit = 0; unit < interned_.unit_count(); ++unit) {
       const std::size_t first = interned_.first_dependency[unit];
       const std::size_t end =
-          unit + 1 < interned_.unit_count() ? interned_.first_dependency[unit + 1] : result.size();
+          unit + 1 < interned_.unit_count() ? interned_.first_dependency[unit + 1] : rights_.size();
+      result.assign(end - first, DependencyAccount());
       epoch_.advance();
       for (Id name : interned_.left[unit]) in_unit_.mark(name);
       searched.clear();
       for (std::size_t position = first; position < end; ++position) {
-        DependencyAccount& account = result[position];
+        DependencyAccount& account = result[position - first];
         const auto right = rights_[position];
         account.preserved = true;
         if (std::all_of(right.begin(), right.end(), [&](Id name) { return in_unit_.has(name); }))
@@ -129,40 +131,47 @@ class Explainer {
         account.holding_scheme = holding_scheme(interned_.left[unit], right);
         if (!account.holding_scheme) searched.push_back(position);
       }
-      if (searched.empty()) continue;
-      // The names that the search must reach before it may stop.
-      std::size_t targets = 0;
-      for (std::size_t position : searched) {
-        const auto right = rights_[position];
-        for (Id name : right) {
-          if (!in_unit_.has(name) && !needed_.has(name)) {
-            needed_.mark(name);
-            ++targets;
-          }
-        }
-      }
-      search(interned_.left[unit], targets);
-      for (std::size_t position : searched) {
-        DependencyAccount& account = result[position];
-        const auto right = rights_[position];
-        account.preserved =
-            std::all_of(right.begin(), right.end(), [&](Id name) { return reached_.has(name); });
-        if (account.preserved) {
-          account.steps = derivation(right);
-        } else {
-          account.reached = reached_set(interned_.left[unit]);
-          std::vector<Id> missing;
-          for (Id name : right) {
-            if (!reached_.has(name)) missing.push_back(name);
-          }
-          account.missing = attribute_set(missing);
-        }
-      }
+      if (!searched.empty()) search_unit(unit, first, searched, result);
+      for (std::size_t position = first; position < end; ++position)
+        take(position, std::move(result[position - first]));
     }
-    return result;
   }
 
  private:
+  // The search from the left side of `unit` that serves the dependencies
+  // at `searched`, and their accounts; result[i] is that of the dependency
+  // at first + i.
+  void search_unit(std::size_t unit, std::size_t first, const std::vector<std::size_t>& searched,
+                   std::vector<DependencyAccount>& result) {
+    // The names that the search must reach before it may stop.
+    std::size_t targets = 0;
+    for (std::size_t position : searched) {
+      for (Id name : rights_[position]) {
+        if (!in_unit_.has(name) && !needed_.has(name)) {
+          needed_.mark(name);
+          ++targets;
+        }
+      }
+    }
+    search(interned_.left[unit], targets);
+    for (std::size_t position : searched) {
+      DependencyAccount& account = result[position - first];
+      const auto right = rights_[position];
+      account.preserved =
+          std::all_of(right.begin(), right.end(), [&](Id name) { return reached_.has(name); });
+      if (account.preserved) {
+        account.steps = derivation(right);
+      } else {
+        account.reached = reached_set(interned_.left[unit]);
+        std::vector<Id> missing;
+        for (Id name : right) {
+          if (!reached_.has(name)) missing.push_back(name);
+        }
+        account.missing = attribute_set(missing);
+      }
+    }
+  }
+
   // Classes: names outside K0 that determine each other through left sides
   // with one name outside K0 (a ring A1 -> A2 -> ... -> A1 is one class).
   // They enter a closure together, so a closure grows by classes, and a
@@ -506,13 +515,25 @@ std::vector<DependencyAccount> explain_preservation(const Decomposition& decompo
   return analysis::explain_preservation(decomposition, table, analysis::kLightSchemes);
 }
 
+void explain_preservation(const Decomposition& decomposition, const DependencyTable& table,
+                          const AccountSink& take) {
+  if (table.empty()) return;
+  Explainer(decomposition, table, analysis::kLightSchemes).accounts(take);
+}
+
 namespace analysis {
 
 std::vector<DependencyAccount> explain_preservation(const Decomposition& decomposition,
                                                     const DependencyTable& table,
                                                     std::size_t light_schemes) {
-  if (table.empty()) return {};
-  return Explainer(decomposition, table, light_schemes).accounts(table);
+  std::vector<DependencyAccount> accounts;
+  if (table.empty()) return accounts;
+  accounts.reserve(table.size());
+  Explainer(decomposition, table, light_schemes)
+      .accounts([&](std::size_t, DependencyAccount&& account) {
+        accounts.push_back(std::move(account));
+      });
+  return accounts;
 }
 
 }  // namespace analysis

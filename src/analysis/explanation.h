@@ -4,6 +4,7 @@
 #define FDPRESERVE_ANALYSIS_EXPLANATION_H_
 
 #include <cstddef>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -44,6 +45,13 @@ struct DependencyAccount {
 // preserves_dependencies, it does not stop at the first lost dependency.
 std::vector<DependencyAccount> explain_preservation(const Decomposition& decomposition,
                                                     const DependencyTable& table);
+
+// The same accounts handed over one at a time, in table order, the
+// dependency's position first, so that a caller keeps only what it needs of
+// each rather than all of them at once.
+using AccountSink = std::function<void(std::size_t position, DependencyAccount&& account)>;
+void explain_preservation(const Decomposition& decomposition, const DependencyTable& table,
+                          const AccountSink& take);
 
 }  // namespace fdpreserve
 

@@ -29,8 +29,9 @@ namespace fdpreserve {
 // What cuts a dependency line into its left and right text.
 inline constexpr std::string_view kArrow = "->";
 
-// The test that decides the verdict; a parameter so that benchmarks can run
-// the same sequence with another engine, or with none.
+// The test that decides the verdict, unless an observer decides it
+// (RunObserver::decide); a parameter so that benchmarks can run the same
+// sequence with another engine, or with none.
 using PreservationTest = bool (*)(const Decomposition&, const DependencyTable&);
 
 // Where the reading side of a run puts the echoed lines and the ends of the
@@ -54,7 +55,8 @@ class EchoedLines {
 };
 
 // Parses each line into the containers, shows it to the observer, and
-// decides the verdict at the end of the dependencies.
+// decides the verdict at the end of the dependencies (or takes the
+// observer's).
 class Intake final : public EchoedLines {
  public:
   Intake(PreservationTest preserves, RunObserver& observer)

@@ -5,6 +5,7 @@
 #define FDPRESERVE_DRIVER_RUN_OBSERVER_H_
 
 #include <cstddef>
+#include <optional>
 #include <string_view>
 #include <vector>
 
@@ -30,6 +31,13 @@ class RunObserver {
   virtual void dependency_line(std::size_t /*number*/, std::string_view /*line*/,
                                std::size_t /*arrow*/, const Dependency& /*dependency*/) {}
   virtual void dependencies_end(std::size_t /*empty_line*/) {}
+  // Right after dependencies_end, with the containers complete: an observer
+  // whose own work settles the verdict returns it, and the run takes it
+  // instead of running its test.
+  virtual std::optional<Verdict> decide(const Decomposition& /*decomposition*/,
+                                        const DependencyTable& /*table*/) {
+    return std::nullopt;
+  }
 
   // After the verdict line was written. The containers are complete when
   // wants_containers(); otherwise the test may have taken them, and they are
@@ -64,6 +72,16 @@ class RunObservers final : public RunObserver {
   }
   void dependencies_end(std::size_t empty_line) override {
     for (RunObserver* o : observers_) o->dependencies_end(empty_line);
+  }
+  // Every observer is asked; the first verdict given counts.
+  std::optional<Verdict> decide(const Decomposition& decomposition,
+                                const DependencyTable& table) override {
+    std::optional<Verdict> decided;
+    for (RunObserver* o : observers_) {
+      const std::optional<Verdict> verdict = o->decide(decomposition, table);
+      if (!decided) decided = verdict;
+    }
+    return decided;
   }
   void verdict(Verdict verdict, const Decomposition& decomposition,
                const DependencyTable& table) override {
