@@ -32,6 +32,8 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <optional>
 #include <queue>
 #include <span>
@@ -42,6 +44,7 @@
 #include "analysis/id_rows.h"
 #include "analysis/key_map.h"
 #include "analysis/linear_closure.h"
+#include "analysis/returned_memory.h"
 #include "analysis/run_seed.h"
 #include "analysis/stamped.h"
 #include "analysis/strong_components.h"
@@ -60,10 +63,14 @@ using analysis::StampedArray;
 
 std::uint64_t pair_key(Id high, Id low) { return std::uint64_t{high} << 32 | low; }
 
+}  // namespace
+
 class Explainer {
  public:
+  // `release` is called once the containers are read: nothing later needs
+  // them, and what follows is most of the memory.
   Explainer(const Decomposition& decomposition, const DependencyTable& table,
-            std::size_t light_schemes)
+            std::size_t light_schemes, const std::function<void()>& release = nullptr)
       : light_schemes_(light_schemes),
         seed_(analysis::draw_run_seed()),
         interned_(table, seed_),
@@ -80,11 +87,12 @@ class Explainer {
       for (std::string_view name : scheme) ids.push_back(interned_.names.intern(name));
       schemes_.push_sorted_row(ids);
     }
+    if (release) release();
     const std::size_t name_count = interned_.names.size();
     schemes_of_name_ = schemes_.inverted(name_count);
-    units_of_name_ = interned_.left.inverted(name_count);
     in_empty_closure_.assign(name_count, 0);
-    analysis::close_linear(interned_.left, interned_.right, units_of_name_, in_empty_closure_);
+    analysis::close_linear(interned_.left, interned_.right, interned_.left.inverted(name_count),
+                           in_empty_closure_);
     build_classes(name_count);
     for (std::size_t scheme = 0; scheme < schemes_.size(); ++scheme) {
       for (Id name : schemes_[scheme]) {
@@ -135,6 +143,22 @@ class Explainer {
       for (std::size_t position = first; position < end; ++position)
         take(position, std::move(result[position - first]));
     }
+  }
+
+  AttributeSet scheme(std::size_t position) const {
+    return attribute_set(std::vector<Id>(schemes_[position].begin(), schemes_[position].end()));
+  }
+
+  Dependency dependency(std::size_t position) const {
+    const auto& firsts = interned_.first_dependency;
+    const std::size_t unit =
+        static_cast<std::size_t>(std::upper_bound(firsts.begin(), firsts.end(), position) -
+                                 firsts.begin()) -
+        1;
+    const auto left = interned_.left[unit];
+    const auto right = rights_[position];
+    return {attribute_set(std::vector<Id>(left.begin(), left.end())),
+            attribute_set(std::vector<Id>(right.begin(), right.end()))};
   }
 
  private:
@@ -460,7 +484,6 @@ class Explainer {
   Rows rights_;  // per dependency, in table order
   Rows schemes_;
   Rows schemes_of_name_;
-  Rows units_of_name_;
   std::vector<char> in_empty_closure_;
   std::vector<Id> empty_closure_schemes_;
   std::vector<Id> class_of_;  // kNoId in K0
@@ -508,17 +531,36 @@ class Explainer {
   std::vector<std::pair<Id, Id>> heavy_;  // (name, next sub-scheme) round-robin
 };
 
-}  // namespace
-
 std::vector<DependencyAccount> explain_preservation(const Decomposition& decomposition,
                                                     const DependencyTable& table) {
   return analysis::explain_preservation(decomposition, table, analysis::kLightSchemes);
 }
 
-void explain_preservation(const Decomposition& decomposition, const DependencyTable& table,
-                          const AccountSink& take) {
-  if (table.empty()) return;
-  Explainer(decomposition, table, analysis::kLightSchemes).accounts(take);
+RunExplanation::RunExplanation(Decomposition& decomposition, DependencyTable& table) {
+  const auto release = [&] {
+    decomposition = Decomposition();
+    table = DependencyTable();
+    analysis::return_freed_memory();
+  };
+  if (table.empty()) {
+    release();
+    return;
+  }
+  explainer_ = std::make_unique<Explainer>(decomposition, table, analysis::kLightSchemes, release);
+}
+
+RunExplanation::~RunExplanation() = default;
+
+void RunExplanation::accounts(const AccountSink& take) {
+  if (explainer_) explainer_->accounts(take);
+}
+
+AttributeSet RunExplanation::scheme(std::size_t position) const {
+  return explainer_->scheme(position);
+}
+
+Dependency RunExplanation::dependency(std::size_t position) const {
+  return explainer_->dependency(position);
 }
 
 namespace analysis {

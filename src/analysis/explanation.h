@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -46,12 +47,32 @@ struct DependencyAccount {
 std::vector<DependencyAccount> explain_preservation(const Decomposition& decomposition,
                                                     const DependencyTable& table);
 
-// The same accounts handed over one at a time, in table order, the
-// dependency's position first, so that a caller keeps only what it needs of
-// each rather than all of them at once.
+// Receives the account of the dependency at `position` in table order.
 using AccountSink = std::function<void(std::size_t position, DependencyAccount&& account)>;
-void explain_preservation(const Decomposition& decomposition, const DependencyTable& table,
-                          const AccountSink& take);
+
+class Explainer;
+
+// The same accounts for a run that needs the containers no more: it takes
+// them (they are empty once it is built, and freed before most of its own
+// memory is taken), hands the accounts over one at a time, so that a caller
+// keeps only what it needs of each, and gives back the sub-schemes and the
+// dependencies from its own copy of the names.
+class RunExplanation {
+ public:
+  RunExplanation(Decomposition& decomposition, DependencyTable& table);
+  ~RunExplanation();
+  RunExplanation(const RunExplanation&) = delete;
+  RunExplanation& operator=(const RunExplanation&) = delete;
+
+  // Calls take(position, account) for every dependency, in table order.
+  void accounts(const AccountSink& take);
+  // By position in decomposition order, and in table order, as they were.
+  AttributeSet scheme(std::size_t position) const;
+  Dependency dependency(std::size_t position) const;
+
+ private:
+  std::unique_ptr<Explainer> explainer_;
+};
 
 }  // namespace fdpreserve
 

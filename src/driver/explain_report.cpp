@@ -57,8 +57,7 @@ void ExplainReport::dependency_line(std::size_t number, std::string_view line,
 // Each line is parsed again to find its entry, rather than kept as a parsed
 // copy: the text costs far less memory than the sets. The text goes before
 // the explanation is built, which needs the most memory of the run.
-std::optional<Verdict> ExplainReport::decide(const Decomposition& decomposition,
-                                             const DependencyTable& table) {
+std::optional<Verdict> ExplainReport::decide(Decomposition& decomposition, DependencyTable& table) {
   {
     const std::vector<const AttributeSet*> schemes = entries<AttributeSet>(decomposition);
     scheme_first_line_.assign(schemes.size(), kNone);
@@ -89,7 +88,8 @@ std::optional<Verdict> ExplainReport::decide(const Decomposition& decomposition,
 
   bool preserved = true;
   account_of_.reserve(table.size());
-  explain_preservation(decomposition, table, [&](std::size_t, DependencyAccount&& account) {
+  explanation_.emplace(decomposition, table);
+  explanation_->accounts([&](std::size_t, DependencyAccount&& account) {
     preserved = preserved && account.preserved;
     if (account.holding_scheme) {
       account_of_.push_back(2 * *account.holding_scheme);
@@ -101,19 +101,17 @@ std::optional<Verdict> ExplainReport::decide(const Decomposition& decomposition,
   return preserved ? Verdict::preserved : Verdict::not_preserved;
 }
 
-void ExplainReport::verdict(Verdict verdict, const Decomposition& decomposition,
-                            const DependencyTable& table) {
-  const std::vector<const AttributeSet*> schemes = entries<AttributeSet>(decomposition);
+void ExplainReport::verdict(Verdict verdict, const Decomposition& /*decomposition*/,
+                            const DependencyTable& /*table*/) {
   const auto scheme_text = [&](std::size_t index) {
-    return explained_list(*schemes[index]) + " (line " + std::to_string(scheme_first_line_[index]) +
-           ")";
+    return explained_list(explanation_->scheme(index)) + " (line " +
+           std::to_string(scheme_first_line_[index]) + ")";
   };
-  const std::vector<const Dependency*> dependencies = entries<Dependency>(table);
 
   std::string text;
   std::size_t number = first_dependency_line_;
   for (const std::size_t index : dependency_entry_) {
-    const Dependency& dependency = *dependencies[index];
+    const Dependency dependency = explanation_->dependency(index);
     text = "line " + std::to_string(number) + ": " + side(dependency.left) + "->" +
            side(dependency.right) + ": ";
     if (dependency_first_line_[index] != number++) {

@@ -22,9 +22,10 @@ inline constexpr std::string_view kExplainedNotPreserved =
     "nem f\xC3\xBCgg\xC5\x91s\xC3\xA9g\xC5\x91rz\xC5\x91 (not dependency-preserving)";
 
 // Keeps the text of every line it sees, to find at the end of the
-// dependencies which container entry each line gave. Its explanation then
-// settles the verdict, which the run takes instead of running its test, and
-// it writes that explanation to `out` once the verdict is in the report.
+// dependencies which container entry each line gave. Its explanation, which
+// takes the containers, then settles the verdict, which the run takes
+// instead of running its test, and it writes that explanation to `out` once
+// the verdict is in the report.
 // Example, for the sub-schemes A,B and B,C and the dependency C->A on line 6:
 //
 //   line 6: C->A: preserved in 2 steps:
@@ -38,10 +39,11 @@ class ExplainReport final : public RunObserver {
   void scheme_line(std::size_t number, std::string_view line, const AttributeSet& scheme) override;
   void dependency_line(std::size_t number, std::string_view line, std::size_t arrow,
                        const Dependency& dependency) override;
-  std::optional<Verdict> decide(const Decomposition& decomposition,
-                                const DependencyTable& table) override;
+  // Takes the containers.
+  std::optional<Verdict> decide(Decomposition& decomposition, DependencyTable& table) override;
   void verdict(Verdict verdict, const Decomposition& decomposition,
                const DependencyTable& table) override;
+  // Until decide() takes them.
   bool wants_containers() const override { return true; }
 
  private:
@@ -60,6 +62,8 @@ class ExplainReport final : public RunObserver {
   // sub-scheme s, which most are, else 2i + 1 for other_accounts_[i].
   std::vector<std::size_t> account_of_;
   std::vector<DependencyAccount> other_accounts_;
+  // Gives back the sub-schemes and dependencies that the accounts name.
+  std::optional<RunExplanation> explanation_;
 };
 
 }  // namespace fdpreserve

@@ -33,15 +33,16 @@ class RunObserver {
   virtual void dependencies_end(std::size_t /*empty_line*/) {}
   // Right after dependencies_end, with the containers complete: an observer
   // whose own work settles the verdict returns it, and the run takes it
-  // instead of running its test.
-  virtual std::optional<Verdict> decide(const Decomposition& /*decomposition*/,
-                                        const DependencyTable& /*table*/) {
+  // instead of running its test. Such an observer may take the containers,
+  // which later calls then see empty.
+  virtual std::optional<Verdict> decide(Decomposition& /*decomposition*/,
+                                        DependencyTable& /*table*/) {
     return std::nullopt;
   }
 
   // After the verdict line was written. The containers are complete when
-  // wants_containers(); otherwise the test may have taken them, and they are
-  // empty.
+  // wants_containers() and no observer took them in decide(); otherwise the
+  // test may have taken them, and they are empty.
   virtual void verdict(Verdict /*verdict*/, const Decomposition& /*decomposition*/,
                        const DependencyTable& /*table*/) {}
   virtual bool wants_containers() const { return false; }
@@ -74,8 +75,7 @@ class RunObservers final : public RunObserver {
     for (RunObserver* o : observers_) o->dependencies_end(empty_line);
   }
   // Every observer is asked; the first verdict given counts.
-  std::optional<Verdict> decide(const Decomposition& decomposition,
-                                const DependencyTable& table) override {
+  std::optional<Verdict> decide(Decomposition& decomposition, DependencyTable& table) override {
     std::optional<Verdict> decided;
     for (RunObserver* o : observers_) {
       const std::optional<Verdict> verdict = o->decide(decomposition, table);
