@@ -44,7 +44,6 @@
 #include "analysis/id_rows.h"
 #include "analysis/key_map.h"
 #include "analysis/linear_closure.h"
-#include "analysis/returned_memory.h"
 #include "analysis/run_seed.h"
 #include "analysis/stamped.h"
 #include "analysis/strong_components.h"
@@ -62,8 +61,6 @@ using analysis::Rows;
 using analysis::StampedArray;
 
 std::uint64_t pair_key(Id high, Id low) { return std::uint64_t{high} << 32 | low; }
-
-}  // namespace
 
 class Explainer {
  public:
@@ -145,20 +142,16 @@ class Explainer {
     }
   }
 
-  AttributeSet scheme(std::size_t position) const {
-    return attribute_set(std::vector<Id>(schemes_[position].begin(), schemes_[position].end()));
+  void scheme_names(std::size_t position, std::vector<std::string_view>& names) {
+    names_in_order(schemes_[position], names);
   }
-
-  Dependency dependency(std::size_t position) const {
+  void left_names(std::size_t position, std::vector<std::string_view>& names) {
     const auto& firsts = interned_.first_dependency;
-    const std::size_t unit =
-        static_cast<std::size_t>(std::upper_bound(firsts.begin(), firsts.end(), position) -
-                                 firsts.begin()) -
-        1;
-    const auto left = interned_.left[unit];
-    const auto right = rights_[position];
-    return {attribute_set(std::vector<Id>(left.begin(), left.end())),
-            attribute_set(std::vector<Id>(right.begin(), right.end()))};
+    const auto unit = std::upper_bound(firsts.begin(), firsts.end(), position) - firsts.begin() - 1;
+    names_in_order(interned_.left[static_cast<std::size_t>(unit)], names);
+  }
+  void right_names(std::size_t position, std::vector<std::string_view>& names) {
+    names_in_order(rights_[position], names);
   }
 
  private:
@@ -462,6 +455,24 @@ class Explainer {
     return steps;
   }
 
+  // The names of `ids` in name order: ids are ranked by name once, so
+  // that the many rows written are ordered by their ranks, not their bytes.
+  void names_in_order(std::span<const Id> ids, std::vector<std::string_view>& names) {
+    if (name_rank_.empty()) {
+      std::vector<Id> by_name(interned_.names.size());
+      for (Id id = 0; id < by_name.size(); ++id) by_name[id] = id;
+      std::sort(by_name.begin(), by_name.end(),
+                [&](Id a, Id b) { return interned_.names.name(a) < interned_.names.name(b); });
+      name_rank_.resize(by_name.size());
+      for (Id rank = 0; rank < by_name.size(); ++rank) name_rank_[by_name[rank]] = rank;
+    }
+    ordered_.assign(ids.begin(), ids.end());
+    std::sort(ordered_.begin(), ordered_.end(),
+              [&](Id a, Id b) { return name_rank_[a] < name_rank_[b]; });
+    names.clear();
+    for (Id id : ordered_) names.push_back(interned_.names.name(id));
+  }
+
   AttributeSet reached_set(std::span<const Id> left) const {
     std::vector<Id> names(left.begin(), left.end());
     names.insert(names.end(), added_.begin(), added_.end());
@@ -529,6 +540,19 @@ class Explainer {
   // that runs long delays no search that finds its target elsewhere.
   std::vector<Event> light_;
   std::vector<std::pair<Id, Id>> heavy_;  // (name, next sub-scheme) round-robin
+
+  // For the rows written after the accounts.
+  std::vector<Id> name_rank_;  // per name, its place in name order
+  std::vector<Id> ordered_;
+};
+
+}  // namespace
+
+struct RunExplanation::State {
+  State(const Decomposition& decomposition, const DependencyTable& table,
+        const std::function<void()>& release)
+      : explainer(decomposition, table, analysis::kLightSchemes, release) {}
+  Explainer explainer;
 };
 
 std::vector<DependencyAccount> explain_preservation(const Decomposition& decomposition,
@@ -537,30 +561,36 @@ std::vector<DependencyAccount> explain_preservation(const Decomposition& decompo
 }
 
 RunExplanation::RunExplanation(Decomposition& decomposition, DependencyTable& table) {
+  // The freed blocks stay for the explanation's own smaller allocations.
+  // Handing their pages back to the system (malloc_trim) lowered the peak of
+  // a run on 50,000 dependencies by 7 % and made it 10 % slower.
   const auto release = [&] {
     decomposition = Decomposition();
     table = DependencyTable();
-    analysis::return_freed_memory();
   };
   if (table.empty()) {
     release();
     return;
   }
-  explainer_ = std::make_unique<Explainer>(decomposition, table, analysis::kLightSchemes, release);
+  state_ = std::make_unique<State>(decomposition, table, release);
 }
 
 RunExplanation::~RunExplanation() = default;
 
 void RunExplanation::accounts(const AccountSink& take) {
-  if (explainer_) explainer_->accounts(take);
+  if (state_) state_->explainer.accounts(take);
 }
 
-AttributeSet RunExplanation::scheme(std::size_t position) const {
-  return explainer_->scheme(position);
+void RunExplanation::scheme_names(std::size_t position, std::vector<std::string_view>& names) {
+  state_->explainer.scheme_names(position, names);
 }
 
-Dependency RunExplanation::dependency(std::size_t position) const {
-  return explainer_->dependency(position);
+void RunExplanation::left_names(std::size_t position, std::vector<std::string_view>& names) {
+  state_->explainer.left_names(position, names);
+}
+
+void RunExplanation::right_names(std::size_t position, std::vector<std::string_view>& names) {
+  state_->explainer.right_names(position, names);
 }
 
 namespace analysis {

@@ -7,6 +7,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <string_view>
 #include <vector>
 
 #include "attributes/containers.h"
@@ -50,13 +51,11 @@ std::vector<DependencyAccount> explain_preservation(const Decomposition& decompo
 // Receives the account of the dependency at `position` in table order.
 using AccountSink = std::function<void(std::size_t position, DependencyAccount&& account)>;
 
-class Explainer;
-
 // The same accounts for a run that needs the containers no more: it takes
 // them (they are empty once it is built, and freed before most of its own
 // memory is taken), hands the accounts over one at a time, so that a caller
-// keeps only what it needs of each, and gives back the sub-schemes and the
-// dependencies from its own copy of the names.
+// keeps only what it needs of each, and gives back the names of the
+// sub-schemes and the dependencies from its own copy.
 class RunExplanation {
  public:
   RunExplanation(Decomposition& decomposition, DependencyTable& table);
@@ -66,12 +65,16 @@ class RunExplanation {
 
   // Calls take(position, account) for every dependency, in table order.
   void accounts(const AccountSink& take);
-  // By position in decomposition order, and in table order, as they were.
-  AttributeSet scheme(std::size_t position) const;
-  Dependency dependency(std::size_t position) const;
+  // The names of a sub-scheme (by its position in decomposition order) or
+  // of a side of a dependency (by its position in table order), in name
+  // order, into `names`. They are views of the explanation's own copy.
+  void scheme_names(std::size_t position, std::vector<std::string_view>& names);
+  void left_names(std::size_t position, std::vector<std::string_view>& names);
+  void right_names(std::size_t position, std::vector<std::string_view>& names);
 
  private:
-  std::unique_ptr<Explainer> explainer_;
+  struct State;
+  std::unique_ptr<State> state_;
 };
 
 }  // namespace fdpreserve

@@ -16,12 +16,6 @@ namespace {
 
 constexpr std::size_t kNone = std::numeric_limits<std::size_t>::max();
 
-// The names joined by commas, nothing for no names: the sides of a
-// dependency as it is written.
-std::string side(const AttributeSet& names) {
-  return names.empty() ? std::string() : explained_list(names);
-}
-
 // Pointers to the entries of a container, in its order.
 template <typename Element, typename Container>
 std::vector<const Element*> entries(const Container& container) {
@@ -103,17 +97,24 @@ std::optional<Verdict> ExplainReport::decide(Decomposition& decomposition, Depen
 
 void ExplainReport::verdict(Verdict verdict, const Decomposition& /*decomposition*/,
                             const DependencyTable& /*table*/) {
+  std::vector<std::string_view> names;
   const auto scheme_text = [&](std::size_t index) {
-    return explained_list(explanation_->scheme(index)) + " (line " +
-           std::to_string(scheme_first_line_[index]) + ")";
+    explanation_->scheme_names(index, names);
+    return explained_list(names) + " (line " + std::to_string(scheme_first_line_[index]) + ")";
+  };
+  // The names joined by commas, nothing for no names: the sides of a
+  // dependency as it is written.
+  const auto side = [&](const std::vector<std::string_view>& side_names) {
+    return side_names.empty() ? std::string() : explained_list(side_names);
   };
 
   std::string text;
   std::size_t number = first_dependency_line_;
   for (const std::size_t index : dependency_entry_) {
-    const Dependency dependency = explanation_->dependency(index);
-    text = "line " + std::to_string(number) + ": " + side(dependency.left) + "->" +
-           side(dependency.right) + ": ";
+    explanation_->left_names(index, names);
+    text = "line " + std::to_string(number) + ": " + side(names) + "->";
+    explanation_->right_names(index, names);
+    text += side(names) + ": ";
     if (dependency_first_line_[index] != number++) {
       text += "the same dependency as line " + std::to_string(dependency_first_line_[index]) + "\n";
       out_ << text;
