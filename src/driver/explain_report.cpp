@@ -100,12 +100,13 @@ void ExplainReport::verdict(Verdict verdict, const Decomposition& /*decompositio
   std::vector<std::string_view> names;
   const auto scheme_text = [&](std::size_t index) {
     explanation_->scheme_names(index, names);
-    return explained_list(names) + " (line " + std::to_string(scheme_first_line_[index]) + ")";
+    return explained_ordered_list(names) + " (line " + std::to_string(scheme_first_line_[index]) +
+           ")";
   };
   // The names joined by commas, nothing for no names: the sides of a
   // dependency as it is written.
   const auto side = [&](const std::vector<std::string_view>& side_names) {
-    return side_names.empty() ? std::string() : explained_list(side_names);
+    return side_names.empty() ? std::string() : explained_ordered_list(side_names);
   };
 
   std::string text;

@@ -106,7 +106,9 @@ std::string comma_list(const Names& names) {
 
 std::string explained_list(const AttributeSet& set) { return comma_list(set); }
 
-std::string explained_list(std::span<const std::string_view> names) { return comma_list(names); }
+std::string explained_ordered_list(std::span<const std::string_view> names) {
+  return comma_list(names);
+}
 
 std::string quoted_in_message(std::string_view bytes) {
   std::string shown = "'";

@@ -22,7 +22,7 @@ std::string explained_name(std::string_view name);
 // The names of `set` as a comma list of explained_name(); "(none)" when empty.
 std::string explained_list(const AttributeSet& set);
 // The same for names already in set order.
-std::string explained_list(std::span<const std::string_view> names);
+std::string explained_ordered_list(std::span<const std::string_view> names);
 
 // Bytes for a message, in single quotes, with the same escapes (a quote
 // excepted): ' B', 'A\x09'. Only the first kQuotedInMessage bytes are
