@@ -7,6 +7,7 @@
 
 #include "analysis/explanation.h"
 #include "attributes/parse_attribute_list.h"
+#include "driver/entry_finder.h"
 #include "driver/intake.h"
 #include "driver/name_display.h"
 
@@ -25,59 +26,62 @@ std::vector<const Element*> entries(const Container& container) {
   return pointers;
 }
 
-// The position of `value` among the sorted, distinct elements that
-// `sorted` points to; every value looked up is among them.
-template <typename Element>
-std::size_t position_of(const std::vector<const Element*>& sorted, const Element& value) {
-  const auto found = std::lower_bound(sorted.begin(), sorted.end(), value,
-                                      [](const Element* a, const Element& b) { return *a < b; });
-  return static_cast<std::size_t>(found - sorted.begin());
-}
-
 }  // namespace
 
+ExplainReport::ExplainReport(std::ostream& out) : out_(out), seed_(analysis::draw_run_seed()) {}
+
 void ExplainReport::scheme_line(std::size_t number, std::string_view line,
-                                const AttributeSet& /*scheme*/) {
+                                const AttributeSet& scheme) {
   if (scheme_lines_.size() == 0) first_scheme_line_ = number;
   scheme_lines_.push_back(line);
+  scheme_hashes_.push_back(entry_hash(scheme, seed_));
 }
 
 void ExplainReport::dependency_line(std::size_t number, std::string_view line,
-                                    std::size_t /*arrow*/, const Dependency& /*dependency*/) {
+                                    std::size_t /*arrow*/, const Dependency& dependency) {
   if (dependency_lines_.size() == 0) first_dependency_line_ = number;
   dependency_lines_.push_back(line);
+  dependency_hashes_.push_back(entry_hash(dependency, seed_));
 }
 
-// Each line is parsed again to find its entry, rather than kept as a parsed
-// copy: the text costs far less memory than the sets. The text goes before
-// the explanation is built, which needs the most memory of the run.
+// A line is kept as its text, rather than as a parsed copy: the text costs
+// far less memory than the sets. The text goes before the explanation is
+// built, which needs the most memory of the run.
 std::optional<Verdict> ExplainReport::decide(Decomposition& decomposition, DependencyTable& table) {
   {
     const std::vector<const AttributeSet*> schemes = entries<AttributeSet>(decomposition);
+    const EntryFinder<AttributeSet> finder(schemes, entry_hash, seed_);
     scheme_first_line_.assign(schemes.size(), kNone);
     std::size_t number = first_scheme_line_;
     scheme_lines_.for_each([&](std::string_view line) {
-      std::size_t& first = scheme_first_line_[position_of(schemes, parse_attribute_list(line))];
+      const std::uint64_t hash = scheme_hashes_[number - first_scheme_line_];
+      std::size_t& first =
+          scheme_first_line_[finder.find(hash, [&] { return parse_attribute_list(line); })];
       if (first == kNone) first = number;
       ++number;
     });
     scheme_lines_.clear();
+    scheme_hashes_ = {};
   }
   {
     const std::vector<const Dependency*> dependencies = entries<Dependency>(table);
+    const EntryFinder<Dependency> finder(dependencies, entry_hash, seed_);
     dependency_first_line_.assign(dependencies.size(), kNone);
     dependency_entry_.reserve(dependency_lines_.size());
     std::size_t number = first_dependency_line_;
     dependency_lines_.for_each([&](std::string_view line) {
-      const std::size_t arrow = line.find(kArrow);
-      const std::size_t index = position_of(
-          dependencies, Dependency{parse_attribute_list(line.substr(0, arrow)),
-                                   parse_attribute_list(line.substr(arrow + kArrow.size()))});
+      const std::uint64_t hash = dependency_hashes_[number - first_dependency_line_];
+      const std::size_t index = finder.find(hash, [&] {
+        const std::size_t arrow = line.find(kArrow);
+        return Dependency{parse_attribute_list(line.substr(0, arrow)),
+                          parse_attribute_list(line.substr(arrow + kArrow.size()))};
+      });
       dependency_entry_.push_back(index);
       if (dependency_first_line_[index] == kNone) dependency_first_line_[index] = number;
       ++number;
     });
     dependency_lines_.clear();
+    dependency_hashes_ = {};
   }
 
   bool preserved = true;

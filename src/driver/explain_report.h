@@ -4,12 +4,15 @@
 #define FDPRESERVE_DRIVER_EXPLAIN_REPORT_H_
 
 #include <cstddef>
+#include <cstdint>
+#include <deque>
 #include <iosfwd>
 #include <optional>
 #include <string_view>
 #include <vector>
 
 #include "analysis/explanation.h"
+#include "analysis/run_seed.h"
 #include "driver/kept_lines.h"
 #include "driver/run_observer.h"
 
@@ -34,7 +37,7 @@ inline constexpr std::string_view kExplainedNotPreserved =
 //   verdict: függőségőrző (dependency-preserving)
 class ExplainReport final : public RunObserver {
  public:
-  explicit ExplainReport(std::ostream& out) : out_(out) {}
+  explicit ExplainReport(std::ostream& out);
 
   void scheme_line(std::size_t number, std::string_view line, const AttributeSet& scheme) override;
   void dependency_line(std::size_t number, std::string_view line, std::size_t arrow,
@@ -49,9 +52,14 @@ class ExplainReport final : public RunObserver {
  private:
   std::ostream& out_;
   // Until decide(). The lines of a section come numbered one after another,
-  // so the first number of each says every line's.
+  // so the first number of each says every line's. Each line's entry is
+  // found by the hash of its set, the text parsed again only where two
+  // entries share a hash.
+  analysis::RunSeed seed_;
   KeptLines scheme_lines_;
   KeptLines dependency_lines_;
+  std::deque<std::uint64_t> scheme_hashes_;
+  std::deque<std::uint64_t> dependency_hashes_;
   std::size_t first_scheme_line_ = 0;
   std::size_t first_dependency_line_ = 0;
   // From decide() on, in place of the text.
