@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -19,11 +20,20 @@ std::uint64_t same_hash(const Element&, const analysis::RunSeed&) {
 }
 std::uint64_t hash_of_size(const AttributeSet& set, const analysis::RunSeed&) { return set.size(); }
 
+// Every entry of `container` is found at its position under each hash.
 template <typename Element, typename Container>
-std::vector<const Element*> pointers(const Container& container) {
+void expect_every_entry_found(const Container& container,
+                              std::initializer_list<typename EntryFinder<Element>::Hash> hashes) {
   std::vector<const Element*> entries;
   for (const Element& entry : container) entries.push_back(&entry);
-  return entries;
+  for (const auto hash : hashes) {
+    const EntryFinder<Element> finder(entries, hash, kSeed);
+    for (std::size_t position = 0; position < entries.size(); ++position) {
+      SCOPED_TRACE(::testing::Message() << *entries[position]);
+      const Element copy = *entries[position];
+      EXPECT_EQ(finder.find(hash(copy, kSeed), [&] { return copy; }), position);
+    }
+  }
 }
 
 // Every entry is found at its position, whether its hash is its own (the
@@ -32,17 +42,8 @@ TEST(EntryFinder, FindsEveryEntryWhetherItsHashIsItsOwnOrShared) {
   Decomposition decomposition;
   for (const char* list : {"A", "A,B", "", "AB", "B,C", "A,B,C", "C", ",A", "B"})
     decomposition.insert(parse_attribute_list(list));
-  const auto schemes = pointers<AttributeSet>(decomposition);
-  for (const EntryFinder<AttributeSet>::Hash hash :
-       {EntryFinder<AttributeSet>::Hash(entry_hash), EntryFinder<AttributeSet>::Hash(hash_of_size),
-        EntryFinder<AttributeSet>::Hash(same_hash<AttributeSet>)}) {
-    const EntryFinder<AttributeSet> finder(schemes, hash, kSeed);
-    for (std::size_t position = 0; position < schemes.size(); ++position) {
-      SCOPED_TRACE(::testing::Message() << *schemes[position]);
-      const AttributeSet copy = *schemes[position];
-      EXPECT_EQ(finder.find(hash(copy, kSeed), [&] { return copy; }), position);
-    }
-  }
+  expect_every_entry_found<AttributeSet>(decomposition,
+                                         {entry_hash, hash_of_size, same_hash<AttributeSet>});
 
   DependencyTable table;
   for (const char* line : {"A->B", "A->", "->A", "A,B->C", "A->B,C", "B->A"}) {
@@ -51,17 +52,7 @@ TEST(EntryFinder, FindsEveryEntryWhetherItsHashIsItsOwnOrShared) {
     table.insert(Dependency{parse_attribute_list(text.substr(0, arrow)),
                             parse_attribute_list(text.substr(arrow + 2))});
   }
-  const auto dependencies = pointers<Dependency>(table);
-  for (const EntryFinder<Dependency>::Hash hash :
-       {EntryFinder<Dependency>::Hash(entry_hash),
-        EntryFinder<Dependency>::Hash(same_hash<Dependency>)}) {
-    const EntryFinder<Dependency> finder(dependencies, hash, kSeed);
-    for (std::size_t position = 0; position < dependencies.size(); ++position) {
-      SCOPED_TRACE(::testing::Message() << *dependencies[position]);
-      const Dependency copy = *dependencies[position];
-      EXPECT_EQ(finder.find(hash(copy, kSeed), [&] { return copy; }), position);
-    }
-  }
+  expect_every_entry_found<Dependency>(table, {entry_hash, same_hash<Dependency>});
 }
 
 TEST(EntryFinder, KeyedHashesTellSidesAndNamesApart) {
