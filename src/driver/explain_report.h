@@ -24,11 +24,11 @@ inline constexpr std::string_view kExplainedPreserved =
 inline constexpr std::string_view kExplainedNotPreserved =
     "nem f\xC3\xBCgg\xC5\x91s\xC3\xA9g\xC5\x91rz\xC5\x91 (not dependency-preserving)";
 
-// Keeps the text of every line it sees, to find at the end of the
-// dependencies which container entry each line gave. Its explanation, which
-// takes the containers, then settles the verdict, which the run takes
-// instead of running its test, and it writes that explanation to `out` once
-// the verdict is in the report.
+// Keeps every line it sees, to find at the end of the dependencies which
+// container entry each line gave. Its explanation, which takes the
+// containers, then settles the verdict, which the run takes instead of
+// running its test, and it writes that explanation to `out` once the
+// verdict is in the report.
 // Example, for the sub-schemes A,B and B,C and the dependency C->A on line 6:
 //
 //   line 6: C->A: preserved in 2 steps:
@@ -70,7 +70,7 @@ class ExplainReport final : public RunObserver {
   // sub-scheme s, which most are, else 2i + 1 for other_accounts_[i].
   std::vector<std::size_t> account_of_;
   std::vector<DependencyAccount> other_accounts_;
-  // Gives back the sub-schemes and dependencies that the accounts name.
+  // Gives back the names of the sub-schemes and dependencies written.
   std::optional<RunExplanation> explanation_;
 };
 
