@@ -215,6 +215,7 @@ TEST_P(RunTest, ObserverSeesLineNumbersSectionEndsAndUnreadLines) {
 class DecidingObserver final : public RunObserver {
  public:
   explicit DecidingObserver(std::optional<Verdict> decision) : decision_(decision) {}
+  bool wants_containers() const override { return true; }
   std::optional<Verdict> decide(Decomposition& decomposition, DependencyTable& table) override {
     schemes_ = decomposition.size();
     dependencies_ = table.size();

@@ -44,6 +44,7 @@
 #include "analysis/id_rows.h"
 #include "analysis/key_map.h"
 #include "analysis/linear_closure.h"
+#include "analysis/returned_memory.h"
 #include "analysis/run_seed.h"
 #include "analysis/stamped.h"
 #include "analysis/strong_components.h"
@@ -561,12 +562,13 @@ std::vector<DependencyAccount> explain_preservation(const Decomposition& decompo
 }
 
 RunExplanation::RunExplanation(Decomposition& decomposition, DependencyTable& table) {
-  // The freed blocks stay for the explanation's own smaller allocations.
-  // Handing their pages back to the system (malloc_trim) lowered the peak of
-  // a run on 50,000 dependencies by 7 % and made it 10 % slower.
+  // The containers were built on the run's intake thread, in memory that
+  // the explanation, on another thread, does not reuse: their pages go back
+  // to the system.
   const auto release = [&] {
     decomposition = Decomposition();
     table = DependencyTable();
+    analysis::return_freed_memory();
   };
   if (table.empty()) {
     release();

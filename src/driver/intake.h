@@ -47,7 +47,7 @@ class EchoedLines {
   virtual void schemes_end(std::size_t empty_line) = 0;
   // `arrow` is the position of the "->" that cuts the line.
   virtual void dependency_line(std::size_t number, std::string& line, std::size_t arrow) = 0;
-  // Also decides the verdict.
+  // Also decides the verdict, unless the observer wants the containers.
   virtual void dependencies_end(std::size_t empty_line) = 0;
   // Returns once every line handed over is taken in, and passes on what
   // taking them in threw. Only then may the intake behind be read.
@@ -55,8 +55,7 @@ class EchoedLines {
 };
 
 // Parses each line into the containers, shows it to the observer, and
-// decides the verdict at the end of the dependencies (or takes the
-// observer's).
+// decides the verdict (or takes the observer's).
 class Intake final : public EchoedLines {
  public:
   Intake(PreservationTest preserves, RunObserver& observer)
@@ -74,8 +73,12 @@ class Intake final : public EchoedLines {
   void take_scheme_line(std::size_t number, std::string_view line);
   void take_dependency_line(std::size_t number, std::string_view line, std::size_t arrow);
 
-  // Set by dependencies_end.
-  std::optional<Verdict> verdict() const { return verdict_; }
+  // The verdict, once every line is taken in. dependencies_end decides it,
+  // unless the observer wants the containers: then it is decided here, by
+  // the observer or else by the test, on the thread that asks. What the
+  // observer then builds comes from that thread's memory, which is where
+  // it is written and freed.
+  Verdict settle();
   // Complete after the verdict only when the observer wants_containers().
   const Decomposition& decomposition() const { return decomposition_; }
   const DependencyTable& table() const { return table_; }

@@ -31,10 +31,11 @@ class RunObserver {
   virtual void dependency_line(std::size_t /*number*/, std::string_view /*line*/,
                                std::size_t /*arrow*/, const Dependency& /*dependency*/) {}
   virtual void dependencies_end(std::size_t /*empty_line*/) {}
-  // Right after dependencies_end, with the containers complete: an observer
-  // whose own work settles the verdict returns it, and the run takes it
-  // instead of running its test. Such an observer may take the containers,
-  // which later calls then see empty.
+  // Only when wants_containers(): once every line is taken in, on the
+  // reading thread, with the containers complete. An observer whose own work
+  // settles the verdict returns it, and the run takes it instead of running
+  // its test. Such an observer may take the containers, which later calls
+  // then see empty.
   virtual std::optional<Verdict> decide(Decomposition& /*decomposition*/,
                                         DependencyTable& /*table*/) {
     return std::nullopt;
