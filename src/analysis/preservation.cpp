@@ -54,7 +54,8 @@
 //    names of S in R before its last addition -> the names it added;
 //  - kept reached sets: a search still running after a fixed number of
 //    steps is completed to its final R, which is kept; a later search that
-//    reaches that unit's left side reaches all of that R;
+//    reaches that unit's left side reaches all of that R, and when its own
+//    left side lies in that R, the two R are equal and it stops there;
 //  - groups: units whose left sides imply each other under F (the left
 //    classes of one lie in the left and right classes of the other, around
 //    a cycle, as in a ring of links {Ai, Ci} -> {Ai+1, Ci+1}) put every class
@@ -76,6 +77,7 @@
 #include <deque>
 #include <numeric>
 #include <span>
+#include <type_traits>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -607,7 +609,9 @@ class PreservationEngine {
       }
     }
     const bool proven = targets_left_ == 0;
-    if (completing_ && completed) keep_reach(unit);
+    // A search that joined a kept R has that R as its final one already.
+    if (completing_ && completed && joining_ == kNoId) keep_reach(unit);
+    release_large_scratch();
     completing_ = false;
     if (joining_ != kNoId && unit_reach_[unit] == kNoId) unit_reach_[unit] = joining_;
     joining_ = kNoId;
@@ -619,8 +623,27 @@ class PreservationEngine {
     return proven;
   }
 
-  // Done once every target is in R, unless R is being completed.
-  bool finished() const { return targets_left_ == 0 && !completing_; }
+  void release_large_scratch() {
+    const std::size_t most = limits_.kept_scratch;
+    for (auto* map : {&cursor_, &waiting_}) {
+      if (map->capacity() > most) map->release(limits_.map_capacity);
+    }
+    if (entered_.capacity() > most) entered_.release(limits_.map_capacity);
+    auto release = [most](auto& entries) {
+      if (entries.capacity() > most) std::remove_reference_t<decltype(entries)>().swap(entries);
+    };
+    release(waiting_pool_);
+    release(events_);
+    release(implied_queue_);
+    release(other_implied_queue_);
+    release(rule_pool_);
+    release(reached_list_);
+    handing_.shrink_to_fit();
+  }
+
+  // Done once every target is in R, unless R is being completed; or once R
+  // is known to equal a kept R, which holds every name that R will reach.
+  bool finished() const { return (targets_left_ == 0 && !completing_) || joining_ != kNoId; }
 
   // ---- Complete reached sets -----------------------------------------------
 
