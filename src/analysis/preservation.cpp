@@ -77,8 +77,8 @@
 #include <deque>
 #include <numeric>
 #include <span>
-#include <type_traits>
 #include <string_view>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
