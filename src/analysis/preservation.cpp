@@ -183,7 +183,7 @@ class PreservationEngine {
  private:
   // Below this many names the build's scratch data is small, and its freed
   // blocks are reused by the searches.
-  static constexpr std::size_t kFewNames = std::size_t{1} << 18;
+  static constexpr std::size_t kFewNames = std::size_t{1} << 16;
   static constexpr char kOpen = 0;
   static constexpr char kProven = 1;
   static constexpr char kLost = 2;
