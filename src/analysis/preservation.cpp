@@ -204,9 +204,13 @@ class PreservationEngine {
       std::vector<Id>().swap(table_.first_dependency);
     }
     schemes_of_name_ = scheme_names_.inverted(name_count);
-    units_of_name_ = table_.left.inverted(name_count);
+    Rows units_of_name = table_.left.inverted(name_count);
     std::vector<char> in_k0(name_count, 0);
-    close_linear(table_.left, table_.right, units_of_name_, in_k0);
+    close_linear(table_.left, table_.right, units_of_name, in_k0);
+    left_uses_.resize(name_count);
+    for (Id name = 0; name < name_count; ++name) {
+      left_uses_[name] = static_cast<Id>(units_of_name[name].size());
+    }
     in_k0_ = std::move(in_k0);
     free_.assign(name_count, 0);
     derivable_.assign(name_count, 0);
@@ -223,7 +227,8 @@ class PreservationEngine {
     proven_.assign(table_.right.value_count(), kOpen);
     // The search order first: its graph, the largest of the scratch data,
     // is gone before the rows below are built.
-    build_search_order();
+    build_search_order(units_of_name);
+    units_of_name = Rows();
     build_classes();
     std::vector<char>().swap(in_k0_);  // free_ says all that is needed of it now
     build_groups();
@@ -410,21 +415,20 @@ class PreservationEngine {
     Id rarest = kNoId;
     for (Id name : left) {
       if (free_[name]) continue;
-      if (rarest == kNoId || units_of_name_[name].size() < units_of_name_[rarest].size())
-        rarest = name;
+      if (rarest == kNoId || left_uses_[name] < left_uses_[rarest]) rarest = name;
     }
     return rarest;
   }
 
   // Downstream first: components of names and units in reverse topological
   // order; a unit goes by the most upstream of its derivable left names.
-  void build_search_order() {
+  void build_search_order(const Rows& units_of_name) {
     const std::size_t name_count = name_count_;
     const std::size_t unit_count = table_.unit_count();
     Rows graph;
     graph.reserve(name_count + unit_count, table_.left.value_count() + table_.right.value_count());
     for (Id name = 0; name < name_count; ++name) {
-      for (Id unit : units_of_name_[name]) graph.push(static_cast<Id>(name_count + unit));
+      for (Id unit : units_of_name[name]) graph.push(static_cast<Id>(name_count + unit));
       graph.end_row();
     }
     for (Id unit = 0; unit < unit_count; ++unit) {
@@ -992,9 +996,9 @@ class PreservationEngine {
   std::size_t name_count_ = 0;
   // sub-scheme -> name ids, ascending, then by class for the searches
   Rows scheme_names_;
-  Rows schemes_of_name_;     // name -> sub-schemes that hold it
-  Rows units_of_name_;       // name -> units whose left side holds it
-  std::vector<char> in_k0_;  // until the classes are built
+  Rows schemes_of_name_;       // name -> sub-schemes that hold it
+  std::vector<Id> left_uses_;  // name -> units whose left side holds it
+  std::vector<char> in_k0_;    // until the classes are built
   std::vector<char> free_;
   std::vector<char> derivable_;
   std::vector<Id> scheme_derivable_;  // sub-scheme -> its derivable names
