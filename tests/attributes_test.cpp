@@ -47,7 +47,7 @@ TEST(ParseAttributeList, SplitsAtEveryCommaButDropsTheFieldAfterAFinalOne) {
       {"x->y", {"x->y"}},
       {std::string("\xF5,\x80,z", 5), {"z", "\x80", "\xF5"}},
       {std::string("a\0b,a", 5), {"a", std::string("a\0b", 3)}},
-      // Around the 16 bytes scanned before a search takes over.
+      // Fields of 15, 16 and 17 bytes: around the second word of the scan.
       {std::string(15, 'p') + ",q", {std::string(15, 'p'), "q"}},
       {std::string(16, 'p') + ",q", {std::string(16, 'p'), "q"}},
       {std::string(17, 'p') + ",q", {std::string(17, 'p'), "q"}},
@@ -58,6 +58,35 @@ TEST(ParseAttributeList, SplitsAtEveryCommaButDropsTheFieldAfterAFinalOne) {
   for (const Case& c : cases) {
     SCOPED_TRACE("text: \"" + c.text + "\"");
     EXPECT_EQ(names_of(parse_attribute_list(c.text)), c.names);
+  }
+}
+
+TEST(ParseAttributeList, FindsEveryCommaAroundTheWordsOfTheScan) {
+  // The scan reads eight bytes at a time up to 64 bytes from a field's
+  // start, then searches: fields of every length up to past that, starting
+  // at every offset in a word, ending at a comma or at the end of the text,
+  // filled with bytes next to a comma's bits (',' is 0x2c).
+  const std::string filler = std::string("+-\xac\x0c\xff\x00.\x2d", 8);
+  for (std::size_t lead = 0; lead <= 9; ++lead) {
+    for (std::size_t length = 0; length <= 72; ++length) {
+      for (const std::string_view ending : {"", ",", ",z"}) {
+        std::string first, second;
+        for (std::size_t i = 0; i < lead; ++i) first += filler[(i + 3) % filler.size()];
+        for (std::size_t i = 0; i < length; ++i) second += filler[i % filler.size()];
+        std::string text = first;
+        text += ',';
+        text += second;
+        text += ending;
+        std::vector<std::string> expected = {first, second};
+        if (ending == ",z") expected.push_back("z");
+        if (ending.empty() && second.empty()) expected.pop_back();  // a final comma
+        std::sort(expected.begin(), expected.end());
+        expected.erase(std::unique(expected.begin(), expected.end()), expected.end());
+        SCOPED_TRACE(testing::Message() << "lead " << lead << ", length " << length << ", ending \""
+                                        << ending << "\"");
+        EXPECT_TRUE(names_of(parse_attribute_list(text)) == expected);
+      }
+    }
   }
 }
 
@@ -150,15 +179,20 @@ TEST(ParseAttributeList, LaterBatchesMergeIntoTheNamesOfEarlierOnes) {
   }
 }
 
-// The sort against std::string's order, with std::unique for the repeats.
+// The sort against std::string's order, with std::unique for the repeats:
+// on one thread, and split to a second thread at the first partitioned
+// range, or at the first of at least 64 names.
 void expect_sorted_unique(const std::vector<std::string>& names) {
-  std::vector<std::string_view> views(names.begin(), names.end());
-  std::vector<std::uint64_t> keys;
-  views.resize(sort_unique_names(views, keys));
   std::vector<std::string> expected = names;
   std::sort(expected.begin(), expected.end());
   expected.erase(std::unique(expected.begin(), expected.end()), expected.end());
-  EXPECT_EQ(std::vector<std::string>(views.begin(), views.end()), expected);
+  for (const std::size_t split_size : {kSortSplitSize, std::size_t{2}, std::size_t{64}}) {
+    SCOPED_TRACE(split_size);
+    std::vector<std::string_view> views(names.begin(), names.end());
+    std::vector<std::uint64_t> keys;
+    views.resize(sort_unique_names(views, keys, split_size));
+    EXPECT_TRUE(std::vector<std::string>(views.begin(), views.end()) == expected);
+  }
 }
 
 TEST(SortUniqueNames, MatchesByteOrderOnTrickyNames) {
@@ -199,6 +233,21 @@ TEST(SortUniqueNames, MatchesByteOrderOnManyNames) {
   expect_sorted_unique(names);
   std::reverse(names.begin(), names.end());
   expect_sorted_unique(names);
+}
+
+TEST(SortUniqueNames, AroundTheSizeThatSplitsTheWork) {
+  // Distinct and repeated names, scrambled, on both sides of the size from
+  // which a second thread takes part.
+  for (const std::size_t count : {kSortSplitSize - 1, kSortSplitSize, kSortSplitSize + 1}) {
+    SCOPED_TRACE(count);
+    std::vector<std::string> names;
+    for (std::size_t i = 0; i < count; ++i) {
+      std::string name = "name-";
+      name += std::to_string(i * 0x9E3779B97F4A7C15u % (count / 2 + 1));
+      names.push_back(std::move(name));
+    }
+    expect_sorted_unique(names);
+  }
 }
 
 TEST(SortUniqueNames, ManyNamesAfterALongSharedPrefix) {

@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <span>
 #include <vector>
 
@@ -18,11 +20,26 @@ namespace {
 constexpr std::size_t kShortList = 64;
 
 // The position of the next comma from `position`, or the text's size. Most
-// fields are short, and a plain scan finds a near comma faster than a call
-// to memchr, which takes over for a long field.
+// fields are short, and a scan of eight bytes at a time finds a near comma
+// faster than a call to memchr, which takes over for a long field.
 std::size_t next_comma(std::string_view text, std::size_t position) {
-  constexpr std::size_t kScannedBytes = 16;
+  constexpr std::size_t kScannedBytes = 64;
   const std::size_t scan_end = std::min(text.size(), position + kScannedBytes);
+  if constexpr (std::endian::native == std::endian::little) {
+    constexpr std::uint64_t kOnes = 0x0101010101010101;
+    constexpr std::uint64_t kHighs = 0x8080808080808080;
+    constexpr std::uint64_t kCommas = kOnes * ',';
+    for (; position + 8 <= scan_end; position += 8) {
+      std::uint64_t word;
+      std::memcpy(&word, text.data() + position, sizeof word);
+      // A byte of `differs` is zero at a comma. Subtracting one from every
+      // byte sets the high bit of each zero byte, and of no byte below the
+      // first zero, which is all the scan needs: the lowest set bit.
+      const std::uint64_t differs = word ^ kCommas;
+      const std::uint64_t commas = (differs - kOnes) & ~differs & kHighs;
+      if (commas != 0) return position + static_cast<std::size_t>(std::countr_zero(commas)) / 8;
+    }
+  }
   for (; position < scan_end; ++position) {
     if (text[position] == ',') return position;
   }
@@ -42,7 +59,11 @@ AttributeSet parse_long_list(std::string_view text, std::size_t position,
                              std::span<const std::string_view> fields) {
   constexpr std::size_t kMinBatchSize = 1 << 12;
   constexpr std::size_t kBytesPerView = sizeof(std::string_view) + sizeof(std::uint64_t);
-  std::vector<std::string_view> batch(fields.begin(), fields.end());
+  // Room for the largest batch the text's size allows, unless the set
+  // outgrows it: no copies of a growing batch of a million views.
+  std::vector<std::string_view> batch;
+  batch.reserve(std::max(kMinBatchSize, text.size() / kBytesPerView) + 1);
+  batch.assign(fields.begin(), fields.end());
   std::vector<std::uint64_t> keys;
   AttributeSet result;
   const auto insert_batch = [&] {

@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <bit>
 #include <cstdint>
+#include <new>
+#include <system_error>
+#include <thread>
 #include <vector>
 
 namespace fdpreserve {
@@ -37,14 +40,16 @@ std::uint64_t key_at(std::string_view name, std::size_t depth) {
 
 class Sorter {
  public:
-  Sorter(std::span<std::string_view> names, std::vector<std::uint64_t>& keys)
-      : names_(names), keys_(keys) {
+  Sorter(std::span<std::string_view> names, std::vector<std::uint64_t>& keys,
+         std::size_t split_size)
+      : names_(names), keys_(keys), split_size_(split_size) {
     keys_.resize(names.size());
   }
 
   std::size_t sort_unique() {
     load_keys(0, names_.size(), 0);
-    sort(0, names_.size(), 0, budget_for(names_.size()), true);
+    sort(0, names_.size(), 0, budget_for(names_.size()), true, true);
+    if (helper_.joinable()) helper_.join();
     std::size_t kept = 0;
     for (std::size_t i = 0; i < names_.size(); ++i) {
       if (keys_[i] == kKeep) names_[kept++] = names_[i];
@@ -117,7 +122,10 @@ class Sorter {
 
   // The names of [lo, hi) share their first `depth` bytes, and their keys
   // are loaded at that depth; `fresh` when no partition has moved them since.
-  void sort(std::size_t lo, std::size_t hi, std::size_t depth, int budget, bool fresh) {
+  // `may_split` on the thread that called sort_unique, whose first large
+  // split may go to a helper thread.
+  void sort(std::size_t lo, std::size_t hi, std::size_t depth, int budget, bool fresh,
+            bool may_split) {
     struct Range {
       std::size_t lo, hi, depth;
       int budget;
@@ -129,7 +137,7 @@ class Sorter {
       if (hi - lo <= kSmall) {
         sort_by_insertion(lo, hi);
         if (keys_[lo] != keys_[hi - 1] || (keys_[lo] & 0xff) != kMore)
-          return sort_runs(lo, hi, depth);
+          return sort_runs(lo, hi, depth, may_split);
         // All one run that goes on: a loop, not a call, so that equal long
         // names take no stack.
         depth += kStep;
@@ -171,8 +179,20 @@ class Sorter {
       // frames; the largest is sorted by this loop.
       std::sort(parts, parts + 3,
                 [](const Range& x, const Range& y) { return x.size() < y.size(); });
-      sort(parts[0].lo, parts[0].hi, parts[0].depth, parts[0].budget, parts[0].fresh);
-      sort(parts[1].lo, parts[1].hi, parts[1].depth, parts[1].budget, parts[1].fresh);
+      // The first split of a large range whose smaller parts hold a good
+      // share of it sends them to a second thread: a long line is sorted
+      // after it has been read, while the reading thread waits.
+      const bool split =
+          may_split && !helper_.joinable() && hi - lo >= split_size_ &&
+          4 * (parts[0].size() + parts[1].size()) >= hi - lo &&
+          start_helper([this, first = parts[0], second = parts[1]] {
+            sort(first.lo, first.hi, first.depth, first.budget, first.fresh, false);
+            sort(second.lo, second.hi, second.depth, second.budget, second.fresh, false);
+          });
+      if (!split) {
+        sort(parts[0].lo, parts[0].hi, parts[0].depth, parts[0].budget, parts[0].fresh, may_split);
+        sort(parts[1].lo, parts[1].hi, parts[1].depth, parts[1].budget, parts[1].fresh, may_split);
+      }
       lo = parts[2].lo;
       hi = parts[2].hi;
       depth = parts[2].depth;
@@ -199,13 +219,13 @@ class Sorter {
 
   // Once [lo, hi) is in key order, sorts each run of equal keys deeper, or
   // marks it as equal names.
-  void sort_runs(std::size_t lo, std::size_t hi, std::size_t depth) {
+  void sort_runs(std::size_t lo, std::size_t hi, std::size_t depth, bool may_split) {
     for (std::size_t run = lo; run < hi;) {
       std::size_t end = run + 1;
       while (end < hi && keys_[end] == keys_[run]) ++end;
       if ((keys_[run] & 0xff) == kMore && end - run > 1) {
         load_keys(run, end, depth + kStep);
-        sort(run, end, depth + kStep, budget_for(end - run), true);
+        sort(run, end, depth + kStep, budget_for(end - run), true, may_split);
       } else {
         mark_equal(run, end);
       }
@@ -225,14 +245,33 @@ class Sorter {
     }
   }
 
+  // Runs `work` on the helper thread; false, and nothing run, when no
+  // thread can be started: the caller then does the work itself.
+  template <typename Work>
+  bool start_helper(Work work) {
+    try {
+      helper_ = std::jthread(std::move(work));
+      return true;
+    } catch (const std::system_error&) {
+      return false;
+    } catch (const std::bad_alloc&) {
+      return false;
+    }
+  }
+
   std::span<std::string_view> names_;
   std::vector<std::uint64_t>& keys_;
+  const std::size_t split_size_;
+  // Touched only by the thread that called sort_unique; the two threads
+  // sort disjoint ranges of names_ and keys_.
+  std::jthread helper_;
 };
 
 }  // namespace
 
-std::size_t sort_unique_names(std::span<std::string_view> names, std::vector<std::uint64_t>& keys) {
-  return Sorter(names, keys).sort_unique();
+std::size_t sort_unique_names(std::span<std::string_view> names, std::vector<std::uint64_t>& keys,
+                              std::size_t split_size) {
+  return Sorter(names, keys, split_size).sort_unique();
 }
 
 }  // namespace fdpreserve

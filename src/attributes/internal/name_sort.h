@@ -19,7 +19,13 @@ namespace fdpreserve {
 // n log n, however long a prefix the names share.
 // `keys` is scratch space, kept by the caller so that batch after batch
 // reuses it.
-std::size_t sort_unique_names(std::span<std::string_view> names, std::vector<std::uint64_t>& keys);
+//
+// Of `split_size` names or more, part of the work may go to a second thread
+// for the time of the call; if none can be started, the caller's thread
+// does it all.
+inline constexpr std::size_t kSortSplitSize = std::size_t{1} << 16;
+std::size_t sort_unique_names(std::span<std::string_view> names, std::vector<std::uint64_t>& keys,
+                              std::size_t split_size = kSortSplitSize);
 
 // A hint that the byte at `address` will be read soon: names sorted out of
 // their input order lie all over memory, and asking for a few ahead overlaps
