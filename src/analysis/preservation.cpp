@@ -627,8 +627,11 @@ class PreservationEngine {
     return proven;
   }
 
+  // Frees the maps and queues that grew past limits_.retained_scratch; the
+  // next search that needs them grows them again, at a cost in proportion
+  // to its own steps.
   void release_large_scratch() {
-    const std::size_t most = limits_.kept_scratch;
+    const std::size_t most = limits_.retained_scratch;
     for (auto* map : {&cursor_, &waiting_}) {
       if (map->capacity() > most) map->release(limits_.map_capacity);
     }
@@ -642,7 +645,7 @@ class PreservationEngine {
     release(other_implied_queue_);
     release(rule_pool_);
     release(reached_list_);
-    handing_.shrink_to_fit();
+    handing_.clear();  // its blocks go as it is read; what is left, here
   }
 
   // Done once every target is in R, unless R is being completed; or once R
