@@ -1000,7 +1000,7 @@ class PreservationEngine {
   // sub-scheme -> name ids, ascending, then by class for the searches
   Rows scheme_names_;
   Rows schemes_of_name_;       // name -> sub-schemes that hold it
-  std::vector<Id> left_uses_;  // name -> units whose left side holds it
+  std::vector<Id> left_uses_;  // name -> how many left sides hold it
   std::vector<char> in_k0_;    // until the classes are built
   std::vector<char> free_;
   std::vector<char> derivable_;
