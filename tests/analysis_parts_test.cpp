@@ -145,6 +145,16 @@ TEST(KeyMap, GrowsAndClearsWhatItUsed) {
   set.clear();
   for (std::uint64_t key = 0; key < 10; ++key) EXPECT_FALSE(set.contains(key));
   EXPECT_EQ(set.size(), 0u);
+
+  // Released, a map is empty at its new small capacity and grows again.
+  map.release(4);
+  EXPECT_EQ(map.capacity(), 4u);
+  EXPECT_EQ(map.find(3ull << 32 | 7), kNoId);
+  for (std::uint64_t key = 0; key < 100; ++key) map.find_or_insert(key, 1, created);
+  EXPECT_EQ(map.size(), 100u);
+  EXPECT_EQ(map.find(99), 1u);
+  map.clear();
+  EXPECT_EQ(map.find(99), kNoId);
 }
 
 TEST(StampedArray, ForgetsEverythingWhenTheEpochWraps) {

@@ -65,6 +65,9 @@ const std::vector<NamedLimits>& limit_sets() {
     l.map_capacity = 2;
     result.push_back({"search maps start at two slots", l});
     l = {};
+    l.retained_scratch = 0;
+    result.push_back({"search maps and queues are freed after every search", l});
+    l = {};
     l.covering_scan = 1;
     result.push_back({"certificates scan one sub-scheme", l});
     l = {};
@@ -90,6 +93,7 @@ const std::vector<NamedLimits>& limit_sets() {
     l = {};
     l.first_epoch = std::numeric_limits<analysis::Id>::max() - 2;
     l.map_capacity = 2;
+    l.retained_scratch = 0;
     l.covering_scan = 0;
     l.light_schemes = 1;
     l.long_search_steps = 0;

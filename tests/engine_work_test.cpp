@@ -79,5 +79,21 @@ TEST(EngineWorkTest, StaysLinearOnEveryAttackingShape) {
   }
 }
 
+// Every search around a ring reaches the whole ring. Once one such R is
+// kept, a search whose left side lies in it has its final R and stops: it
+// neither completes the ring again nor keeps a copy of it.
+TEST(EngineWorkTest, KeepsOneReachedSetForAWholeRing) {
+  for (std::string_view name : {"multi_ring", "pair_ring"}) {
+    for (const bench::Family& family : bench::kFamilies) {
+      if (family.name != name) continue;
+      SCOPED_TRACE(family.name);
+      const bench::Instance instance = family.generate(2000);
+      analysis::EngineWork work;
+      EXPECT_TRUE(analysis::all_preserved(instance.decomposition(), instance.table(), {}, &work));
+      EXPECT_EQ(work.kept_reaches, 1u);
+    }
+  }
+}
+
 }  // namespace
 }  // namespace fdpreserve

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <new>
+#include <optional>
 #include <string>
 
 #include "driver/byte_io.h"
@@ -207,6 +208,66 @@ TEST_P(RunTest, ObserverSeesLineNumbersSectionEndsAndUnreadLines) {
                nullptr, GetParam());
     EXPECT_EQ(observer.log(), c.log);
     EXPECT_EQ(sink.bytes(), plain_sink.bytes());
+  }
+}
+
+// An observer that settles the verdict itself, and one that does not.
+class DecidingObserver final : public RunObserver {
+ public:
+  explicit DecidingObserver(std::optional<Verdict> decision) : decision_(decision) {}
+  bool wants_containers() const override { return true; }
+  std::optional<Verdict> decide(Decomposition& decomposition, DependencyTable& table) override {
+    schemes_ = decomposition.size();
+    dependencies_ = table.size();
+    return decision_;
+  }
+  std::size_t schemes_ = 0;
+  std::size_t dependencies_ = 0;
+
+ private:
+  std::optional<Verdict> decision_;
+};
+
+int tests_run = 0;
+bool counted_test(const Decomposition& decomposition, const DependencyTable& table) {
+  ++tests_run;
+  return preserves_dependencies(decomposition, table);
+}
+
+// The first verdict given is the run's, and the test does not run then; the
+// observers see the complete containers. The decided verdicts here are the
+// wrong ones, so that the test's verdict cannot pass for them.
+TEST_P(RunTest, AnObserversVerdictReplacesTheTest) {
+  const std::string input = "A,B\nB,C\nA,B\n\nA->C\n";  // not preserved
+  struct Case {
+    std::optional<Verdict> first;
+    std::optional<Verdict> second;
+    std::string verdict_line;
+    int tests;
+  };
+  const Case cases[] = {
+      {std::nullopt, std::nullopt, kNotPreserved, 1},
+      {std::nullopt, Verdict::preserved, kPreserved, 0},
+      {Verdict::preserved, Verdict::not_preserved, kPreserved, 0},
+  };
+  for (const Case& c : cases) {
+    DecidingObserver first(c.first);
+    DecidingObserver second(c.second);
+    RunObservers observers;
+    observers.add(first);
+    observers.add(second);
+    MemorySource source(input);
+    StringSink sink;
+    tests_run = 0;
+    const RunResult result = run_report(source, sink, {"in.txt", "out.txt"}, LineEnd::lf,
+                                        counted_test, &observers, GetParam());
+    ASSERT_TRUE(result.ok());
+    EXPECT_EQ(sink.bytes(), "A,B\nB,C\nA,B\n\nA->C\n\n" + c.verdict_line + "\n");
+    EXPECT_EQ(tests_run, c.tests);
+    for (const DecidingObserver* observer : {&first, &second}) {
+      EXPECT_EQ(observer->schemes_, 2u);
+      EXPECT_EQ(observer->dependencies_, 1u);
+    }
   }
 }
 

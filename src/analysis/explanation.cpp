@@ -32,6 +32,8 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <optional>
 #include <queue>
 #include <span>
@@ -42,6 +44,7 @@
 #include "analysis/id_rows.h"
 #include "analysis/key_map.h"
 #include "analysis/linear_closure.h"
+#include "analysis/returned_memory.h"
 #include "analysis/run_seed.h"
 #include "analysis/stamped.h"
 #include "analysis/strong_components.h"
@@ -62,8 +65,10 @@ std::uint64_t pair_key(Id high, Id low) { return std::uint64_t{high} << 32 | low
 
 class Explainer {
  public:
+  // `release` is called once the containers are read: nothing later needs
+  // them, and what follows is most of the memory.
   Explainer(const Decomposition& decomposition, const DependencyTable& table,
-            std::size_t light_schemes)
+            std::size_t light_schemes, const std::function<void()>& release = nullptr)
       : light_schemes_(light_schemes),
         seed_(analysis::draw_run_seed()),
         interned_(table, seed_),
@@ -80,11 +85,12 @@ class Explainer {
       for (std::string_view name : scheme) ids.push_back(interned_.names.intern(name));
       schemes_.push_sorted_row(ids);
     }
+    if (release) release();
     const std::size_t name_count = interned_.names.size();
     schemes_of_name_ = schemes_.inverted(name_count);
-    units_of_name_ = interned_.left.inverted(name_count);
     in_empty_closure_.assign(name_count, 0);
-    analysis::close_linear(interned_.left, interned_.right, units_of_name_, in_empty_closure_);
+    analysis::close_linear(interned_.left, interned_.right, interned_.left.inverted(name_count),
+                           in_empty_closure_);
     build_classes(name_count);
     for (std::size_t scheme = 0; scheme < schemes_.size(); ++scheme) {
       for (Id name : schemes_[scheme]) {
@@ -110,18 +116,20 @@ class Explainer {
     covered_.resize(schemes_.size());
   }
 
-  std::vector<DependencyAccount> accounts(const DependencyTable& table) {
-    std::vector<DependencyAccount> result(table.size());
+  // Calls take(position, account) for every dependency, in table order.
+  void accounts(const AccountSink& take) {
+    std::vector<DependencyAccount> result;  // those of one unit
     std::vector<std::size_t> searched;
     for (std::size_t unit = 0; unit < interned_.unit_count(); ++unit) {
       const std::size_t first = interned_.first_dependency[unit];
       const std::size_t end =
-          unit + 1 < interned_.unit_count() ? interned_.first_dependency[unit + 1] : result.size();
+          unit + 1 < interned_.unit_count() ? interned_.first_dependency[unit + 1] : rights_.size();
+      result.assign(end - first, DependencyAccount());
       epoch_.advance();
       for (Id name : interned_.left[unit]) in_unit_.mark(name);
       searched.clear();
       for (std::size_t position = first; position < end; ++position) {
-        DependencyAccount& account = result[position];
+        DependencyAccount& account = result[position - first];
         const auto right = rights_[position];
         account.preserved = true;
         if (std::all_of(right.begin(), right.end(), [&](Id name) { return in_unit_.has(name); }))
@@ -129,40 +137,59 @@ class Explainer {
         account.holding_scheme = holding_scheme(interned_.left[unit], right);
         if (!account.holding_scheme) searched.push_back(position);
       }
-      if (searched.empty()) continue;
-      // The names that the search must reach before it may stop.
-      std::size_t targets = 0;
-      for (std::size_t position : searched) {
-        const auto right = rights_[position];
-        for (Id name : right) {
-          if (!in_unit_.has(name) && !needed_.has(name)) {
-            needed_.mark(name);
-            ++targets;
-          }
-        }
-      }
-      search(interned_.left[unit], targets);
-      for (std::size_t position : searched) {
-        DependencyAccount& account = result[position];
-        const auto right = rights_[position];
-        account.preserved =
-            std::all_of(right.begin(), right.end(), [&](Id name) { return reached_.has(name); });
-        if (account.preserved) {
-          account.steps = derivation(right);
-        } else {
-          account.reached = reached_set(interned_.left[unit]);
-          std::vector<Id> missing;
-          for (Id name : right) {
-            if (!reached_.has(name)) missing.push_back(name);
-          }
-          account.missing = attribute_set(missing);
-        }
-      }
+      if (!searched.empty()) search_unit(unit, first, searched, result);
+      for (std::size_t position = first; position < end; ++position)
+        take(position, std::move(result[position - first]));
     }
-    return result;
+  }
+
+  void scheme_names(std::size_t position, std::vector<std::string_view>& names) {
+    names_in_order(schemes_[position], names);
+  }
+  void left_names(std::size_t position, std::vector<std::string_view>& names) {
+    const auto& firsts = interned_.first_dependency;
+    const auto unit = std::upper_bound(firsts.begin(), firsts.end(), position) - firsts.begin() - 1;
+    names_in_order(interned_.left[static_cast<std::size_t>(unit)], names);
+  }
+  void right_names(std::size_t position, std::vector<std::string_view>& names) {
+    names_in_order(rights_[position], names);
   }
 
  private:
+  // The search from the left side of `unit` that serves the dependencies
+  // at `searched`, and their accounts; result[i] is that of the dependency
+  // at first + i.
+  void search_unit(std::size_t unit, std::size_t first, const std::vector<std::size_t>& searched,
+                   std::vector<DependencyAccount>& result) {
+    // The names that the search must reach before it may stop.
+    std::size_t targets = 0;
+    for (std::size_t position : searched) {
+      for (Id name : rights_[position]) {
+        if (!in_unit_.has(name) && !needed_.has(name)) {
+          needed_.mark(name);
+          ++targets;
+        }
+      }
+    }
+    search(interned_.left[unit], targets);
+    for (std::size_t position : searched) {
+      DependencyAccount& account = result[position - first];
+      const auto right = rights_[position];
+      account.preserved =
+          std::all_of(right.begin(), right.end(), [&](Id name) { return reached_.has(name); });
+      if (account.preserved) {
+        account.steps = derivation(right);
+      } else {
+        account.reached = reached_set(interned_.left[unit]);
+        std::vector<Id> missing;
+        for (Id name : right) {
+          if (!reached_.has(name)) missing.push_back(name);
+        }
+        account.missing = attribute_set(missing);
+      }
+    }
+  }
+
   // Classes: names outside K0 that determine each other through left sides
   // with one name outside K0 (a ring A1 -> A2 -> ... -> A1 is one class).
   // They enter a closure together, so a closure grows by classes, and a
@@ -429,6 +456,24 @@ class Explainer {
     return steps;
   }
 
+  // The names of `ids` in name order: ids are ranked by name once, so
+  // that the many rows written are ordered by their ranks, not their bytes.
+  void names_in_order(std::span<const Id> ids, std::vector<std::string_view>& names) {
+    if (name_rank_.empty()) {
+      std::vector<Id> by_name(interned_.names.size());
+      for (Id id = 0; id < by_name.size(); ++id) by_name[id] = id;
+      std::sort(by_name.begin(), by_name.end(),
+                [&](Id a, Id b) { return interned_.names.name(a) < interned_.names.name(b); });
+      name_rank_.resize(by_name.size());
+      for (Id rank = 0; rank < by_name.size(); ++rank) name_rank_[by_name[rank]] = rank;
+    }
+    ordered_.assign(ids.begin(), ids.end());
+    std::sort(ordered_.begin(), ordered_.end(),
+              [&](Id a, Id b) { return name_rank_[a] < name_rank_[b]; });
+    names.clear();
+    for (Id id : ordered_) names.push_back(interned_.names.name(id));
+  }
+
   AttributeSet reached_set(std::span<const Id> left) const {
     std::vector<Id> names(left.begin(), left.end());
     names.insert(names.end(), added_.begin(), added_.end());
@@ -451,7 +496,6 @@ class Explainer {
   Rows rights_;  // per dependency, in table order
   Rows schemes_;
   Rows schemes_of_name_;
-  Rows units_of_name_;
   std::vector<char> in_empty_closure_;
   std::vector<Id> empty_closure_schemes_;
   std::vector<Id> class_of_;  // kNoId in K0
@@ -497,13 +541,58 @@ class Explainer {
   // that runs long delays no search that finds its target elsewhere.
   std::vector<Event> light_;
   std::vector<std::pair<Id, Id>> heavy_;  // (name, next sub-scheme) round-robin
+
+  // For the rows written after the accounts.
+  std::vector<Id> name_rank_;  // per name, its place in name order
+  std::vector<Id> ordered_;
 };
 
 }  // namespace
 
+struct RunExplanation::State {
+  State(const Decomposition& decomposition, const DependencyTable& table,
+        const std::function<void()>& release)
+      : explainer(decomposition, table, analysis::kLightSchemes, release) {}
+  Explainer explainer;
+};
+
 std::vector<DependencyAccount> explain_preservation(const Decomposition& decomposition,
                                                     const DependencyTable& table) {
   return analysis::explain_preservation(decomposition, table, analysis::kLightSchemes);
+}
+
+RunExplanation::RunExplanation(Decomposition& decomposition, DependencyTable& table) {
+  // The containers were built on the run's intake thread, in memory that
+  // the explanation, on another thread, does not reuse: their pages go back
+  // to the system.
+  const auto release = [&] {
+    decomposition = Decomposition();
+    table = DependencyTable();
+    analysis::return_freed_memory();
+  };
+  if (table.empty()) {
+    release();
+    return;
+  }
+  state_ = std::make_unique<State>(decomposition, table, release);
+}
+
+RunExplanation::~RunExplanation() = default;
+
+void RunExplanation::accounts(const AccountSink& take) {
+  if (state_) state_->explainer.accounts(take);
+}
+
+void RunExplanation::scheme_names(std::size_t position, std::vector<std::string_view>& names) {
+  state_->explainer.scheme_names(position, names);
+}
+
+void RunExplanation::left_names(std::size_t position, std::vector<std::string_view>& names) {
+  state_->explainer.left_names(position, names);
+}
+
+void RunExplanation::right_names(std::size_t position, std::vector<std::string_view>& names) {
+  state_->explainer.right_names(position, names);
 }
 
 namespace analysis {
@@ -511,8 +600,14 @@ namespace analysis {
 std::vector<DependencyAccount> explain_preservation(const Decomposition& decomposition,
                                                     const DependencyTable& table,
                                                     std::size_t light_schemes) {
-  if (table.empty()) return {};
-  return Explainer(decomposition, table, light_schemes).accounts(table);
+  std::vector<DependencyAccount> accounts;
+  if (table.empty()) return accounts;
+  accounts.reserve(table.size());
+  Explainer(decomposition, table, light_schemes)
+      .accounts([&](std::size_t, DependencyAccount&& account) {
+        accounts.push_back(std::move(account));
+      });
+  return accounts;
 }
 
 }  // namespace analysis

@@ -4,7 +4,10 @@
 #define FDPRESERVE_ANALYSIS_EXPLANATION_H_
 
 #include <cstddef>
+#include <functional>
+#include <memory>
 #include <optional>
+#include <string_view>
 #include <vector>
 
 #include "attributes/containers.h"
@@ -44,6 +47,35 @@ struct DependencyAccount {
 // preserves_dependencies, it does not stop at the first lost dependency.
 std::vector<DependencyAccount> explain_preservation(const Decomposition& decomposition,
                                                     const DependencyTable& table);
+
+// Receives the account of the dependency at `position` in table order.
+using AccountSink = std::function<void(std::size_t position, DependencyAccount&& account)>;
+
+// The same accounts for a run that needs the containers no more: it takes
+// them (they are empty once it is built, and freed before most of its own
+// memory is taken), hands the accounts over one at a time, so that a caller
+// keeps only what it needs of each, and gives back the names of the
+// sub-schemes and the dependencies from its own copy.
+class RunExplanation {
+ public:
+  RunExplanation(Decomposition& decomposition, DependencyTable& table);
+  ~RunExplanation();
+  RunExplanation(const RunExplanation&) = delete;
+  RunExplanation& operator=(const RunExplanation&) = delete;
+
+  // Calls take(position, account) for every dependency, in table order.
+  void accounts(const AccountSink& take);
+  // The names of a sub-scheme (by its position in decomposition order) or
+  // of a side of a dependency (by its position in table order), in name
+  // order, into `names`. They are views of the explanation's own copy.
+  void scheme_names(std::size_t position, std::vector<std::string_view>& names);
+  void left_names(std::size_t position, std::vector<std::string_view>& names);
+  void right_names(std::size_t position, std::vector<std::string_view>& names);
+
+ private:
+  struct State;
+  std::unique_ptr<State> state_;
+};
 
 }  // namespace fdpreserve
 

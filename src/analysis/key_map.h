@@ -63,6 +63,15 @@ class BasicKeyMap {
     size_ = 0;
   }
 
+  // Frees the table and starts over, empty, at `capacity` slots.
+  void release(std::size_t capacity) {
+    std::vector<std::uint64_t>().swap(keys_);
+    std::vector<Id>().swap(values_);
+    std::vector<Id>().swap(used_);
+    size_ = 0;
+    rehash(capacity < 2 ? 2 : std::bit_ceil(capacity));
+  }
+
   std::size_t size() const { return size_; }
   std::size_t capacity() const { return keys_.size(); }
 

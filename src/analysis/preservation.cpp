@@ -54,7 +54,8 @@
 //    names of S in R before its last addition -> the names it added;
 //  - kept reached sets: a search still running after a fixed number of
 //    steps is completed to its final R, which is kept; a later search that
-//    reaches that unit's left side reaches all of that R;
+//    reaches that unit's left side reaches all of that R, and when its own
+//    left side lies in that R, the two R are equal and it stops there;
 //  - groups: units whose left sides imply each other under F (the left
 //    classes of one lie in the left and right classes of the other, around
 //    a cycle, as in a ring of links {Ai, Ci} -> {Ai+1, Ci+1}) put every class
@@ -76,6 +77,7 @@
 #include <deque>
 #include <span>
 #include <string_view>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -184,7 +186,7 @@ class PreservationEngine {
  private:
   // Below this many names the build's scratch data is small, and its freed
   // blocks are reused by the searches.
-  static constexpr std::size_t kFewNames = std::size_t{1} << 18;
+  static constexpr std::size_t kFewNames = std::size_t{1} << 16;
   static constexpr char kOpen = 0;
   static constexpr char kProven = 1;
   static constexpr char kLost = 2;
@@ -201,9 +203,13 @@ class PreservationEngine {
   void build() {
     const std::size_t name_count = name_count_;
     schemes_of_name_ = scheme_names_.inverted(name_count);
-    units_of_name_ = table_.left.inverted(name_count);
+    Rows units_of_name = table_.left.inverted(name_count);
     std::vector<char> in_k0(name_count, 0);
-    close_linear(table_.left, table_.right, units_of_name_, in_k0);
+    close_linear(table_.left, table_.right, units_of_name, in_k0);
+    left_uses_.resize(name_count);
+    for (Id name = 0; name < name_count; ++name) {
+      left_uses_[name] = static_cast<Id>(units_of_name[name].size());
+    }
     in_k0_ = std::move(in_k0);
     free_.assign(name_count, 0);
     derivable_.assign(name_count, 0);
@@ -227,8 +233,9 @@ class PreservationEngine {
     // graph of the search order, the largest of the scratch data, is gone
     // before the rows below are built.
     BesideTask order_and_certificates(
-        [this] {
-          build_search_order();
+        [this, &units_of_name] {
+          build_search_order(units_of_name);
+          units_of_name = Rows();
           certify_all();
         },
         ids_in_input >= limits_.beside_ids);
@@ -418,21 +425,20 @@ class PreservationEngine {
     Id rarest = kNoId;
     for (Id name : left) {
       if (free_[name]) continue;
-      if (rarest == kNoId || units_of_name_[name].size() < units_of_name_[rarest].size())
-        rarest = name;
+      if (rarest == kNoId || left_uses_[name] < left_uses_[rarest]) rarest = name;
     }
     return rarest;
   }
 
   // Downstream first: components of names and units in reverse topological
   // order; a unit goes by the most upstream of its derivable left names.
-  void build_search_order() {
+  void build_search_order(const Rows& units_of_name) {
     const std::size_t name_count = name_count_;
     const std::size_t unit_count = table_.unit_count();
     Rows graph;
     graph.reserve(name_count + unit_count, table_.left.value_count() + table_.right.value_count());
     for (Id name = 0; name < name_count; ++name) {
-      for (Id unit : units_of_name_[name]) graph.push(static_cast<Id>(name_count + unit));
+      for (Id unit : units_of_name[name]) graph.push(static_cast<Id>(name_count + unit));
       graph.end_row();
     }
     for (Id unit = 0; unit < unit_count; ++unit) {
@@ -629,7 +635,9 @@ class PreservationEngine {
       }
     }
     const bool proven = targets_left_ == 0;
-    if (completing_ && completed) keep_reach(unit);
+    // A search that joined a kept R has that R as its final one already.
+    if (completing_ && completed && joining_ == kNoId) keep_reach(unit);
+    release_large_scratch();
     completing_ = false;
     if (joining_ != kNoId && unit_reach_[unit] == kNoId) unit_reach_[unit] = joining_;
     joining_ = kNoId;
@@ -641,8 +649,30 @@ class PreservationEngine {
     return proven;
   }
 
-  // Done once every target is in R, unless R is being completed.
-  bool finished() const { return targets_left_ == 0 && !completing_; }
+  // Frees the maps and queues that grew past limits_.retained_scratch; the
+  // next search that needs them grows them again, at a cost in proportion
+  // to its own steps.
+  void release_large_scratch() {
+    const std::size_t most = limits_.retained_scratch;
+    for (auto* map : {&cursor_, &waiting_}) {
+      if (map->capacity() > most) map->release(limits_.map_capacity);
+    }
+    if (entered_.capacity() > most) entered_.release(limits_.map_capacity);
+    auto release = [most](auto& entries) {
+      if (entries.capacity() > most) std::remove_reference_t<decltype(entries)>().swap(entries);
+    };
+    release(waiting_pool_);
+    release(events_);
+    release(implied_queue_);
+    release(other_implied_queue_);
+    release(rule_pool_);
+    release(reached_list_);
+    handing_.clear();  // its blocks go as it is read; what is left, here
+  }
+
+  // Done once every target is in R, unless R is being completed; or once R
+  // is known to equal a kept R, which holds every name that R will reach.
+  bool finished() const { return (targets_left_ == 0 && !completing_) || joining_ != kNoId; }
 
   // ---- Complete reached sets -----------------------------------------------
 
@@ -991,9 +1021,9 @@ class PreservationEngine {
   std::size_t name_count_ = 0;
   // sub-scheme -> name ids, ascending, then by class for the searches
   Rows scheme_names_;
-  Rows schemes_of_name_;     // name -> sub-schemes that hold it
-  Rows units_of_name_;       // name -> units whose left side holds it
-  std::vector<char> in_k0_;  // until the classes are built
+  Rows schemes_of_name_;       // name -> sub-schemes that hold it
+  std::vector<Id> left_uses_;  // name -> how many left sides hold it
+  std::vector<char> in_k0_;    // until the classes are built
   std::vector<char> free_;
   std::vector<char> derivable_;
   std::vector<Id> scheme_derivable_;  // sub-scheme -> its derivable names

@@ -17,6 +17,10 @@ namespace fdpreserve::analysis {
 struct EngineLimits {
   Id first_epoch = 1;               // near the maximum, the stamps wrap soon
   std::size_t map_capacity = 1024;  // first capacity of the search maps
+  // Entries of the search maps and queues that stay allocated for the next
+  // search; a search that needed more frees them before it learns, so that
+  // its peak and the rules learned from it do not add up.
+  std::size_t retained_scratch = std::size_t{1} << 16;
   // Sub-schemes of a left side's rarest name that a certificate scans.
   std::size_t covering_scan = 64;
   // A name in more sub-schemes than this is counted off in each sub-scheme

@@ -3,9 +3,12 @@
 #include <algorithm>
 #include <limits>
 #include <ostream>
+#include <string>
 
 #include "analysis/explanation.h"
 #include "attributes/parse_attribute_list.h"
+#include "driver/entry_finder.h"
+#include "driver/intake.h"
 #include "driver/name_display.h"
 
 namespace fdpreserve {
@@ -14,88 +17,123 @@ namespace {
 
 constexpr std::size_t kNone = std::numeric_limits<std::size_t>::max();
 
-// The names joined by commas, nothing for no names: the sides of a
-// dependency as it is written.
-std::string side(const AttributeSet& names) {
-  return names.empty() ? std::string() : explained_list(names);
-}
-
-// The position of `value` among the sorted, distinct elements that
-// `sorted` points to; every value looked up is among them.
-template <typename Element>
-std::size_t position_of(const std::vector<const Element*>& sorted, const Element& value) {
-  const auto found = std::lower_bound(sorted.begin(), sorted.end(), value,
-                                      [](const Element* a, const Element& b) { return *a < b; });
-  return static_cast<std::size_t>(found - sorted.begin());
+// Pointers to the entries of a container, in its order.
+template <typename Element, typename Container>
+std::vector<const Element*> entries(const Container& container) {
+  std::vector<const Element*> pointers;
+  pointers.reserve(container.size());
+  for (const auto& entry : container) pointers.push_back(&entry);
+  return pointers;
 }
 
 }  // namespace
 
-ExplainReport::Line ExplainReport::keep(std::size_t number, std::string_view text,
-                                        std::size_t arrow) {
-  const Line line{number, text_.size(), text.size(), arrow};
-  text_.append(text);
-  return line;
-}
+ExplainReport::ExplainReport(std::ostream& out) : out_(out), seed_(analysis::draw_run_seed()) {}
 
 void ExplainReport::scheme_line(std::size_t number, std::string_view line,
-                                const AttributeSet& /*scheme*/) {
-  scheme_lines_.push_back(keep(number, line, 0));
+                                const AttributeSet& scheme) {
+  if (scheme_lines_.size() == 0) first_scheme_line_ = number;
+  scheme_lines_.push_back(line);
+  scheme_hashes_.push_back(entry_hash(scheme, seed_));
 }
 
-void ExplainReport::dependency_line(std::size_t number, std::string_view line, std::size_t arrow,
-                                    const Dependency& /*dependency*/) {
-  dependency_lines_.push_back(keep(number, line, arrow));
+void ExplainReport::dependency_line(std::size_t number, std::string_view line,
+                                    std::size_t /*arrow*/, const Dependency& dependency) {
+  if (dependency_lines_.size() == 0) first_dependency_line_ = number;
+  dependency_lines_.push_back(line);
+  dependency_hashes_.push_back(entry_hash(dependency, seed_));
 }
 
-// Each line is parsed again to find its entry, rather than kept as a parsed
-// copy: the text costs far less memory than the sets.
-void ExplainReport::verdict(Verdict verdict, const Decomposition& decomposition,
-                            const DependencyTable& table) {
-  const std::vector<DependencyAccount> accounts = explain_preservation(decomposition, table);
-
-  const std::vector<const AttributeSet*> schemes = [&] {
-    std::vector<const AttributeSet*> sorted;
-    sorted.reserve(decomposition.size());
-    for (const AttributeSet& scheme : decomposition) sorted.push_back(&scheme);
-    return sorted;
-  }();
-  std::vector<std::size_t> scheme_first_line(schemes.size(), kNone);
-  for (const Line& line : scheme_lines_) {
-    std::size_t& first =
-        scheme_first_line[position_of(schemes, parse_attribute_list(text_of(line)))];
-    if (first == kNone) first = line.number;
+// A line is kept as its text, rather than as a parsed copy: the text costs
+// far less memory than the sets. The text goes before the explanation is
+// built, which needs the most memory of the run.
+std::optional<Verdict> ExplainReport::decide(Decomposition& decomposition, DependencyTable& table) {
+  {
+    const std::vector<const AttributeSet*> schemes = entries<AttributeSet>(decomposition);
+    const EntryFinder<AttributeSet> finder(schemes, entry_hash, seed_);
+    scheme_first_line_.assign(schemes.size(), kNone);
+    std::size_t number = first_scheme_line_;
+    scheme_lines_.for_each([&](std::string_view line) {
+      const std::uint64_t hash = scheme_hashes_[number - first_scheme_line_];
+      std::size_t& first =
+          scheme_first_line_[finder.find(hash, [&] { return parse_attribute_list(line); })];
+      if (first == kNone) first = number;
+      ++number;
+    });
+    scheme_lines_.clear();
+    scheme_hashes_ = {};
   }
+  {
+    const std::vector<const Dependency*> dependencies = entries<Dependency>(table);
+    const EntryFinder<Dependency> finder(dependencies, entry_hash, seed_);
+    dependency_first_line_.assign(dependencies.size(), kNone);
+    dependency_entry_.reserve(dependency_lines_.size());
+    std::size_t number = first_dependency_line_;
+    dependency_lines_.for_each([&](std::string_view line) {
+      const std::uint64_t hash = dependency_hashes_[number - first_dependency_line_];
+      const std::size_t index = finder.find(hash, [&] {
+        const std::size_t arrow = line.find(kArrow);
+        return Dependency{parse_attribute_list(line.substr(0, arrow)),
+                          parse_attribute_list(line.substr(arrow + kArrow.size()))};
+      });
+      dependency_entry_.push_back(index);
+      if (dependency_first_line_[index] == kNone) dependency_first_line_[index] = number;
+      ++number;
+    });
+    dependency_lines_.clear();
+    dependency_hashes_ = {};
+  }
+
+  bool preserved = true;
+  account_of_.reserve(table.size());
+  explanation_.emplace(decomposition, table);
+  explanation_->accounts([&](std::size_t, DependencyAccount&& account) {
+    preserved = preserved && account.preserved;
+    if (account.holding_scheme) {
+      account_of_.push_back(2 * *account.holding_scheme);
+      return;
+    }
+    account_of_.push_back(2 * other_accounts_.size() + 1);
+    other_accounts_.push_back(std::move(account));
+  });
+  return preserved ? Verdict::preserved : Verdict::not_preserved;
+}
+
+void ExplainReport::verdict(Verdict verdict, const Decomposition& /*decomposition*/,
+                            const DependencyTable& /*table*/) {
+  std::vector<std::string_view> names;
   const auto scheme_text = [&](std::size_t index) {
-    return explained_list(*schemes[index]) + " (line " + std::to_string(scheme_first_line[index]) +
+    explanation_->scheme_names(index, names);
+    return explained_ordered_list(names) + " (line " + std::to_string(scheme_first_line_[index]) +
            ")";
   };
-
-  std::vector<const Dependency*> dependencies;
-  dependencies.reserve(table.size());
-  for (const Dependency& dependency : table) dependencies.push_back(&dependency);
-  std::vector<std::size_t> dependency_first_line(dependencies.size(), kNone);
+  // The names joined by commas, nothing for no names: the sides of a
+  // dependency as it is written.
+  const auto side = [&](const std::vector<std::string_view>& side_names) {
+    return side_names.empty() ? std::string() : explained_ordered_list(side_names);
+  };
 
   std::string text;
-  for (const Line& line : dependency_lines_) {
-    const std::string_view whole = text_of(line);
-    const Dependency parsed{parse_attribute_list(whole.substr(0, line.arrow)),
-                            parse_attribute_list(whole.substr(line.arrow + 2))};
-    const std::size_t index = position_of(dependencies, parsed);
-    text = "line " + std::to_string(line.number) + ": " + side(parsed.left) + "->" +
-           side(parsed.right) + ": ";
-    if (dependency_first_line[index] != kNone) {
-      text += "the same dependency as line " + std::to_string(dependency_first_line[index]) + "\n";
+  std::size_t number = first_dependency_line_;
+  for (const std::size_t index : dependency_entry_) {
+    explanation_->left_names(index, names);
+    text = "line " + std::to_string(number) + ": " + side(names) + "->";
+    explanation_->right_names(index, names);
+    text += side(names) + ": ";
+    if (dependency_first_line_[index] != number++) {
+      text += "the same dependency as line " + std::to_string(dependency_first_line_[index]) + "\n";
       out_ << text;
       continue;
     }
-    dependency_first_line[index] = line.number;
-    const DependencyAccount& account = accounts[index];
+    if (account_of_[index] % 2 == 0) {
+      text += "preserved: one sub-scheme holds it: " + scheme_text(account_of_[index] / 2) + "\n";
+      out_ << text;
+      continue;
+    }
+    const DependencyAccount& account = other_accounts_[account_of_[index] / 2];
     if (!account.preserved) {
       text += "lost: the reached set is " + explained_list(account.reached) +
               "; missing: " + explained_list(account.missing) + "\n";
-    } else if (account.holding_scheme) {
-      text += "preserved: one sub-scheme holds it: " + scheme_text(*account.holding_scheme) + "\n";
     } else if (account.steps.empty()) {
       text += "preserved: the left side holds the right side\n";
     } else {

@@ -41,7 +41,14 @@ void Intake::take_dependency_line(std::size_t number, std::string_view line, std
 
 void Intake::dependencies_end(std::size_t empty_line) {
   observer_.dependencies_end(empty_line);
-  verdict_ = test() ? Verdict::preserved : Verdict::not_preserved;
+  if (!observer_.wants_containers())
+    verdict_ = test() ? Verdict::preserved : Verdict::not_preserved;
+}
+
+Verdict Intake::settle() {
+  if (!verdict_) verdict_ = observer_.decide(decomposition_, table_);
+  if (!verdict_) verdict_ = test() ? Verdict::preserved : Verdict::not_preserved;
+  return *verdict_;
 }
 
 // The tool's own test takes what it reads when nothing reads the

@@ -30,8 +30,9 @@ namespace fdpreserve {
 // What cuts a dependency line into its left and right text.
 inline constexpr std::string_view kArrow = "->";
 
-// The test that decides the verdict; a parameter so that benchmarks can run
-// the same sequence with another engine, or with none.
+// The test that decides the verdict, unless an observer decides it
+// (RunObserver::decide); a parameter so that benchmarks can run the same
+// sequence with another engine, or with none.
 using PreservationTest = bool (*)(const Decomposition&, const DependencyTable&);
 
 // Where the reading side of a run puts the echoed lines and the ends of the
@@ -47,7 +48,7 @@ class EchoedLines {
   virtual void schemes_end(std::size_t empty_line) = 0;
   // `arrow` is the position of the "->" that cuts the line.
   virtual void dependency_line(std::size_t number, std::string& line, std::size_t arrow) = 0;
-  // Also decides the verdict.
+  // Also decides the verdict, unless the observer wants the containers.
   virtual void dependencies_end(std::size_t empty_line) = 0;
   // Returns once every line handed over is taken in, and passes on what
   // taking them in threw. Only then may the intake behind be read.
@@ -55,8 +56,8 @@ class EchoedLines {
 };
 
 // Parses each line into the containers, shows it to the observer, and
-// decides the verdict at the end of the dependencies. When the tool's own
-// test decides it and nothing reads the containers after the verdict, the
+// decides the verdict (or takes the observer's). When the tool's own test
+// decides it and nothing reads the containers after the verdict, the
 // dependencies go to the engine's input instead of the table, and the
 // sub-schemes follow there at the first dependency: their names are
 // interned while the lines are read, and only the analysis is left for the
@@ -78,8 +79,12 @@ class Intake final : public EchoedLines {
   void take_scheme_line(std::size_t number, std::string_view line);
   void take_dependency_line(std::size_t number, std::string_view line, std::size_t arrow);
 
-  // Set by dependencies_end.
-  std::optional<Verdict> verdict() const { return verdict_; }
+  // The verdict, once every line is taken in. dependencies_end decides it,
+  // unless the observer wants the containers: then it is decided here, by
+  // the observer or else by the test, on the thread that asks. What the
+  // observer then builds comes from that thread's memory, which is where
+  // it is written and freed.
+  Verdict settle();
   // Complete after the verdict only when the observer wants_containers().
   const Decomposition& decomposition() const { return decomposition_; }
   const DependencyTable& table() const { return table_; }

@@ -89,14 +89,25 @@ std::string explained_name(std::string_view name) {
   return shown;
 }
 
-std::string explained_list(const AttributeSet& set) {
-  if (set.empty()) return "(none)";
+namespace {
+
+template <typename Names>
+std::string comma_list(const Names& names) {
+  if (names.empty()) return "(none)";
   std::string shown;
-  for (std::string_view name : set) {
+  for (std::string_view name : names) {
     if (!shown.empty()) shown += ',';
     shown += explained_name(name);
   }
   return shown;
+}
+
+}  // namespace
+
+std::string explained_list(const AttributeSet& set) { return comma_list(set); }
+
+std::string explained_ordered_list(std::span<const std::string_view> names) {
+  return comma_list(names);
 }
 
 std::string quoted_in_message(std::string_view bytes) {

@@ -5,6 +5,7 @@
 #define FDPRESERVE_DRIVER_NAME_DISPLAY_H_
 
 #include <cstddef>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -20,6 +21,8 @@ std::string explained_name(std::string_view name);
 
 // The names of `set` as a comma list of explained_name(); "(none)" when empty.
 std::string explained_list(const AttributeSet& set);
+// The same for names already in set order.
+std::string explained_ordered_list(std::span<const std::string_view> names);
 
 // Bytes for a message, in single quotes, with the same escapes (a quote
 // excepted): ' B', 'A\x09'. Only the first kQuotedInMessage bytes are

@@ -90,7 +90,7 @@ class Run {
     lines.dependencies_end(dependencies_end);
     lines.finish();
 
-    const Verdict verdict = *intake_.verdict();
+    const Verdict verdict = intake_.settle();
     std::string verdict_line;
     if (verdict == Verdict::not_preserved) verdict_line = kNegationPrefix;
     verdict_line += kVerdictWord;

@@ -5,6 +5,7 @@
 #define FDPRESERVE_DRIVER_RUN_OBSERVER_H_
 
 #include <cstddef>
+#include <optional>
 #include <string_view>
 #include <vector>
 
@@ -31,10 +32,19 @@ class RunObserver {
   virtual void dependency_line(std::size_t /*number*/, std::string_view /*line*/,
                                std::size_t /*arrow*/, const Dependency& /*dependency*/) {}
   virtual void dependencies_end(std::size_t /*empty_line*/) {}
+  // Only when wants_containers(): once every line is taken in, on the
+  // reading thread, with the containers complete. An observer whose own work
+  // settles the verdict returns it, and the run takes it instead of running
+  // its test. Such an observer may take the containers, which later calls
+  // then see empty.
+  virtual std::optional<Verdict> decide(Decomposition& /*decomposition*/,
+                                        DependencyTable& /*table*/) {
+    return std::nullopt;
+  }
 
   // After the verdict line was written. The containers are complete when
-  // wants_containers(); otherwise the test may have taken them, and they are
-  // empty.
+  // wants_containers() and no observer took them in decide(); otherwise the
+  // test may have taken them, and they are empty.
   virtual void verdict(Verdict /*verdict*/, const Decomposition& /*decomposition*/,
                        const DependencyTable& /*table*/) {}
   virtual bool wants_containers() const { return false; }
@@ -65,6 +75,15 @@ class RunObservers final : public RunObserver {
   }
   void dependencies_end(std::size_t empty_line) override {
     for (RunObserver* o : observers_) o->dependencies_end(empty_line);
+  }
+  // Every observer is asked; the first verdict given counts.
+  std::optional<Verdict> decide(Decomposition& decomposition, DependencyTable& table) override {
+    std::optional<Verdict> decided;
+    for (RunObserver* o : observers_) {
+      const std::optional<Verdict> verdict = o->decide(decomposition, table);
+      if (!decided) decided = verdict;
+    }
+    return decided;
   }
   void verdict(Verdict verdict, const Decomposition& decomposition,
                const DependencyTable& table) override {
