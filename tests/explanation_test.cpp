@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "analysis/explanation_limits.h"
+#include "families.h"
+#include "generators/schema_generators.h"
 #include "support/literal_preservation.h"
 #include "support/random_instances.h"
 
@@ -76,49 +78,79 @@ class ExplanationTest : public ::testing::TestWithParam<std::size_t> {};
 INSTANTIATE_TEST_SUITE_P(LightSchemes, ExplanationTest,
                          ::testing::Values(analysis::kLightSchemes, 0, 1));
 
-TEST_P(ExplanationTest, AgreesWithTheLiteralTestAndEveryDerivationReplays) {
-  reference::RandomInstances random(20261221);
+// The counts of the kinds of account checked, so that a test can ask that
+// it exercised both.
+struct Checked {
   int derivations = 0;
   int lost = 0;
+};
+
+// Every account of one instance against the literal test.
+void check_accounts(const Decomposition& decomposition, const DependencyTable& table,
+                    std::size_t light_schemes, Checked& checked) {
+  std::vector<const AttributeSet*> schemes;
+  for (const AttributeSet& scheme : decomposition) schemes.push_back(&scheme);
+  const std::vector<DependencyAccount> accounts =
+      light_schemes == analysis::kLightSchemes
+          ? explain_preservation(decomposition, table)
+          : analysis::explain_preservation(decomposition, table, light_schemes);
+  ASSERT_EQ(accounts.size(), table.size());
+  std::size_t index = 0;
+  for (const Dependency& dependency : table) {
+    SCOPED_TRACE(::testing::Message() << "dependency " << dependency);
+    const DependencyAccount& account = accounts[index++];
+    const AttributeSet reached = literal_reached(schemes, table, dependency.left);
+    ASSERT_EQ(account.preserved, is_subset(dependency.right, reached));
+    if (!account.preserved) {
+      ++checked.lost;
+      EXPECT_EQ(account.reached, reached);
+      EXPECT_EQ(account.missing, difference(dependency.right, reached));
+    } else if (account.holding_scheme) {
+      ASSERT_LT(*account.holding_scheme, schemes.size());
+      EXPECT_TRUE(is_subset(attribute_union(dependency.left, dependency.right),
+                            *schemes[*account.holding_scheme]));
+      EXPECT_TRUE(account.steps.empty());
+    } else if (account.steps.empty()) {
+      EXPECT_TRUE(is_subset(dependency.right, dependency.left));
+    } else {
+      ++checked.derivations;
+      check_derivation(schemes, table, dependency, account.steps);
+    }
+  }
+  ASSERT_EQ(std::all_of(accounts.begin(), accounts.end(),
+                        [](const DependencyAccount& a) { return a.preserved; }),
+            reference::preserves_dependencies(decomposition, table));
+}
+
+TEST_P(ExplanationTest, AgreesWithTheLiteralTestAndEveryDerivationReplays) {
+  reference::RandomInstances random(20261221);
+  Checked checked;
   for (int round = 0; round < 5000; ++round) {
     const reference::RandomInstance instance = random.instance(random.uniform(1, 8));
     SCOPED_TRACE(reference::describe(instance));
-    std::vector<const AttributeSet*> schemes;
-    for (const AttributeSet& scheme : instance.decomposition) schemes.push_back(&scheme);
-    const std::vector<DependencyAccount> accounts =
-        GetParam() == analysis::kLightSchemes
-            ? explain_preservation(instance.decomposition, instance.table)
-            : analysis::explain_preservation(instance.decomposition, instance.table, GetParam());
-    ASSERT_EQ(accounts.size(), instance.table.size());
-    std::size_t index = 0;
-    for (const Dependency& dependency : instance.table) {
-      SCOPED_TRACE(::testing::Message() << "dependency " << dependency);
-      const DependencyAccount& account = accounts[index++];
-      const AttributeSet reached = literal_reached(schemes, instance.table, dependency.left);
-      ASSERT_EQ(account.preserved, is_subset(dependency.right, reached));
-      if (!account.preserved) {
-        ++lost;
-        EXPECT_EQ(account.reached, reached);
-        EXPECT_EQ(account.missing, difference(dependency.right, reached));
-      } else if (account.holding_scheme) {
-        ASSERT_LT(*account.holding_scheme, schemes.size());
-        EXPECT_TRUE(is_subset(attribute_union(dependency.left, dependency.right),
-                              *schemes[*account.holding_scheme]));
-        EXPECT_TRUE(account.steps.empty());
-      } else if (account.steps.empty()) {
-        EXPECT_TRUE(is_subset(dependency.right, dependency.left));
-      } else {
-        ++derivations;
-        check_derivation(schemes, instance.table, dependency, account.steps);
-      }
-    }
-    ASSERT_EQ(std::all_of(accounts.begin(), accounts.end(),
-                          [](const DependencyAccount& a) { return a.preserved; }),
-              reference::preserves_dependencies(instance.decomposition, instance.table));
+    check_accounts(instance.decomposition, instance.table, GetParam(), checked);
   }
   // The instances must exercise both kinds of account.
-  EXPECT_GT(derivations, 100);
-  EXPECT_GT(lost, 100);
+  EXPECT_GT(checked.derivations, 100);
+  EXPECT_GT(checked.lost, 100);
+}
+
+// The benchmark families, small: chains that leave a sub-scheme for good
+// (tiny_cross), rings, and closures that run long before they come back.
+TEST_P(ExplanationTest, AgreesWithTheLiteralTestOnSmallFamilyMembers) {
+  Checked checked;
+  for (const bench::Family& family : bench::kFamilies) {
+    for (std::size_t n = 3; n <= 12; ++n) {
+      SCOPED_TRACE(::testing::Message() << family.name << " of size " << n);
+      bench::Instance instance = family.name == "wide" ? bench::wide_schemes(n, 6)
+                                 : family.name == "random"
+                                     ? bench::random_schema(n, static_cast<unsigned>(n))
+                                     : family.generate(n);
+      check_accounts(instance.decomposition(), instance.table(), GetParam(), checked);
+    }
+  }
+  EXPECT_GT(checked.derivations, 100);
+  EXPECT_GT(checked.lost, 50);
 }
 
 }  // namespace

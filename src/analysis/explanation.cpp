@@ -107,6 +107,7 @@ class Explainer {
     empty_closure_schemes_.erase(
         std::unique(empty_closure_schemes_.begin(), empty_closure_schemes_.end()),
         empty_closure_schemes_.end());
+    build_reach_order();
     opened_.resize(schemes_.size());
     reached_.resize(name_count);
     added_by_.resize(name_count);
@@ -114,6 +115,7 @@ class Explainer {
     in_unit_.resize(name_count);
     last_handoff_.resize(schemes_.size());
     covered_.resize(schemes_.size());
+    reach_cursor_.resize(schemes_.size());
   }
 
   // Calls take(position, account) for every dependency, in table order.
@@ -231,6 +233,59 @@ class Explainer {
     }
   }
 
+  // Which classes a class can lead to: components of the graph of every
+  // left side, from each of its classes to each class of its right side,
+  // numbered so that a class leads only to classes numbered as high or
+  // lower. With each sub-scheme's derivable names in that order, lowest
+  // first, a closure event of a class numbered below every name of the
+  // sub-scheme that R lacks can add none of them, now or later (see
+  // may_add).
+  void build_reach_order() {
+    const std::size_t class_count = first_watchers_.size();
+    const std::size_t unit_count = interned_.unit_count();
+    {
+      std::vector<std::pair<Id, Id>> edges;
+      edges.reserve(left_classes_.values().size() + right_classes_.values().size());
+      for (std::size_t unit = 0; unit < unit_count; ++unit) {
+        const Id node = static_cast<Id>(class_count + unit);
+        for (Id klass : left_classes_[unit]) edges.emplace_back(klass, node);
+        for (Id klass : right_classes_[unit]) edges.emplace_back(node, klass);
+      }
+      std::sort(edges.begin(), edges.end());
+      const Rows successors = Rows::from_sorted_edges(edges, class_count + unit_count);
+      std::vector<std::pair<Id, Id>>().swap(edges);
+      std::vector<Id> component;
+      analysis::strong_components(successors, {}, component);
+      component.resize(class_count);
+      reach_of_class_ = std::move(component);
+    }
+    std::vector<Id> ids;
+    for (std::size_t scheme = 0; scheme < schemes_.size(); ++scheme) {
+      ids.clear();
+      for (Id name : schemes_[scheme]) {
+        if (class_of_[name] != kNoId && derivable_[name]) ids.push_back(name);
+      }
+      std::sort(ids.begin(), ids.end(), [&](Id a, Id b) {
+        return reach_of_class_[class_of_[a]] < reach_of_class_[class_of_[b]];
+      });
+      for (Id name : ids) scheme_by_reach_.push(name);
+      scheme_by_reach_.end_row();
+    }
+  }
+
+  // False when the closure of `scheme` growing from `klass` can add no name
+  // of the scheme to R: every name it could lead to lies outside the scheme
+  // or in R. As R only grows in a search, that stays so; skipping the event
+  // then changes nothing but the work. On a chain that leaves a sub-scheme
+  // for good, such as A1 -> B2 -> A2 -> B3 ..., the closure of A1 in {A1,
+  // B1} stops at once instead of running the whole chain.
+  bool may_add(Id scheme, Id klass) {
+    const auto row = scheme_by_reach_[scheme];
+    Id& at = reach_cursor_.at(scheme);
+    while (at < row.size() && reached_.has(row[at])) ++at;
+    return at < row.size() && reach_of_class_[class_of_[row[at]]] <= reach_of_class_[klass];
+  }
+
   struct Step {
     Id scheme;
     Id last_handoff;  // the latest name handed to the scheme, in handoffs_
@@ -336,7 +391,7 @@ class Explainer {
         const Event event = light_[light_head++];
         if (event.kind == kHandOff) {
           hand_light(event.scheme, event.value);
-        } else if (!done(event.scheme)) {
+        } else if (!done(event.scheme) && may_add(event.scheme, event.value)) {
           const Id begin = static_cast<Id>(added_.size());
           grow_closure(event.scheme, event.value);
           finish(event.scheme, begin);
@@ -503,6 +558,8 @@ class Explainer {
   Rows right_classes_;
   Rows first_watchers_;              // class -> the units that watch it first
   Rows scheme_by_class_;             // per sub-scheme, its names ordered by class
+  std::vector<Id> reach_of_class_;   // see build_reach_order
+  Rows scheme_by_reach_;             // per sub-scheme, derivable names, lowest reach first
   std::vector<char> derivable_;      // in some right side
   std::vector<Id> derivable_count_;  // per sub-scheme
 
@@ -513,7 +570,8 @@ class Explainer {
   StampedArray<char> needed_{epoch_, 0};
   StampedArray<char> in_unit_{epoch_, 0};
   StampedArray<Id> last_handoff_{epoch_, 0, kNoId};
-  StampedArray<Id> covered_{epoch_, 0};  // derivable names of a sub-scheme in R
+  StampedArray<Id> covered_{epoch_, 0};       // derivable names of a sub-scheme in R
+  StampedArray<Id> reach_cursor_{epoch_, 0};  // in scheme_by_reach_, before it all in R
   Epoch walk_epoch_;
   StampedArray<char> kept_{walk_epoch_, 0};  // per step
   std::size_t kept_size_ = 0;
