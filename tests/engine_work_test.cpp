@@ -4,6 +4,8 @@
 // times slower on one of them fails here, not only in a benchmark.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cstddef>
 #include <string>
 #include <string_view>
@@ -23,8 +25,7 @@ std::size_t input_ids(const Decomposition& decomposition, const DependencyTable&
   return ids;
 }
 
-double work_per_id(const bench::Family& family, std::size_t n) {
-  const bench::Instance instance = family.generate(n);
+double work_per_id(const bench::Instance& instance) {
   const Decomposition decomposition = instance.decomposition();
   const DependencyTable table = instance.table();
   analysis::EngineWork work;
@@ -40,8 +41,7 @@ AttributeSet set_of(const bench::Instance::Names& names) {
 
 // As a run feeds the engine: the sub-schemes in set order, then the
 // dependencies in the order of the input's lines, not table order.
-double work_per_id_as_read(const bench::Family& family, std::size_t n) {
-  const bench::Instance instance = family.generate(n);
+double work_per_id_as_read(const bench::Instance& instance) {
   Decomposition decomposition = instance.decomposition();
   const std::size_t ids = input_ids(decomposition, instance.table());
   analysis::EngineInput input(analysis::draw_run_seed());
@@ -68,12 +68,72 @@ TEST(EngineWorkTest, StaysLinearOnEveryAttackingShape) {
       if (family.name != bound.family) continue;
       SCOPED_TRACE(family.name);
       for (auto work : {work_per_id, work_per_id_as_read}) {
-        const double small = work(family, 1000);
-        const double large = work(family, 8000);
+        const double small = work(family.generate(1000));
+        const double large = work(family.generate(8000));
         EXPECT_LE(small, bound.steps_per_id);
         EXPECT_LE(large, bound.steps_per_id);
         // Eight times the input may cost at most 1.5 times the steps per id.
         EXPECT_LE(large, 1.5 * small);
+      }
+    }
+  }
+}
+
+// The same names zero-padded (A7 becomes A0000007), which orders them, and
+// so their ids, by number rather than as text; and optionally every line in
+// reverse. The engine's work must not hang on either order.
+std::string padded(const std::string& name) {
+  std::string out;
+  for (std::size_t i = 0; i < name.size();) {
+    if (!std::isdigit(static_cast<unsigned char>(name[i]))) {
+      out += name[i++];
+      continue;
+    }
+    std::size_t end = i;
+    while (end < name.size() && std::isdigit(static_cast<unsigned char>(name[end]))) ++end;
+    out.append(7 - std::min<std::size_t>(7, end - i), '0');
+    out.append(name, i, end - i);
+    i = end;
+  }
+  return out;
+}
+
+bench::Instance renamed(bench::Instance instance, bool reversed) {
+  for (auto& scheme : instance.schemes) {
+    for (std::string& name : scheme) name = padded(name);
+  }
+  for (auto& [left, right] : instance.dependencies) {
+    for (std::string& name : left) name = padded(name);
+    for (std::string& name : right) name = padded(name);
+  }
+  if (reversed) {
+    std::reverse(instance.schemes.begin(), instance.schemes.end());
+    std::reverse(instance.dependencies.begin(), instance.dependencies.end());
+  }
+  return instance;
+}
+
+// The bounds of StaysLinearOnEveryAttackingShape hold under the renaming.
+TEST(EngineWorkTest, StaysLinearWhateverTheOrderOfNamesAndLines) {
+  const struct {
+    std::string_view family;
+    double steps_per_id;
+  } bounds[] = {
+      {"ring", 3},        {"broken_ring", 1.5}, {"skip_chain", 3},  {"hub", 2},
+      {"multi_ring", 30}, {"pair_ring", 30},    {"split_chain", 4}, {"far_chain", 3},
+  };
+  for (const auto& bound : bounds) {
+    for (const bench::Family& family : bench::kFamilies) {
+      if (family.name != bound.family) continue;
+      for (bool reversed : {false, true}) {
+        SCOPED_TRACE(std::string(family.name) + (reversed ? ", padded, reversed" : ", padded"));
+        for (auto work : {work_per_id, work_per_id_as_read}) {
+          const double small = work(renamed(family.generate(1000), reversed));
+          const double large = work(renamed(family.generate(8000), reversed));
+          EXPECT_LE(small, bound.steps_per_id);
+          EXPECT_LE(large, bound.steps_per_id);
+          EXPECT_LE(large, 1.5 * small);
+        }
       }
     }
   }

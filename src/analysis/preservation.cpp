@@ -573,6 +573,7 @@ class PreservationEngine {
     rule_pool_.clear();
     reach_count_ = 0;
     deriving_schemes_.clear();
+    heavy_reached_.clear();
     targets_left_ = 0;
     const auto right = table_.right[unit];
     char* const state = proven_.data() + table_.right.offset(unit);
@@ -601,7 +602,10 @@ class PreservationEngine {
     std::size_t other_head = 0;
     while (!finished()) {
       bool stepped = false;
-      if (implied_head < implied_queue_.size()) {
+      // The two implied queues take turns too: a name the exact closure
+      // added may lead to a kept R sooner than a long walk along rules.
+      const bool rule_turn = (steps & 1) == 0 || other_head == other_implied_queue_.size();
+      if (rule_turn && implied_head < implied_queue_.size()) {
         implied_step(implied_queue_[implied_head++]);
         stepped = true;
       } else if (other_head < other_implied_queue_.size()) {
@@ -727,6 +731,7 @@ class PreservationEngine {
     if (derivable_[name] && !heavy(name)) {
       for (Id scheme : schemes_of_name_[name]) --scheme_open(scheme);
     }
+    if (heavy(name) && class_of_[name] != kNoId) heavy_reached_.push_back(name);
     imply(name, reason != kSeedReason && (reason & kRuleReason) != 0);
     if (!schemes_of_name_[name].empty()) handing_.emplace_back(name, 0);
   }
@@ -739,12 +744,31 @@ class PreservationEngine {
     const Id scheme = schemes[next];
     ++work_.distributions;
     if (scheme_derivable_[scheme] != 0) {
+      if (!scheme_state_.get(scheme).pulled) pull_heavy(scheme);
       Id& open = scheme_open(scheme);
       // A name that S reached itself was counted off then.
       if (derivable_[name] && heavy(name) && name_state_.get(name).reason != scheme) --open;
       if (open != 0 && class_of_[name] != kNoId) enter(scheme, class_of_[name]);
     }
     if (next + 1 < schemes.size()) handing_.emplace_back(name, static_cast<Id>(next + 1));
+  }
+
+  // The first name handed to S brings the names of R in many sub-schemes
+  // that S holds along: their own round through the sub-schemes goes in the
+  // order of the sub-schemes' ids, and would reach S only after it passed
+  // every S before, however near S lies to the search. They are not counted
+  // off here but when their round reaches S, so the count only lags.
+  void pull_heavy(Id scheme) {
+    scheme_state_.at(scheme).pulled = true;
+    const auto members = scheme_names_[scheme];
+    for (Id name : heavy_reached_) {
+      ++work_.distributions;
+      const auto by_class = [&](Id a, Id b) {
+        return std::pair(class_of_[a], a) < std::pair(class_of_[b], b);
+      };
+      if (std::binary_search(members.begin(), members.end(), name, by_class))
+        enter(scheme, class_of_[name]);
+    }
   }
 
   bool scheme_done(Id scheme) { return scheme_open(scheme) == 0; }
@@ -1086,9 +1110,11 @@ class PreservationEngine {
   struct SchemeState {
     Id open = kNoId;      // its derivable names not in R yet, once counted
     Id last_derived = 0;  // reach order of the last name it added to R
+    bool pulled = false;  // has entered the names of heavy_reached_ it holds
   };
   StampedRecords<SchemeState> scheme_state_;
   std::vector<Id> deriving_schemes_;
+  std::vector<Id> heavy_reached_;  // names of R in many sub-schemes, in a class
   std::vector<Id> trace_stack_;
   Id reach_count_ = 0;
   Id targets_left_ = 0;
