@@ -27,10 +27,15 @@
 //    names of R handed to it; a derivable name of S that enters it enters R.
 //    Every name entering R is handed to each S that holds it, one S per step
 //    and round-robin across names, so a name in many sub-schemes delays no
-//    other. S is done once its derivable names are all in R;
+//    other. The first name handed to S in a search brings along the names
+//    of R in many sub-schemes that S holds, so that S need not wait for
+//    their rounds, which go in the order of the ids. S is done once its
+//    derivable names are all in R;
 //  - the implied closure: the closure of R under the rules. Every name it
 //    adds belongs in R; along a chain of proven units it finds the target in
-//    as many steps as the chain is long.
+//    as many steps as the chain is long. The names the rules derived and
+//    those the exact closure added take turns, so neither waits on a long
+//    walk of the other.
 // Both fire a left side by watching one of its names at a time, as SAT
 // solvers watch literals, rather than counting: a left side watches its
 // rarest name until that name is held, then the next name not yet held. A
