@@ -27,10 +27,10 @@
 //    names of R handed to it; a derivable name of S that enters it enters R.
 //    Every name entering R is handed to each S that holds it, one S per step
 //    and round-robin across names, so a name in many sub-schemes delays no
-//    other. The first name handed to S in a search brings along the names
-//    of R in many sub-schemes that S holds, so that S need not wait for
-//    their rounds, which go in the order of the ids. S is done once its
-//    derivable names are all in R;
+//    other. The first name of few sub-schemes handed to S in a search
+//    brings along the names of R in many sub-schemes that S holds, so that
+//    S need not wait for their rounds, which go in the order of the ids. S
+//    is done once its derivable names are all in R;
 //  - the implied closure: the closure of R under the rules. Every name it
 //    adds belongs in R; along a chain of proven units it finds the target in
 //    as many steps as the chain is long. The names the rules derived and
@@ -749,7 +749,7 @@ class PreservationEngine {
     const Id scheme = schemes[next];
     ++work_.distributions;
     if (scheme_derivable_[scheme] != 0) {
-      if (!scheme_state_.get(scheme).pulled) pull_heavy(scheme);
+      if (!heavy(name) && !scheme_state_.get(scheme).pulled) pull_heavy(scheme);
       Id& open = scheme_open(scheme);
       // A name that S reached itself was counted off then.
       if (derivable_[name] && heavy(name) && name_state_.get(name).reason != scheme) --open;
@@ -758,11 +758,12 @@ class PreservationEngine {
     if (next + 1 < schemes.size()) handing_.emplace_back(name, static_cast<Id>(next + 1));
   }
 
-  // The first name handed to S brings the names of R in many sub-schemes
-  // that S holds along: their own round through the sub-schemes goes in the
-  // order of the sub-schemes' ids, and would reach S only after it passed
-  // every S before, however near S lies to the search. They are not counted
-  // off here but when their round reaches S, so the count only lags.
+  // The first name of few sub-schemes handed to S brings along the names
+  // of R in many sub-schemes that S holds: their own rounds go in the order
+  // of the sub-schemes' ids and would reach S only after every S before it,
+  // however near S lies to the search. (A name of many sub-schemes brings
+  // none: the rounds of the others run beside its own.) They are counted
+  // off when their round reaches S, not here, so the count only lags.
   void pull_heavy(Id scheme) {
     scheme_state_.at(scheme).pulled = true;
     const auto members = scheme_names_[scheme];
