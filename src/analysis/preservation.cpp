@@ -749,7 +749,7 @@ class PreservationEngine {
     const Id scheme = schemes[next];
     ++work_.distributions;
     if (scheme_derivable_[scheme] != 0) {
-      if (!heavy(name) && !scheme_state_.get(scheme).pulled) pull_heavy(scheme);
+      if (!completing_ && !heavy(name) && !scheme_state_.get(scheme).pulled) pull_heavy(scheme);
       Id& open = scheme_open(scheme);
       // A name that S reached itself was counted off then.
       if (derivable_[name] && heavy(name) && name_state_.get(name).reason != scheme) --open;
@@ -762,8 +762,11 @@ class PreservationEngine {
   // of R in many sub-schemes that S holds: their own rounds go in the order
   // of the sub-schemes' ids and would reach S only after every S before it,
   // however near S lies to the search. (A name of many sub-schemes brings
-  // none: the rounds of the others run beside its own.) They are counted
-  // off when their round reaches S, not here, so the count only lags.
+  // none: the rounds of the others run beside its own. Nor does a search
+  // being completed, whose steps have a budget of their own: there the
+  // sub-schemes would enter those names before they are done, and hold a
+  // closure entry each.) They are counted off when their round reaches S,
+  // not here, so the count only lags.
   void pull_heavy(Id scheme) {
     scheme_state_.at(scheme).pulled = true;
     const auto members = scheme_names_[scheme];
