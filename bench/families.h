@@ -36,6 +36,15 @@ inline constexpr std::array<Family, 13> kFamilies = {{
     {"tiny_cross", tiny_cross},
 }};
 
+// A small member of `family`, for the tests that compare with the literal
+// test: sub-schemes of 6 names for `wide`, and for `random` a schema seeded
+// by its size, so that every size is another schema.
+inline Instance small_member(const Family& family, std::size_t n) {
+  if (family.name == "wide") return wide_schemes(n, 6);
+  if (family.name == "random") return random_schema(n, static_cast<unsigned>(n));
+  return family.generate(n);
+}
+
 }  // namespace fdpreserve::bench
 
 #endif  // FDPRESERVE_BENCH_FAMILIES_H_

@@ -178,10 +178,7 @@ TEST(EngineDifferentialTest, AgreesWithLiteralTestOnSmallFamilyMembers) {
   for (const bench::Family& family : bench::kFamilies) {
     for (std::size_t n = 3; n <= 14; ++n) {
       SCOPED_TRACE(::testing::Message() << family.name << " of size " << n);
-      bench::Instance instance = family.name == "wide" ? bench::wide_schemes(n, 6)
-                                 : family.name == "random"
-                                     ? bench::random_schema(n, static_cast<unsigned>(n))
-                                     : family.generate(n);
+      bench::Instance instance = bench::small_member(family, n);
       const Decomposition decomposition = instance.decomposition();
       const DependencyTable table = instance.table();
       const std::vector<bool> expected = literal_verdicts(decomposition, table);

@@ -142,10 +142,7 @@ TEST_P(ExplanationTest, AgreesWithTheLiteralTestOnSmallFamilyMembers) {
   for (const bench::Family& family : bench::kFamilies) {
     for (std::size_t n = 3; n <= 12; ++n) {
       SCOPED_TRACE(::testing::Message() << family.name << " of size " << n);
-      bench::Instance instance = family.name == "wide" ? bench::wide_schemes(n, 6)
-                                 : family.name == "random"
-                                     ? bench::random_schema(n, static_cast<unsigned>(n))
-                                     : family.generate(n);
+      bench::Instance instance = bench::small_member(family, n);
       check_accounts(instance.decomposition(), instance.table(), GetParam(), checked);
     }
   }
