@@ -17,10 +17,8 @@ std::string read_file(const std::filesystem::path& path) {
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-}  // namespace
-
-ProcessResult run_process(const std::vector<std::string>& command,
-                          const std::filesystem::path& directory, const Redirects& redirects) {
+ProcessResult run_once(const std::vector<std::string>& command,
+                       const std::filesystem::path& directory, const Redirects& redirects) {
   const std::filesystem::path input_path = directory / redirects.input;
   const std::filesystem::path out_path =
       redirects.output.empty() ? directory / ".stdout" : directory / redirects.output;
@@ -55,6 +53,22 @@ ProcessResult run_process(const std::vector<std::string>& command,
   }
   result.err = read_file(err_path);
   std::filesystem::remove(err_path);
+  return result;
+}
+
+}  // namespace
+
+// Under wine, a process that starts just as the prefix's wine server exits
+// fails before the program runs, with only wine's own message; such a start
+// is tried again, a few times.
+ProcessResult run_process(const std::vector<std::string>& command,
+                          const std::filesystem::path& directory, const Redirects& redirects) {
+  constexpr int kAttempts = 3;
+  ProcessResult result;
+  for (int attempt = 0; attempt < kAttempts; ++attempt) {
+    result = run_once(command, directory, redirects);
+    if (result.exit_status == 0 || !result.err.starts_with("wine client error:")) break;
+  }
   return result;
 }
 
