@@ -387,7 +387,6 @@ class PreservationEngine {
                         group_classes.end());
     // A class belongs to the first group that holds it; other groups that
     // hold it enter it as a class of its own.
-    std::vector<Id> extras;
     for (auto [group, c] : group_classes) {
       if (owner_[c] == kNoId) owner_[c] = group;
     }
