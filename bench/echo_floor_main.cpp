@@ -6,9 +6,9 @@
 #include <string>
 #include <system_error>
 
-#include "driver/file_io.h"
-#include "driver/line_reader.h"
-#include "driver/report_writer.h"
+#include "io/file_io.h"
+#include "run/line_reader.h"
+#include "run/report_writer.h"
 
 int main(int argc, char** argv) {
   if (argc != 3) {

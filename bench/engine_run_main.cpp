@@ -5,8 +5,8 @@
 #include <iostream>
 #include <string_view>
 
-#include "driver/file_run.h"
-#include "support/literal_preservation.h"
+#include "run/file_run.h"
+#include "testing/literal_preservation.h"
 
 namespace {
 

@@ -3,8 +3,8 @@
 // the verdict it explains.
 #include <benchmark/benchmark.h>
 
-#include "analysis/explanation.h"
-#include "analysis/preservation_engine.h"
+#include "engine/explanation.h"
+#include "engine/preservation_engine.h"
 #include "families.h"
 
 namespace fdpreserve::bench {

@@ -32,10 +32,10 @@
 #include <string_view>
 #include <vector>
 
-#include "driver/command_line.h"
-#include "driver/file_io.h"
-#include "driver/line_reader.h"
-#include "driver/report_writer.h"
+#include "cli/command_line.h"
+#include "io/file_io.h"
+#include "run/line_reader.h"
+#include "run/report_writer.h"
 
 namespace fdpreserve {
 namespace {

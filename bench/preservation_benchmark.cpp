@@ -2,9 +2,9 @@
 // on containers built before the clock starts.
 #include <benchmark/benchmark.h>
 
-#include "analysis/preservation.h"
+#include "engine/preservation.h"
 #include "families.h"
-#include "support/literal_preservation.h"
+#include "testing/literal_preservation.h"
 
 namespace fdpreserve::bench {
 namespace {

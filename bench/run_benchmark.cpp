@@ -5,10 +5,10 @@
 
 #include <string>
 
-#include "driver/byte_io.h"
-#include "driver/run.h"
 #include "families.h"
-#include "support/memory_io.h"
+#include "io/byte_io.h"
+#include "run/run.h"
+#include "testing/memory_io.h"
 
 namespace fdpreserve::bench {
 namespace {

@@ -18,12 +18,12 @@
 #include <utility>
 #include <vector>
 
-#include "analysis/preservation.h"
-#include "analysis/preservation_engine.h"
 #include "attributes/containers.h"
 #include "attributes/parse_attribute_list.h"
+#include "engine/preservation.h"
+#include "engine/preservation_engine.h"
 #include "fuzz_check.h"
-#include "support/literal_preservation.h"
+#include "testing/literal_preservation.h"
 
 namespace {
 

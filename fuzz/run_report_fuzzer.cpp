@@ -28,15 +28,15 @@
 #include <system_error>
 #include <vector>
 
-#include "analysis/preservation.h"
 #include "attributes/containers.h"
 #include "attributes/parse_attribute_list.h"
-#include "driver/byte_io.h"
-#include "driver/explain_report.h"
-#include "driver/report_writer.h"
-#include "driver/run.h"
-#include "driver/warnings.h"
+#include "engine/preservation.h"
 #include "fuzz_check.h"
+#include "io/byte_io.h"
+#include "report/explain_report.h"
+#include "report/warnings.h"
+#include "run/report_writer.h"
+#include "run/run.h"
 
 namespace {
 

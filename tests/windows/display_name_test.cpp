@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "driver/file_io.h"
+#include "io/file_io.h"
 
 int main() {
   struct Case {

@@ -1,0 +1,92 @@
+#include "cli/command_line.h"
+
+#include <cerrno>
+#include <new>
+#include <optional>
+#include <ostream>
+#include <stdexcept>
+#include <system_error>
+
+#include "report/explain_report.h"
+#include "report/warnings.h"
+#include "run/file_run.h"
+
+namespace fdpreserve {
+
+namespace {
+
+int report_error(std::ostream& err, const std::string& message) {
+  err << "fdpreserve: " << message << '\n';
+  return kExitFailure;
+}
+
+int usage_error(std::ostream& err, const std::string& message) {
+  err << "fdpreserve: " << message << "\nTry 'fdpreserve --help' for more information.\n";
+  return kExitUsage;
+}
+
+// Flushes `out` and turns a failure into a message and status 1, as
+// coreutils do for a full disk or a closed pipe.
+int check_written(std::ostream& out, std::ostream& err) {
+  errno = 0;
+  out.flush();
+  if (out) return kExitSuccess;
+  const std::error_code error = errno ? std::error_code(errno, std::generic_category())
+                                      : std::make_error_code(std::errc::io_error);
+  return report_error(err, "write error: " + error.message());
+}
+
+void warn_about_ignored_operands(const CommandLine& command, std::ostream& err) {
+  if (command.quiet || command.ignored_operands.empty()) return;
+  err << "fdpreserve: warning: ignoring extra operand"
+      << (command.ignored_operands.size() == 1 ? " " : "s ");
+  const char* separator = "";
+  for (const std::string& operand : command.ignored_operands) {
+    err << separator << '\'' << operand << '\'';
+    separator = ", ";
+  }
+  err << '\n';
+}
+
+}  // namespace
+
+int run_command_line(const std::vector<std::filesystem::path>& arguments, std::ostream& out,
+                     std::ostream& err) {
+  // Copying the paths already allocates, so the whole run is inside the try.
+  try {
+    const CommandLine command = parse_command_line(arguments);
+    switch (command.action) {
+      case CommandLine::Action::help:
+        out << kHelpText;
+        return check_written(out, err);
+      case CommandLine::Action::version:
+        out << kVersionText;
+        return check_written(out, err);
+      case CommandLine::Action::usage_error:
+        return usage_error(err, command.error);
+      case CommandLine::Action::run:
+        break;
+    }
+    warn_about_ignored_operands(command, err);
+    RunObservers observers;
+    std::optional<InputWarnings> warnings;
+    if (!command.quiet) observers.add(warnings.emplace(err, display_name(command.input)));
+    std::optional<ExplainReport> explanation;
+    if (command.explain) observers.add(explanation.emplace(out));
+    const RunResult result = run_files(command.input, command.report, preserves_dependencies,
+                                       system_file_calls(), &observers);
+    if (warnings) warnings->finish();
+    if (!result.ok()) return report_error(err, result.error);
+    return command.explain ? check_written(out, err) : kExitSuccess;
+  } catch (const std::bad_alloc&) {
+    // The report keeps the lines flushed before; it gets no verdict.
+    err << "fdpreserve: out of memory\n";
+    return kExitFailure;
+  } catch (const std::length_error&) {
+    // A name or line too long for one string is the same failure.
+    err << "fdpreserve: out of memory\n";
+    return kExitFailure;
+  }
+}
+
+}  // namespace fdpreserve

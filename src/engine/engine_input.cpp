@@ -1,0 +1,136 @@
+#include "engine/engine_input.h"
+
+#include <algorithm>
+#include <string_view>
+
+#include "support/returned_memory.h"
+
+namespace fdpreserve::analysis {
+
+void EngineInput::add_scheme(const AttributeSet& scheme) {
+  ids_.clear();
+  names_.intern_all(scheme, ids_);
+  schemes_.push_sorted_row(ids_);
+}
+
+void EngineInput::add_schemes(Decomposition&& decomposition) {
+  drain_returning_memory(decomposition, [&](AttributeSet&& scheme) { add_scheme(scheme); });
+}
+
+void EngineInput::add_dependency(const Dependency& dependency) {
+  ids_.clear();
+  names_.intern_all(dependency.left, ids_);
+  const Id unit = unit_of(ids_);
+  ids_.clear();
+  names_.intern_all(dependency.right, ids_);
+  for (Id id : ids_) rights_.emplace_back(unit, id);
+}
+
+// The names of a set are distinct, so its ids are too: sorting them gives
+// the row.
+Id EngineInput::unit_of(std::vector<Id>& left_ids) {
+  std::sort(left_ids.begin(), left_ids.end());
+  if (last_unit_ != kNoId && same_row(last_unit_, left_ids)) return last_unit_;
+  if (2 * (unit_count() + 1) > unit_slots_.size()) grow_units();
+  const auto low = static_cast<std::uint32_t>(row_hash(left_ids));
+  const std::size_t mask = unit_slots_.size() - 1;
+  std::size_t slot = low & mask;
+  for (; unit_slots_[slot] != kNoId; slot = (slot + 1) & mask) {
+    const Id unit = unit_slots_[slot];
+    if (unit_hashes_[unit] == low && same_row(unit, left_ids)) return last_unit_ = unit;
+  }
+  const auto unit = static_cast<Id>(unit_count());
+  unit_hashes_.push_back(low);
+  for (Id id : left_ids) left_.push(id);
+  left_.end_row();
+  unit_slots_[slot] = unit;
+  return last_unit_ = unit;
+}
+
+std::uint64_t EngineInput::row_hash(const std::vector<Id>& ids) const {
+  return keyed_hash(
+      std::string_view(reinterpret_cast<const char*>(ids.data()), ids.size() * sizeof(Id)), seed_);
+}
+
+bool EngineInput::same_row(Id unit, const std::vector<Id>& ids) const {
+  const auto row = left_[unit];
+  return std::equal(row.begin(), row.end(), ids.begin(), ids.end());
+}
+
+void EngineInput::grow_units() {
+  unit_slots_.assign(unit_slots_.empty() ? 64 : 2 * unit_slots_.size(), kNoId);
+  const std::size_t mask = unit_slots_.size() - 1;
+  for (Id unit = 0; unit < unit_count(); ++unit) {
+    std::size_t slot = unit_hashes_[unit] & mask;
+    while (unit_slots_[slot] != kNoId) slot = (slot + 1) & mask;
+    unit_slots_[slot] = unit;
+  }
+}
+
+EngineInput::Finished EngineInput::finish() && {
+  const std::size_t name_count = names_.size();
+  const std::size_t unit_count = this->unit_count();
+  names_ = NameIds(seed_);
+  std::vector<Id>().swap(unit_slots_);
+  std::vector<std::uint32_t>().swap(unit_hashes_);
+  std::vector<Id>().swap(ids_);
+
+  // The names the dependencies hold keep their order among themselves, so
+  // rows of ascending ids stay ascending when renumbered.
+  std::vector<Id> new_id(name_count, kNoId);
+  for (Id id : left_.values()) new_id[id] = 0;
+  for (const auto& [unit, id] : rights_) new_id[id] = 0;
+  Id kept = 0;
+  for (Id& id : new_id) {
+    if (id != kNoId) id = kept++;
+  }
+  const bool renumbered = kept != name_count;
+  Finished result;
+  result.name_count = kept;
+  auto renumber = [&](const Rows& rows, Rows& into) {
+    into.reserve(rows.size(), rows.value_count());
+    for (std::size_t row = 0; row < rows.size(); ++row) {
+      for (Id id : rows[row]) {
+        if (new_id[id] != kNoId) into.push(new_id[id]);
+      }
+      into.end_row();
+    }
+  };
+  if (renumbered) {
+    renumber(left_, result.left);
+    left_ = Rows();
+  } else {
+    result.left = std::move(left_);
+  }
+
+  // The right names grouped by unit (a counting sort), then each row
+  // sorted, without repeats.
+  std::vector<Id> end(unit_count + 1, 0);
+  for (const auto& [unit, id] : rights_) ++end[unit + 1];
+  for (std::size_t unit = 0; unit < unit_count; ++unit) end[unit + 1] += end[unit];
+  std::vector<Id> grouped(rights_.size());
+  for (const auto& [unit, id] : rights_) grouped[end[unit]++] = renumbered ? new_id[id] : id;
+  std::vector<std::pair<Id, Id>>().swap(rights_);
+  result.right.reserve(unit_count, grouped.size());
+  std::size_t begin = 0;
+  for (std::size_t unit = 0; unit < unit_count; ++unit) {
+    const auto first = grouped.begin() + static_cast<std::ptrdiff_t>(begin);
+    const auto last = grouped.begin() + static_cast<std::ptrdiff_t>(end[unit]);
+    std::sort(first, last);
+    for (auto it = first; it != last; ++it) {
+      if (it == first || *it != *(it - 1)) result.right.push(*it);
+    }
+    result.right.end_row();
+    begin = end[unit];
+  }
+
+  if (renumbered) {
+    renumber(schemes_, result.schemes);
+  } else {
+    result.schemes = std::move(schemes_);
+  }
+  schemes_ = Rows();
+  return result;
+}
+
+}  // namespace fdpreserve::analysis

@@ -1,0 +1,71 @@
+// The preservation engine's input as rows of name ids, built while a run
+// reads its lines.
+#ifndef FDPRESERVE_ENGINE_ENGINE_INPUT_H_
+#define FDPRESERVE_ENGINE_ENGINE_INPUT_H_
+
+#include <cstddef>
+#include <cstdint>
+#include <utility>
+#include <vector>
+
+#include "attributes/containers.h"
+#include "support/id_rows.h"
+#include "support/name_ids.h"
+#include "support/run_seed.h"
+
+namespace fdpreserve::analysis {
+
+// Interns the sub-schemes and the dependencies of a run as they come, so
+// that the names are hashed and the units found while the lines are read,
+// and the engine starts from rows of ids. A unit is one distinct left side,
+// numbered in order of first sight, with the right sides of all its
+// dependencies united; a dependency given twice adds nothing.
+class EngineInput {
+ public:
+  explicit EngineInput(RunSeed seed) : names_(seed), seed_(seed) {}
+
+  // Every name of a sub-scheme gets an id, since the dependencies that tell
+  // which names matter may come later; finish() drops the others. Each
+  // sub-scheme is to be given once.
+  void add_scheme(const AttributeSet& scheme);
+  // The same for each sub-scheme of the decomposition, which is freed as
+  // it is read and left empty.
+  void add_schemes(Decomposition&& decomposition);
+  void add_dependency(const Dependency& dependency);
+
+  std::size_t unit_count() const { return left_.size(); }
+
+  // What the engine starts from. Only the names of the dependencies have
+  // ids, 0 to name_count - 1; a sub-scheme keeps those of its names.
+  struct Finished {
+    std::size_t name_count = 0;
+    Rows left;     // unit -> ids of its left side, ascending
+    Rows right;    // unit -> ids of its united right sides, ascending
+    Rows schemes;  // sub-scheme -> ids of its names, ascending
+  };
+  // Frees the names and the scratch rows as it goes; the input is spent.
+  Finished finish() &&;
+
+ private:
+  Id unit_of(std::vector<Id>& left_ids);
+  std::uint64_t row_hash(const std::vector<Id>& ids) const;
+  bool same_row(Id unit, const std::vector<Id>& ids) const;
+  void grow_units();
+
+  NameIds names_;
+  RunSeed seed_;
+  Rows schemes_;
+  Rows left_;
+  // The units in an open addressing table, at most half full, with the low
+  // half of each one's hash, as in NameIds.
+  std::vector<Id> unit_slots_;
+  std::vector<std::uint32_t> unit_hashes_;
+  Id last_unit_ = kNoId;  // adjacent dependencies often share a left side
+  // (unit, id of a right name) in input order, grouped by unit at the end.
+  std::vector<std::pair<Id, Id>> rights_;
+  std::vector<Id> ids_;  // scratch
+};
+
+}  // namespace fdpreserve::analysis
+
+#endif  // FDPRESERVE_ENGINE_ENGINE_INPUT_H_

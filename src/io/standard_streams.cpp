@@ -1,0 +1,134 @@
+#include "io/standard_streams.h"
+
+#include <sys/stat.h>
+
+#ifdef _WIN32
+#include <fcntl.h>
+#include <io.h>
+#include <windows.h>
+#endif
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+#include "io/file_io.h"
+
+namespace fdpreserve {
+
+namespace {
+
+std::FILE* file_of(StandardStream stream) {
+  return stream == StandardStream::input ? stdin : stdout;
+}
+
+#ifdef _WIN32
+
+struct Identity {
+  ULONGLONG volume = 0;
+  FILE_ID_128 id{};
+};
+
+// The 128-bit file id: GetFileInformationByHandle fails on inherited
+// standard handles under wine, this query does not.
+bool identity_of(HANDLE handle, Identity& identity) {
+  FILE_ID_INFO information{};
+  FILE_BASIC_INFO basic{};
+  if (handle == INVALID_HANDLE_VALUE || GetFileType(handle) != FILE_TYPE_DISK ||
+      !GetFileInformationByHandleEx(handle, FileBasicInfo, &basic, sizeof basic) ||
+      (basic.FileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0 ||
+      !GetFileInformationByHandleEx(handle, FileIdInfo, &information, sizeof information)) {
+    return false;
+  }
+  identity = {information.VolumeSerialNumber, information.FileId};
+  return true;
+}
+
+#endif
+
+}  // namespace
+
+StandardInput::StandardInput() {
+#ifdef _WIN32
+  _setmode(_fileno(stdin), _O_BINARY);
+#endif
+}
+
+std::size_t StandardInput::read(std::span<char> buffer, std::error_code& error) {
+  errno = 0;
+  const std::size_t count = std::fread(buffer.data(), 1, buffer.size(), stdin);
+  if (count == 0 && std::ferror(stdin)) error = last_system_error();
+  return count;
+}
+
+StandardOutput::StandardOutput() {
+#ifdef _WIN32
+  _setmode(_fileno(stdout), _O_BINARY);
+#endif
+}
+
+std::error_code StandardOutput::write(std::string_view bytes) {
+  errno = 0;
+  if (std::fwrite(bytes.data(), 1, bytes.size(), stdout) != bytes.size())
+    return last_system_error();
+  return {};
+}
+
+std::error_code StandardOutput::flush() {
+  errno = 0;
+  if (std::fflush(stdout) != 0) return last_system_error();
+  return {};
+}
+
+namespace {
+
+#ifdef _WIN32
+bool identity_of(StandardStream stream, Identity& identity) {
+  return identity_of(reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(file_of(stream)))), identity);
+}
+
+// Wine reports volume 0 for inherited handles; the file id still decides.
+bool operator==(const Identity& a, const Identity& b) {
+  return (a.volume == b.volume || a.volume == 0 || b.volume == 0) &&
+         std::memcmp(a.id.Identifier, b.id.Identifier, sizeof a.id.Identifier) == 0;
+}
+#else
+using Identity = struct stat;
+
+bool is_regular(const Identity& identity) { return S_ISREG(identity.st_mode); }
+
+bool identity_of(StandardStream stream, Identity& identity) {
+  return fstat(fileno(file_of(stream)), &identity) == 0 && is_regular(identity);
+}
+
+bool operator==(const Identity& a, const Identity& b) {
+  return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+#endif
+
+}  // namespace
+
+bool is_same_file(StandardStream stream, const std::filesystem::path& path) {
+  Identity open{};
+  if (!identity_of(stream, open)) return false;
+  Identity named{};
+#ifdef _WIN32
+  const HANDLE handle =
+      CreateFileW(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                  OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  const bool known = identity_of(handle, named);
+  if (handle != INVALID_HANDLE_VALUE) CloseHandle(handle);
+#else
+  const bool known = stat(path.c_str(), &named) == 0 && is_regular(named);
+#endif
+  return known && open == named;
+}
+
+bool standard_streams_are_one_file() {
+  Identity input{};
+  Identity output{};
+  return identity_of(StandardStream::input, input) && identity_of(StandardStream::output, output) &&
+         input == output;
+}
+
+}  // namespace fdpreserve

@@ -1,0 +1,79 @@
+// The explanation of a verdict, for --explain: an account of every
+// dependency line in input order, then the verdict.
+#ifndef FDPRESERVE_REPORT_EXPLAIN_REPORT_H_
+#define FDPRESERVE_REPORT_EXPLAIN_REPORT_H_
+
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <iosfwd>
+#include <optional>
+#include <string_view>
+#include <vector>
+
+#include "engine/explanation.h"
+#include "report/kept_lines.h"
+#include "run/run_observer.h"
+#include "support/run_seed.h"
+
+namespace fdpreserve {
+
+// The verdict's words as the explanation writes them, in UTF-8.
+inline constexpr std::string_view kExplainedPreserved =
+    "f\xC3\xBCgg\xC5\x91s\xC3\xA9g\xC5\x91rz\xC5\x91 (dependency-preserving)";
+inline constexpr std::string_view kExplainedNotPreserved =
+    "nem f\xC3\xBCgg\xC5\x91s\xC3\xA9g\xC5\x91rz\xC5\x91 (not dependency-preserving)";
+
+// Keeps every line it sees, to find at the end of the dependencies which
+// container entry each line gave. Its explanation, which takes the
+// containers, then settles the verdict, which the run takes instead of
+// running its test, and it writes that explanation to `out` once the
+// verdict is in the report.
+// Example, for the sub-schemes A,B and B,C and the dependency C->A on line 6:
+//
+//   line 6: C->A: preserved in 2 steps:
+//     B,C (line 2): from C adds B
+//     A,B (line 1): from B adds A
+//   verdict: függőségőrző (dependency-preserving)
+class ExplainReport final : public RunObserver {
+ public:
+  explicit ExplainReport(std::ostream& out);
+
+  void scheme_line(std::size_t number, std::string_view line, const AttributeSet& scheme) override;
+  void dependency_line(std::size_t number, std::string_view line, std::size_t arrow,
+                       const Dependency& dependency) override;
+  // Takes the containers.
+  std::optional<Verdict> decide(Decomposition& decomposition, DependencyTable& table) override;
+  void verdict(Verdict verdict, const Decomposition& decomposition,
+               const DependencyTable& table) override;
+  // Until decide() takes them.
+  bool wants_containers() const override { return true; }
+
+ private:
+  std::ostream& out_;
+  // Until decide(). The lines of a section come numbered one after another,
+  // so the first number of each says every line's. Each line's entry is
+  // found by the hash of its set, the text parsed again only where two
+  // entries share a hash.
+  analysis::RunSeed seed_;
+  KeptLines scheme_lines_;
+  KeptLines dependency_lines_;
+  std::deque<std::uint64_t> scheme_hashes_;
+  std::deque<std::uint64_t> dependency_hashes_;
+  std::size_t first_scheme_line_ = 0;
+  std::size_t first_dependency_line_ = 0;
+  // From decide() on, in place of the text.
+  std::vector<std::size_t> scheme_first_line_;      // per sub-scheme
+  std::vector<std::size_t> dependency_entry_;       // per dependency line, in the table
+  std::vector<std::size_t> dependency_first_line_;  // per dependency of the table
+  // Per dependency of the table, its account: 2s for one held by the
+  // sub-scheme s, which most are, else 2i + 1 for other_accounts_[i].
+  std::vector<std::size_t> account_of_;
+  std::vector<DependencyAccount> other_accounts_;
+  // Gives back the names of the sub-schemes and dependencies written.
+  std::optional<RunExplanation> explanation_;
+};
+
+}  // namespace fdpreserve
+
+#endif  // FDPRESERVE_REPORT_EXPLAIN_REPORT_H_

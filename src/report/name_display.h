@@ -1,0 +1,36 @@
+// How attribute names and raw input bytes appear in warnings and in the
+// explanation: as written, except that what would be invisible or garbled on
+// a terminal is escaped as \xNN.
+#ifndef FDPRESERVE_REPORT_NAME_DISPLAY_H_
+#define FDPRESERVE_REPORT_NAME_DISPLAY_H_
+
+#include <cstddef>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "attributes/attribute_set.h"
+
+namespace fdpreserve {
+
+// A name for the explanation: as written when that is unambiguous, else in
+// double quotes with escapes. Quoted are the empty name and names that hold a
+// space, a control character, a quote, a backslash, a byte-order mark or
+// bytes that are not UTF-8: "", " B", "A\x09", "f\xfcgg".
+std::string explained_name(std::string_view name);
+
+// The names of `set` as a comma list of explained_name(); "(none)" when empty.
+std::string explained_list(const AttributeSet& set);
+// The same for names already in set order.
+std::string explained_ordered_list(std::span<const std::string_view> names);
+
+// Bytes for a message, in single quotes, with the same escapes (a quote
+// excepted): ' B', 'A\x09'. Only the first kQuotedInMessage bytes are
+// shown, then the length, so that a huge name still gives a short message:
+// 'AAAA...'... (5000000 bytes).
+inline constexpr std::size_t kQuotedInMessage = 200;
+std::string quoted_in_message(std::string_view bytes);
+
+}  // namespace fdpreserve
+
+#endif  // FDPRESERVE_REPORT_NAME_DISPLAY_H_

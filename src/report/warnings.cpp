@@ -1,0 +1,395 @@
+#include "report/warnings.h"
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <ostream>
+
+#include "report/name_display.h"
+#include "support/name_ids.h"
+
+namespace fdpreserve {
+
+namespace {
+
+bool is_blank(char c) { return c == ' ' || c == '\t'; }
+
+// The bytes that some check must look at more closely. One pass over a line
+// finds which of them it holds; most lines hold none, and then no check
+// looks at the line again or at its names one by one.
+constexpr unsigned kNul = 1;
+constexpr unsigned kBlank = 2;      // a space or a tab
+constexpr unsigned kBracket = 4;    // ( { [ ) } ]
+constexpr unsigned kGreater = 8;    // the end of "->"
+constexpr unsigned kMarkByte = 16;  // the first byte of a byte-order mark
+
+constexpr std::array<unsigned char, 256> kByteClasses = [] {
+  std::array<unsigned char, 256> classes{};
+  classes['\0'] = kNul;
+  classes[' '] = classes['\t'] = kBlank;
+  for (const char c : std::string_view("({[)}]")) classes[static_cast<unsigned char>(c)] = kBracket;
+  classes['>'] = kGreater;
+  classes[0xEF] = kMarkByte;
+  return classes;
+}();
+
+// A long line is tested with comparisons, which the compiler turns into
+// tests of many bytes at a time; a short one, as most are, byte by byte
+// with a table, which costs less than the setup of those wide tests.
+unsigned byte_classes(std::string_view line) {
+  if (line.size() < 64) {
+    unsigned seen = 0;
+    for (const char c : line) seen |= kByteClasses[static_cast<unsigned char>(c)];
+    return seen;
+  }
+  unsigned char nul = 0, blank = 0, bracket = 0, greater = 0, mark = 0;
+  for (const char byte : line) {
+    const auto c = static_cast<unsigned char>(byte);
+    nul |= static_cast<unsigned char>(c == 0);
+    blank |= static_cast<unsigned char>((c == ' ') | (c == '\t'));
+    bracket |= static_cast<unsigned char>((c == '(') | (c == '{') | (c == '[') | (c == ')') |
+                                          (c == '}') | (c == ']'));
+    greater |= static_cast<unsigned char>(c == '>');
+    mark |= static_cast<unsigned char>(c == 0xEF);
+  }
+  return (nul != 0 ? kNul : 0u) | (blank != 0 ? kBlank : 0u) | (bracket != 0 ? kBracket : 0u) |
+         (greater != 0 ? kGreater : 0u) | (mark != 0 ? kMarkByte : 0u);
+}
+
+// Whether the line holds "->", looked for from its rare '>' rather than
+// from the '-' that names often hold.
+bool holds_arrow(std::string_view line) {
+  for (std::size_t at = 1; at < line.size(); ++at) {
+    const void* found = std::memchr(line.data() + at, '>', line.size() - at);
+    if (found == nullptr) return false;
+    at = static_cast<std::size_t>(static_cast<const char*>(found) - line.data());
+    if (line[at - 1] == '-') return true;
+  }
+  return false;
+}
+
+std::string_view trimmed(std::string_view name) {
+  while (!name.empty() && is_blank(name.front())) name.remove_prefix(1);
+  while (!name.empty() && is_blank(name.back())) name.remove_suffix(1);
+  return name;
+}
+
+// A name as textbook notation writes it inside brackets, R1(A or B} or {A},
+// without those brackets: "R1(A" gives "A".
+std::string_view without_brackets(std::string_view name) {
+  if (const std::size_t open = name.find_last_of("({["); open != std::string_view::npos) {
+    name.remove_prefix(open + 1);
+  }
+  if (const std::size_t close = name.find_first_of(")}]"); close != std::string_view::npos) {
+    name = name.substr(0, close);
+  }
+  return name;
+}
+
+// The name without the spaces and brackets that often surround it by
+// mistake: " B" and "R1(A" give "B" and "A".
+// A byte-order mark glued to the first name is such a mistake too.
+std::string_view bare(std::string_view name) {
+  if (name.starts_with("\xEF\xBB\xBF")) name.remove_prefix(3);
+  return trimmed(without_brackets(trimmed(name)));
+}
+
+std::string plural(std::size_t count, std::string_view one, std::string_view many) {
+  return std::to_string(count) + " " + std::string(count == 1 ? one : many);
+}
+
+}  // namespace
+
+namespace internal {
+
+std::uint64_t NameHashes::hash(std::string_view name) const {
+  const std::uint64_t value = analysis::keyed_hash(name, seed_);
+  return value == 0 ? 1 : value;
+}
+
+void NameHashes::insert(std::string_view name) {
+  if (2 * (count_ + 1) > slots_.size()) grow();
+  const std::uint64_t key = hash(name);
+  const std::size_t mask = slots_.size() - 1;
+  for (std::size_t slot = key & mask;; slot = (slot + 1) & mask) {
+    if (slots_[slot] == key) return;
+    if (slots_[slot] == 0) {
+      slots_[slot] = key;
+      ++count_;
+      return;
+    }
+  }
+}
+
+bool NameHashes::contains(std::string_view name) const {
+  if (slots_.empty()) return false;
+  const std::uint64_t key = hash(name);
+  const std::size_t mask = slots_.size() - 1;
+  for (std::size_t slot = key & mask;; slot = (slot + 1) & mask) {
+    if (slots_[slot] == key) return true;
+    if (slots_[slot] == 0) return false;
+  }
+}
+
+// Doubles the table, at most half full after, so probe runs stay short.
+void NameHashes::grow() {
+  std::vector<std::uint64_t> old(std::max<std::size_t>(64, 2 * slots_.size()), 0);
+  old.swap(slots_);
+  const std::size_t mask = slots_.size() - 1;
+  for (const std::uint64_t key : old) {
+    if (key == 0) continue;
+    std::size_t slot = key & mask;
+    while (slots_[slot] != 0) slot = (slot + 1) & mask;
+    slots_[slot] = key;
+  }
+}
+
+std::uint64_t DecoratedNames::hash(std::string_view name) const {
+  const std::uint64_t value = analysis::keyed_hash(name, seed_);
+  return value == 0 ? 1 : value;
+}
+
+// The slot that holds `bare`, or the empty slot where it would go.
+std::size_t DecoratedNames::probe(std::string_view bare, std::uint64_t key) const {
+  const std::size_t mask = slots_.size() - 1;
+  std::size_t slot = key & mask;
+  while (slots_[slot].hash != 0 && (slots_[slot].hash != key || bare_at(slots_[slot]) != bare)) {
+    slot = (slot + 1) & mask;
+  }
+  return slot;
+}
+
+void DecoratedNames::insert(std::string_view bare, std::string_view decorated) {
+  // A set holds at most 4 GiB of name bytes, so both sizes fit.
+  if (2 * (count_ + 1) > slots_.size()) grow();
+  const std::uint64_t key = hash(bare);
+  Slot& slot = slots_[probe(bare, key)];
+  if (slot.hash != 0) return;
+  slot = {key, bytes_.size(), static_cast<std::uint32_t>(bare.size()),
+          static_cast<std::uint32_t>(decorated.size())};
+  bytes_.append(bare).append(decorated);
+  ++count_;
+}
+
+std::string_view DecoratedNames::find(std::string_view bare) const {
+  if (slots_.empty()) return {};
+  const Slot& slot = slots_[probe(bare, hash(bare))];
+  if (slot.hash == 0) return {};
+  return {bytes_.data() + slot.offset + slot.bare_size, slot.decorated_size};
+}
+
+// Doubles the table, at most half full after; the hashes are kept, so no
+// name is hashed again.
+void DecoratedNames::grow() {
+  std::vector<Slot> old(std::max<std::size_t>(64, 2 * slots_.size()));
+  old.swap(slots_);
+  const std::size_t mask = slots_.size() - 1;
+  for (const Slot& entry : old) {
+    if (entry.hash == 0) continue;
+    std::size_t slot = entry.hash & mask;
+    while (slots_[slot].hash != 0) slot = (slot + 1) & mask;
+    slots_[slot] = entry;
+  }
+}
+
+}  // namespace internal
+
+void InputWarnings::warn(std::size_t number, const std::string& message) {
+  if (++count_ > kShown) return;
+  err_ << "fdpreserve: " << input_;
+  if (number > 0) err_ << ':' << number;
+  err_ << ": warning: " << message << '\n';
+}
+
+void InputWarnings::any_line(std::size_t number, std::string_view line, unsigned classes) {
+  if (number == 1 && line.starts_with("\xEF\xBB\xBF")) {
+    warn(number,
+         "the input begins with a UTF-8 byte-order mark, which is read as part of the first "
+         "name; save the file as UTF-8 without a byte-order mark");
+  }
+  if (encoding_warned_) return;
+  const bool utf16_mark =
+      number == 1 && (line.starts_with("\xFF\xFE") || line.starts_with("\xFE\xFF"));
+  if (utf16_mark || (classes & kNul) != 0) {
+    encoding_warned_ = true;
+    warn(number, std::string(utf16_mark ? "the input begins with a UTF-16 byte-order mark"
+                                        : "line holds NUL bytes") +
+                     ": the file is probably UTF-16 text, which is not read as such; save it "
+                     "as UTF-8 or in the ANSI code page instead");
+  }
+}
+
+bool InputWarnings::spaces_around_names(std::size_t number, std::string_view list,
+                                        bool known_only) {
+  // The fields of the text are the names that the parse makes of it.
+  for (std::size_t start = 0; start < list.size();) {
+    const std::size_t comma = std::min(list.find(',', start), list.size());
+    const std::string_view name = list.substr(start, comma - start);
+    start = comma + 1;
+    if (name.empty() || (!is_blank(name.front()) && !is_blank(name.back()))) continue;
+    if (count_ >= kShown) {
+      ++count_;  // not shown: spare building the message
+      return true;
+    }
+    const char blank = is_blank(name.front()) ? name.front() : name.back();
+    std::string message = "name " + quoted_in_message(name) +
+                          (is_blank(name.front()) ? " begins with " : " ends with ") +
+                          (blank == ' ' ? "a space" : "a tab") + ", which is part of the name";
+    const std::string_view meant = trimmed(name);
+    if (!meant.empty() && (!known_only || scheme_names_.contains(meant))) {
+      message += "; did you mean " + quoted_in_message(meant) + "?";
+    }
+    warn(number, message);
+    return true;
+  }
+  return false;
+}
+
+void InputWarnings::scheme_line(std::size_t number, std::string_view line,
+                                const AttributeSet& scheme) {
+  lines_ = number;
+  const unsigned classes = byte_classes(line);
+  // Only a name with a blank, a bracket or a byte-order mark differs from
+  // its bare form.
+  if ((classes & (kBlank | kBracket | kMarkByte)) != 0) {
+    for (std::string_view name : scheme) {
+      if (const std::string_view core = bare(name); core != name && !core.empty()) {
+        decorated_names_.insert(core, name);
+      }
+    }
+  }
+  any_line(number, line, classes);
+  if ((classes & kBlank) == 0) {
+    if ((classes & kGreater) != 0 && holds_arrow(line)) arrow_in_scheme(number);
+    return;
+  }
+  if (line.find_first_not_of(" \t") == std::string_view::npos) {
+    warn(number,
+         "line holds only spaces or tabs; it is not empty, so it is read as a sub-scheme and "
+         "does not end the sub-schemes");
+    return;
+  }
+  if ((classes & kGreater) != 0 && holds_arrow(line)) arrow_in_scheme(number);
+  spaces_around_names(number, line, false);
+}
+
+void InputWarnings::arrow_in_scheme(std::size_t number) {
+  if (first_arrow_line_ == 0) first_arrow_line_ = number;
+  warn(number,
+       "sub-scheme line holds \"->\"; dependencies belong after the empty line that ends the "
+       "sub-schemes");
+}
+
+void InputWarnings::schemes_end(std::size_t empty_line, const Decomposition& decomposition) {
+  schemes_end_ = empty_line;
+  decomposition_ = &decomposition;
+  if (empty_line != 0) return;
+  if (lines_ == 0) {
+    warn(0, "the input is empty: no sub-scheme and no dependency was read");
+  } else if (first_arrow_line_ != 0) {
+    warn(first_arrow_line_,
+         "no dependency was read: the input has no empty line, so every line was read as a "
+         "sub-scheme; the empty line between the sub-schemes and the dependencies is probably "
+         "missing before this line");
+  } else {
+    warn(0, "no dependency was read: the input has no empty line, so " +
+                std::string(lines_ == 1 ? "its one line was read as a sub-scheme"
+                                        : "all its lines were read as sub-schemes"));
+  }
+}
+
+std::string InputWarnings::hint_for_unknown(std::string_view name) const {
+  if (name.empty()) {
+    return "; a comma at the start of a list or two commas in a row give the empty name";
+  }
+  if (const std::string_view core = bare(name); core != name && scheme_names_.contains(core)) {
+    return "; did you mean " + quoted_in_message(core) + "?";
+  }
+  if (const std::string_view decorated = decorated_names_.find(bare(name)); !decorated.empty()) {
+    return "; a sub-scheme holds " + quoted_in_message(decorated) +
+           ", but spaces, brackets and a byte-order mark are part of a name";
+  }
+  if (name.size() > 1) {
+    std::string split;
+    for (char c : name) {
+      if (!scheme_names_.contains(std::string_view(&c, 1))) return {};
+      if (!split.empty()) split += ',';
+      split += c;
+    }
+    return "; did you mean " + quoted_in_message(split) + "? names are separated by commas";
+  }
+  return {};
+}
+
+// The names of the sub-schemes are hashed only when a dependency is read,
+// and then once for each distinct sub-scheme: an input of sub-schemes alone
+// costs nothing here.
+void InputWarnings::index_scheme_names() {
+  indexed_ = true;
+  if (decomposition_ == nullptr) return;
+  for (const AttributeSet& scheme : *decomposition_) {
+    for (std::string_view name : scheme) scheme_names_.insert(name);
+  }
+}
+
+void InputWarnings::dependency_line(std::size_t number, std::string_view line, std::size_t arrow,
+                                    const Dependency& dependency) {
+  lines_ = number;
+  ++dependency_lines_;
+  if (!indexed_) index_scheme_names();
+  const unsigned classes = byte_classes(line);
+  any_line(number, line, classes);
+  if ((classes & kBlank) != 0 && !spaces_around_names(number, line.substr(0, arrow), true)) {
+    spaces_around_names(number, line.substr(arrow + 2), true);
+  }
+
+  std::string_view first_unknown;
+  std::size_t unknown = 0;
+  for (const AttributeSet* side : {&dependency.left, &dependency.right}) {
+    for (std::string_view name : *side) {
+      if (scheme_names_.contains(name)) continue;
+      if (unknown++ == 0) first_unknown = name;
+    }
+  }
+  if (unknown == 0) return;
+  if (count_ >= kShown) {
+    ++count_;  // not shown: spare building the message
+    return;
+  }
+  std::string message = "no sub-scheme holds " + quoted_in_message(first_unknown);
+  if (unknown > 1)
+    message += " (nor " + plural(unknown - 1, "other name", "other names") + " of this line)";
+  warn(number, message + hint_for_unknown(first_unknown));
+}
+
+void InputWarnings::dependencies_end(std::size_t empty_line) {
+  // No name is looked up after the dependencies; the analysis that follows
+  // gets the memory back.
+  scheme_names_ = {};
+  decorated_names_ = {};
+  if (dependency_lines_ > 0 || schemes_end_ == 0) return;
+  if (empty_line != 0) {
+    warn(empty_line,
+         "no dependency was read: the dependencies end at their first empty line, and this "
+         "line right after the sub-schemes is empty too");
+  } else {
+    warn(schemes_end_,
+         "no dependency was read: no line follows the empty line that ends the "
+         "sub-schemes");
+  }
+}
+
+void InputWarnings::unread_lines(std::size_t first, std::size_t count, bool blank) {
+  if (blank) return;
+  warn(first, plural(count, "line", "lines") + " after the empty line at line " +
+                  std::to_string(first - 1) + (count == 1 ? " was" : " were") +
+                  " not read: the dependencies end at their first empty line");
+}
+
+void InputWarnings::finish() {
+  if (count_ <= kShown) return;
+  err_ << "fdpreserve: " << input_ << ": warning: " << count_ - kShown
+       << " more warnings not shown\n";
+}
+
+}  // namespace fdpreserve

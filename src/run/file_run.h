@@ -1,0 +1,27 @@
+// One run from an input file to a report file: opening both, the checks
+// that keep the input and another run's report safe, and the close that
+// decides whether the verdict stands. An input or report named "-" is
+// standard input or standard output.
+#ifndef FDPRESERVE_RUN_FILE_RUN_H_
+#define FDPRESERVE_RUN_FILE_RUN_H_
+
+#include <filesystem>
+
+#include "engine/preservation.h"
+#include "io/file_io.h"
+#include "run/run.h"
+
+namespace fdpreserve {
+
+// Runs `preserves` on the input file and writes the report file. On any
+// failure the result names its kind and says why in one line; the report
+// then holds whole lines only and no verdict (see FileSink for the one
+// exception, a failed final close). Running out of memory is a failure
+// like the others. `observer` sees the run as run_report says.
+RunResult run_files(const std::filesystem::path& input, const std::filesystem::path& report,
+                    PreservationTest preserves = preserves_dependencies,
+                    const FileCalls& calls = system_file_calls(), RunObserver* observer = nullptr);
+
+}  // namespace fdpreserve
+
+#endif  // FDPRESERVE_RUN_FILE_RUN_H_

@@ -1,0 +1,221 @@
+#include "run/intake.h"
+
+#include <system_error>
+#include <utility>
+
+#include "attributes/parse_attribute_list.h"
+#include "engine/preservation.h"
+#include "engine/preservation_engine.h"
+
+namespace fdpreserve {
+
+void Intake::take_scheme_line(std::size_t number, std::string_view line) {
+  AttributeSet scheme = parse_attribute_list(line);
+  observer_.scheme_line(number, line, scheme);
+  decomposition_.insert(std::move(scheme));
+}
+
+void Intake::schemes_end(std::size_t empty_line) {
+  observer_.schemes_end(empty_line, decomposition_);
+}
+
+void Intake::take_dependency_line(std::size_t number, std::string_view line, std::size_t arrow) {
+  Dependency dependency{parse_attribute_list(line.substr(0, arrow)),
+                        parse_attribute_list(line.substr(arrow + kArrow.size()))};
+  observer_.dependency_line(number, line, arrow, dependency);
+  // The observer has seen the first dependency, and with it the last use
+  // of the decomposition before the verdict.
+  if (!dependency_seen_) {
+    dependency_seen_ = true;
+    if (engine_takes_lines()) {
+      engine_input_.emplace(analysis::draw_run_seed());
+      engine_input_->add_schemes(std::move(decomposition_));
+    }
+  }
+  if (engine_input_) {
+    engine_input_->add_dependency(dependency);
+  } else {
+    table_.insert(std::move(dependency));
+  }
+}
+
+void Intake::dependencies_end(std::size_t empty_line) {
+  observer_.dependencies_end(empty_line);
+  if (!observer_.wants_containers())
+    verdict_ = test() ? Verdict::preserved : Verdict::not_preserved;
+}
+
+Verdict Intake::settle() {
+  if (!verdict_) verdict_ = observer_.decide(decomposition_, table_);
+  if (!verdict_) verdict_ = test() ? Verdict::preserved : Verdict::not_preserved;
+  return *verdict_;
+}
+
+// The tool's own test takes what it reads when nothing reads the
+// containers after the verdict, so that the run never holds them and the
+// test's rows at once.
+bool Intake::engine_takes_lines() const {
+  return preserves_ == static_cast<PreservationTest>(preserves_dependencies) &&
+         !observer_.wants_containers();
+}
+
+bool Intake::test() {
+  if (engine_input_) return analysis::all_preserved(std::move(*engine_input_));
+  if (engine_takes_lines())
+    return preserves_dependencies(std::move(decomposition_), std::move(table_));
+  return preserves_(decomposition_, table_);
+}
+
+IntakeThread::IntakeThread(Intake& intake) : intake_(intake) {
+  try {
+    worker_ = std::thread([this] { work(); });
+  } catch (const std::system_error&) {
+    // No thread to be had: the lines go to the intake at once.
+  }
+}
+
+IntakeThread::~IntakeThread() { stop(); }
+
+void IntakeThread::scheme_line(std::size_t number, std::string& line) {
+  if (!worker_.joinable()) return intake_.scheme_line(number, line);
+  add_line(Kind::scheme_line, number, line, 0);
+}
+
+void IntakeThread::schemes_end(std::size_t empty_line) {
+  if (!worker_.joinable()) return intake_.schemes_end(empty_line);
+  add_end(Kind::schemes_end, empty_line);
+}
+
+void IntakeThread::dependency_line(std::size_t number, std::string& line, std::size_t arrow) {
+  if (!worker_.joinable()) return intake_.dependency_line(number, line, arrow);
+  add_line(Kind::dependency_line, number, line, arrow);
+}
+
+void IntakeThread::dependencies_end(std::size_t empty_line) {
+  if (!worker_.joinable()) return intake_.dependencies_end(empty_line);
+  add_end(Kind::dependencies_end, empty_line);
+}
+
+void IntakeThread::add_line(Kind kind, std::size_t number, std::string& line, std::size_t arrow) {
+  if (line.size() >= kBatchBytes) {
+    filling_.events.push_back(
+        {kind, true, number, arrow, filling_.owned_lines.size(), line.size()});
+    filling_.owned_lines.push_back(std::move(line));
+    line.clear();  // a moved-from string is valid but unspecified
+    return hand_over();
+  }
+  filling_.events.push_back({kind, false, number, arrow, filling_.text.size(), line.size()});
+  filling_.text += line;
+  if (filling_.text.size() >= kBatchBytes || filling_.events.size() >= kBatchLines) hand_over();
+}
+
+void IntakeThread::add_end(Kind kind, std::size_t empty_line) {
+  filling_.events.push_back({kind, false, empty_line, 0, 0, 0});
+  // The end of the dependencies brings the verdict, which the reading side
+  // waits for; the end of the sub-schemes can wait for the next batch.
+  if (kind == Kind::dependencies_end) hand_over();
+}
+
+void IntakeThread::hand_over() {
+  std::unique_lock lock(mutex_);
+  changed_.wait(lock, [this] { return full_count_ < kBatchesInFlight || failure_; });
+  if (failure_) {
+    lock.unlock();
+    filling_.clear();
+    return rethrow_failure();
+  }
+  std::swap(filling_, ring_[(first_full_ + full_count_) % kBatchesInFlight]);
+  ++full_count_;
+  lock.unlock();
+  changed_.notify_all();
+}
+
+void IntakeThread::finish() {
+  if (!worker_.joinable()) return;
+  if (!filling_.events.empty()) hand_over();
+  stop();
+  rethrow_failure();
+}
+
+void IntakeThread::rethrow_failure() {
+  std::exception_ptr failure;
+  {
+    std::lock_guard lock(mutex_);
+    failure = failure_;
+  }
+  if (failure) {
+    stop();
+    std::rethrow_exception(failure);
+  }
+}
+
+void IntakeThread::stop() {
+  if (!worker_.joinable()) return;
+  {
+    std::lock_guard lock(mutex_);
+    closed_ = true;
+  }
+  changed_.notify_all();
+  worker_.join();
+}
+
+void IntakeThread::take_in(const Batch& batch) {
+  for (const Event& event : batch.events) {
+    const std::string_view line =
+        event.owned ? std::string_view(batch.owned_lines[event.begin])
+                    : std::string_view(batch.text).substr(event.begin, event.size);
+    switch (event.kind) {
+      case Kind::scheme_line:
+        intake_.take_scheme_line(event.number, line);
+        break;
+      case Kind::schemes_end:
+        intake_.schemes_end(event.number);
+        break;
+      case Kind::dependency_line:
+        intake_.take_dependency_line(event.number, line, event.arrow);
+        break;
+      case Kind::dependencies_end:
+        intake_.dependencies_end(event.number);
+        break;
+    }
+  }
+}
+
+void IntakeThread::work() {
+  for (;;) {
+    bool failed = false;
+    std::size_t slot = 0;
+    {
+      std::unique_lock lock(mutex_);
+      changed_.wait(lock, [this] { return full_count_ != 0 || closed_; });
+      if (full_count_ == 0) return;
+      slot = first_full_;
+      failed = failure_ != nullptr;
+    }
+    // The slot stays counted as full while its lines are taken in, so the
+    // reading side leaves it alone. After a failure the batches are only
+    // emptied, so that the reading side never waits for room that does not
+    // come. Nothing here allocates but the intake, whose failure is kept.
+    Batch& batch = ring_[slot];
+    std::exception_ptr failure;
+    if (!failed) {
+      try {
+        take_in(batch);
+      } catch (...) {
+        failure = std::current_exception();
+      }
+    }
+    batch.clear();
+    // A batch that held a long line keeps no more than the usual room.
+    if (batch.text.capacity() > 2 * kBatchBytes) batch = Batch();
+    {
+      std::lock_guard lock(mutex_);
+      if (failure) failure_ = failure;
+      first_full_ = (first_full_ + 1) % kBatchesInFlight;
+      --full_count_;
+    }
+    changed_.notify_all();
+  }
+}
+
+}  // namespace fdpreserve

@@ -1,0 +1,176 @@
+// What a run makes of its lines once they are echoed, and the second thread
+// that can do it while the next lines are read and echoed.
+//
+// The report is written a line at a time, each line flushed before the next
+// is read, so a run spends much of its time waiting for writes. Parsing the
+// lines, the warnings and the analysis need nothing from those writes but
+// the line itself, so they can run beside them: the reading thread echoes a
+// line and then hands it over, which keeps every line in the report, and
+// flushed, before any part of it is parsed.
+#ifndef FDPRESERVE_RUN_INTAKE_H_
+#define FDPRESERVE_RUN_INTAKE_H_
+
+#include <array>
+#include <condition_variable>
+#include <cstddef>
+#include <exception>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <vector>
+
+#include "attributes/containers.h"
+#include "engine/engine_input.h"
+#include "run/run_observer.h"
+
+namespace fdpreserve {
+
+// What cuts a dependency line into its left and right text.
+inline constexpr std::string_view kArrow = "->";
+
+// The test that decides the verdict, unless an observer decides it
+// (RunObserver::decide); a parameter so that benchmarks can run the same
+// sequence with another engine, or with none.
+using PreservationTest = bool (*)(const Decomposition&, const DependencyTable&);
+
+// Where the reading side of a run puts the echoed lines and the ends of the
+// two sections, in input order. A line is passed as the reader's own
+// string, which an implementation may take over (leaving it empty), so that
+// a long line is never copied.
+class EchoedLines {
+ public:
+  virtual ~EchoedLines() = default;
+  virtual void scheme_line(std::size_t number, std::string& line) = 0;
+  // `empty_line` is the number of the empty line that ended the section, or
+  // 0 when the end of the input did.
+  virtual void schemes_end(std::size_t empty_line) = 0;
+  // `arrow` is the position of the "->" that cuts the line.
+  virtual void dependency_line(std::size_t number, std::string& line, std::size_t arrow) = 0;
+  // Also decides the verdict, unless the observer wants the containers.
+  virtual void dependencies_end(std::size_t empty_line) = 0;
+  // Returns once every line handed over is taken in, and passes on what
+  // taking them in threw. Only then may the intake behind be read.
+  virtual void finish() {}
+};
+
+// Parses each line into the containers, shows it to the observer, and
+// decides the verdict (or takes the observer's). When the tool's own test
+// decides it and nothing reads the containers after the verdict, the
+// dependencies go to the engine's input instead of the table, and the
+// sub-schemes follow there at the first dependency: their names are
+// interned while the lines are read, and only the analysis is left for the
+// end.
+class Intake final : public EchoedLines {
+ public:
+  Intake(PreservationTest preserves, RunObserver& observer)
+      : preserves_(preserves), observer_(observer) {}
+
+  void scheme_line(std::size_t number, std::string& line) override {
+    take_scheme_line(number, line);
+  }
+  void schemes_end(std::size_t empty_line) override;
+  void dependency_line(std::size_t number, std::string& line, std::size_t arrow) override {
+    take_dependency_line(number, line, arrow);
+  }
+  void dependencies_end(std::size_t empty_line) override;
+
+  void take_scheme_line(std::size_t number, std::string_view line);
+  void take_dependency_line(std::size_t number, std::string_view line, std::size_t arrow);
+
+  // The verdict, once every line is taken in. dependencies_end decides it,
+  // unless the observer wants the containers: then it is decided here, by
+  // the observer or else by the test, on the thread that asks. What the
+  // observer then builds comes from that thread's memory, which is where
+  // it is written and freed.
+  Verdict settle();
+  // Complete after the verdict only when the observer wants_containers().
+  const Decomposition& decomposition() const { return decomposition_; }
+  const DependencyTable& table() const { return table_; }
+
+ private:
+  bool engine_takes_lines() const;
+  bool test();
+
+  PreservationTest preserves_;
+  RunObserver& observer_;
+  Decomposition decomposition_;
+  DependencyTable table_;
+  std::optional<analysis::EngineInput> engine_input_;  // from the first dependency on
+  bool dependency_seen_ = false;
+  std::optional<Verdict> verdict_;
+};
+
+// Hands the lines to an Intake on a thread of its own, in batches, with a
+// few batches in flight at most: the reading side waits when the intake
+// falls behind, so the lines held at once stay few. When the intake throws
+// (it can only run out of memory), the next call on the reading side
+// rethrows it there. When no thread can be started, the lines go to the
+// intake at once.
+class IntakeThread final : public EchoedLines {
+ public:
+  explicit IntakeThread(Intake& intake);
+  ~IntakeThread() override;
+  IntakeThread(const IntakeThread&) = delete;
+  IntakeThread& operator=(const IntakeThread&) = delete;
+
+  void scheme_line(std::size_t number, std::string& line) override;
+  void schemes_end(std::size_t empty_line) override;
+  void dependency_line(std::size_t number, std::string& line, std::size_t arrow) override;
+  void dependencies_end(std::size_t empty_line) override;
+  void finish() override;
+
+  // A batch is handed over once its text reaches this many bytes; a line
+  // this long goes over on its own, moved rather than copied.
+  static constexpr std::size_t kBatchBytes = std::size_t{1} << 16;
+  static constexpr std::size_t kBatchLines = 1024;
+  static constexpr std::size_t kBatchesInFlight = 16;
+
+ private:
+  enum class Kind : unsigned char { scheme_line, schemes_end, dependency_line, dependencies_end };
+  struct Event {
+    Kind kind;
+    bool owned;  // the line is one of the batch's own strings
+    std::size_t number;
+    std::size_t arrow;
+    std::size_t begin;  // in the batch's text, or the index of its own string
+    std::size_t size;
+  };
+  struct Batch {
+    std::string text;
+    std::vector<std::string> owned_lines;
+    std::vector<Event> events;
+    void clear() {
+      text.clear();
+      owned_lines.clear();
+      events.clear();
+    }
+  };
+
+  void add_line(Kind kind, std::size_t number, std::string& line, std::size_t arrow);
+  void add_end(Kind kind, std::size_t empty_line);
+  void hand_over();
+  void rethrow_failure();
+  void take_in(const Batch& batch);
+  void work();
+  void stop();
+
+  Intake& intake_;
+  Batch filling_;  // the reading side's own
+  // The batches handed over, in a ring: the reading side fills the slot
+  // after the last full one, the intake thread takes the first in place.
+  // Handing over swaps buffers, so no allocation comes between.
+  std::array<Batch, kBatchesInFlight> ring_;
+  std::size_t first_full_ = 0;  // guarded by mutex_
+  std::size_t full_count_ = 0;  // guarded by mutex_; the slot being taken in counts
+  bool closed_ = false;         // guarded by mutex_
+  std::exception_ptr failure_;  // guarded by mutex_
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  std::thread worker_;  // not joinable when no thread could be started
+};
+
+}  // namespace fdpreserve
+
+#endif  // FDPRESERVE_RUN_INTAKE_H_

@@ -1,0 +1,168 @@
+#include "run/run.h"
+
+#include <cstddef>
+#include <string_view>
+#include <utility>
+
+#include "run/intake.h"
+#include "run/line_reader.h"
+
+namespace fdpreserve {
+
+namespace {
+
+// A refused line is quoted up to this many bytes, so that a huge line still
+// gives a short message.
+constexpr std::size_t kQuotedBytes = 200;
+
+// Shows control bytes as \xNN so that a message stays on one line.
+std::string printable(std::string_view bytes) {
+  static constexpr char kHex[] = "0123456789abcdef";
+  std::string shown;
+  for (char c : bytes) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte < 0x20 || byte == 0x7f || byte == '\\') {
+      shown += '\\';
+      if (byte == '\\') {
+        shown += '\\';
+        continue;
+      }
+      shown += 'x';
+      shown += kHex[byte >> 4];
+      shown += kHex[byte & 0xf];
+    } else {
+      shown += c;
+    }
+  }
+  return shown;
+}
+
+std::string quoted(std::string_view line) {
+  if (line.size() <= kQuotedBytes) return printable(line);
+  return printable(line.substr(0, kQuotedBytes)) + "... (" + std::to_string(line.size()) +
+         " bytes)";
+}
+
+class Run {
+ public:
+  Run(ByteSource& input, ByteSink& report, const RunNames& names, LineEnd line_end,
+      PreservationTest preserves, RunObserver* observer)
+      : reader_(input),
+        writer_(report, line_end),
+        names_(names),
+        observer_(observer != nullptr ? *observer : no_observer_),
+        intake_(preserves, observer_) {}
+
+  RunResult execute(RunThreads threads) {
+    if (threads == RunThreads::one) return read_and_echo(intake_);
+    IntakeThread intake_thread(intake_);
+    return read_and_echo(intake_thread);
+  }
+
+ private:
+  // Reads and echoes every line, and hands each over once it is in the
+  // report. `lines` is finished before the intake is looked at, and before
+  // a failure is returned: what the intake threw comes first, as it would
+  // have with one thread.
+  RunResult read_and_echo(EchoedLines& lines) {
+    // Each section ends at its first empty line or at the end of the input;
+    // either way the report gets its own empty line there.
+    while (next_section_line()) {
+      if (!echo(line_)) return failure(lines);
+      lines.scheme_line(line_number_, line_);
+    }
+    if (!end_section()) return failure(lines);
+    lines.schemes_end(section_end());
+
+    while (next_section_line()) {
+      if (!echo(line_)) return failure(lines);
+      const std::size_t arrow = line_.find(kArrow);
+      if (arrow == std::string::npos) {
+        kind_ = ErrorKind::dependency_line;
+        error_ = names_.input + ":" + std::to_string(line_number_) +
+                 ": dependency line has no \"->\": " + quoted(line_);
+        return failure(lines);
+      }
+      lines.dependency_line(line_number_, line_, arrow);
+    }
+    if (!end_section()) return failure(lines);
+    const std::size_t dependencies_end = section_end();
+    lines.dependencies_end(dependencies_end);
+    lines.finish();
+
+    const Verdict verdict = intake_.settle();
+    std::string verdict_line;
+    if (verdict == Verdict::not_preserved) verdict_line = kNegationPrefix;
+    verdict_line += kVerdictWord;
+    if (!echo(verdict_line)) return failure(lines);
+    observer_.verdict(verdict, intake_.decomposition(), intake_.table());
+    if (dependencies_end != 0 && observer_.wants_unread_lines()) count_unread_lines();
+    return RunResult{verdict, ErrorKind::none, {}};
+  }
+
+  // Reads the next line of the current section: false at its empty line, at
+  // the end of the input, or on a read error (which sets error_).
+  bool next_section_line() {
+    if (input_ended_) return false;
+    if (!reader_.next_line(line_)) {
+      input_ended_ = true;
+      if (reader_.error()) {
+        kind_ = reader_.error() == input_changed_error() ? ErrorKind::input_changed
+                                                         : ErrorKind::input_read;
+        error_ = "cannot read input file '" + names_.input + "': " + reader_.error().message();
+      }
+      return false;
+    }
+    ++line_number_;
+    return !line_.empty();
+  }
+
+  bool end_section() { return kind_ == ErrorKind::none && echo(""); }
+
+  // The number of the empty line that ended the section just read, or 0.
+  std::size_t section_end() const { return input_ended_ ? 0 : line_number_; }
+
+  // Reads on past the dependencies' empty line, only to count the lines. A
+  // read error there only ends the count: the report is complete.
+  void count_unread_lines() {
+    std::size_t count = 0;
+    bool blank = true;
+    for (bool empty = true; reader_.skip_line(empty); ++count) blank = blank && empty;
+    if (count > 0) observer_.unread_lines(line_number_ + 1, count, blank);
+  }
+
+  bool echo(std::string_view line) {
+    if (std::error_code error = writer_.write_line(line)) {
+      kind_ = ErrorKind::report_write;
+      error_ = "cannot write report file '" + names_.report + "': " + error.message();
+      return false;
+    }
+    return true;
+  }
+
+  RunResult failure(EchoedLines& lines) {
+    lines.finish();
+    return RunResult{std::nullopt, kind_, error_};
+  }
+
+  LineReader reader_;
+  ReportWriter writer_;
+  const RunNames& names_;
+  RunObserver no_observer_;
+  RunObserver& observer_;
+  Intake intake_;
+  std::string line_;
+  std::size_t line_number_ = 0;
+  bool input_ended_ = false;
+  ErrorKind kind_ = ErrorKind::none;
+  std::string error_;
+};
+
+}  // namespace
+
+RunResult run_report(ByteSource& input, ByteSink& report, const RunNames& names, LineEnd line_end,
+                     PreservationTest preserves, RunObserver* observer, RunThreads threads) {
+  return Run(input, report, names, line_end, preserves, observer).execute(threads);
+}
+
+}  // namespace fdpreserve

@@ -1,0 +1,520 @@
+// Runs the built executable as a user does and checks report bytes, exit
+// statuses and messages.
+//
+// The executable under test comes from the environment, so the same suite
+// also checks a cross-built binary through an emulator:
+//   FDPRESERVE_EXE       the executable (default: the one built with the tests)
+//   FDPRESERVE_LAUNCHER  a program to run it with, e.g. wine (default: none)
+//   FDPRESERVE_LINE_END  "crlf" when its reports end lines with CR LF
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "testing/files.h"
+#include "testing/process.h"
+
+namespace fdpreserve {
+namespace {
+
+namespace fs = std::filesystem;
+using testing_support::ProcessResult;
+using testing_support::read_file;
+using testing_support::write_file;
+
+std::string environment(const char* name, const char* fallback) {
+  const char* value = std::getenv(name);
+  return value != nullptr && *value != '\0' ? value : fallback;
+}
+
+// Expected report text is written with LF; this gives it the line ends of
+// the executable under test.
+std::string with_line_ends(std::string_view lf_text) {
+  if (environment("FDPRESERVE_LINE_END", "lf") != "crlf") return std::string(lf_text);
+  std::string text;
+  for (char c : lf_text) {
+    if (c == '\n') text += '\r';
+    text += c;
+  }
+  return text;
+}
+
+// Shows bytes with control and high bytes escaped, for failure messages.
+std::string shown(std::string_view bytes) { return ::testing::PrintToString(std::string(bytes)); }
+
+const std::string kVerdict = "f\xFCgg\xF5s\xE9g\xF5rz\xF5";
+
+class EndToEnd : public ::testing::Test {
+ protected:
+  void SetUp() override { directory_ = testing_support::make_scratch_directory("fdpreserve-e2e"); }
+  void TearDown() override { fs::remove_all(directory_); }
+
+  // Runs the tool in the test's directory, so relative paths resolve there.
+  ProcessResult run(const std::vector<std::string>& arguments,
+                    const testing_support::Redirects& redirects = {}) const {
+    std::vector<std::string> command;
+    const std::string launcher = environment("FDPRESERVE_LAUNCHER", "");
+    if (!launcher.empty()) command.push_back(launcher);
+    command.push_back(environment("FDPRESERVE_EXE", FDPRESERVE_BUILT_EXE));
+    command.insert(command.end(), arguments.begin(), arguments.end());
+    return testing_support::run_process(command, directory_, redirects);
+  }
+
+  fs::path path(const fs::path& relative) const { return directory_ / relative; }
+
+  fs::path directory_;
+};
+
+TEST_F(EndToEnd, ReportsMatchTheFixturesByteForByte) {
+  int fixtures = 0;
+  for (const fs::directory_entry& entry : fs::directory_iterator(FDPRESERVE_E2E_DATA_DIR)) {
+    if (entry.path().extension() != ".input") continue;
+    ++fixtures;
+    const std::string name = entry.path().stem().string();
+    SCOPED_TRACE(name);
+    fs::copy_file(entry.path(), path("in.txt"), fs::copy_options::overwrite_existing);
+    const std::string expected =
+        with_line_ends(read_file(fs::path(entry.path()).replace_extension(".report")));
+    // Warnings (several fixtures are probable mistakes) never touch the report.
+    for (bool quiet : {true, false}) {
+      SCOPED_TRACE(quiet ? "quiet" : "with warnings");
+      const ProcessResult result =
+          run(quiet ? std::vector<std::string>{"-q", "in.txt", "report.txt"}
+                    : std::vector<std::string>{"in.txt", "report.txt"});
+      EXPECT_EQ(result.exit_status, 0);
+      EXPECT_EQ(result.out, "");
+      if (quiet) {
+        EXPECT_EQ(result.err, "");
+      }
+      const std::string report = read_file(path("report.txt"));
+      EXPECT_EQ(report, expected) << "report " << shown(report) << "\nexpected " << shown(expected);
+    }
+  }
+  EXPECT_GT(fixtures, 0) << "no fixtures found in " << FDPRESERVE_E2E_DATA_DIR;
+}
+
+TEST_F(EndToEnd, EmptiesAnExistingReport) {
+  write_file(path("in.txt"), "A\n\nA->A\n");
+  write_file(path("report.txt"), std::string(1000, 'x'));
+  const ProcessResult result = run({"in.txt", "report.txt"});
+  EXPECT_EQ(result.exit_status, 0);
+  EXPECT_EQ(result.out + result.err, "");
+  EXPECT_EQ(read_file(path("report.txt")), with_line_ends("A\n\nA->A\n\n" + kVerdict + "\n"));
+}
+
+const std::string kTry = "Try 'fdpreserve --help' for more information.\n";
+
+// The command line by the GNU conventions. Each case runs in a directory
+// holding in.txt and -odd.txt (the same small input) and compares stdout and
+// stderr whole, or by their first line when `first_line_only`; a case that
+// names `report` expects that file to hold the report afterwards.
+TEST_F(EndToEnd, CommandLineCases) {
+  const std::string input = "A,B\n\nA->B\n";
+  const std::string report = input + "\n" + kVerdict + "\n";
+  struct Case {
+    std::vector<std::string> arguments;
+    int exit_status;
+    std::string out;
+    std::string err;
+    std::string report = {};  // the file expected to hold the report
+    std::string input = "/dev/null";
+    bool first_line_only = false;
+  };
+  const Case cases[] = {
+      {{}, 2, "", "fdpreserve: missing operand\n" + kTry},
+      {{"in.txt"}, 2, "", "fdpreserve: missing REPORT operand after 'in.txt'\n" + kTry},
+      {{"-q", "--", "in.txt"}, 2, "", "fdpreserve: missing REPORT operand after 'in.txt'\n" + kTry},
+      {{"--bogus", "in.txt", "r.txt"}, 2, "", "fdpreserve: unrecognized option '--bogus'\n" + kTry},
+      {{"-x", "in.txt", "r.txt"}, 2, "", "fdpreserve: invalid option -- 'x'\n" + kTry},
+      {{"-qx", "in.txt", "r.txt"}, 2, "", "fdpreserve: invalid option -- 'x'\n" + kTry},
+      {{"--help=yes"}, 2, "", "fdpreserve: option '--help' doesn't allow an argument\n" + kTry},
+      {{"-e", "in.txt", "-"},
+       2,
+       "",
+       "fdpreserve: --explain writes to standard output, so REPORT cannot be '-'\n" + kTry},
+      // Help and version: to stdout, and the first of them wins.
+      {{"--help"}, 0, "Usage: fdpreserve [OPTION]... INPUT REPORT\n", "", {}, "/dev/null", true},
+      {{"-h", "--bogus"},
+       0,
+       "Usage: fdpreserve [OPTION]... INPUT REPORT\n",
+       "",
+       {},
+       "/dev/null",
+       true},
+      {{"--he"}, 0, "Usage: fdpreserve [OPTION]... INPUT REPORT\n", "", {}, "/dev/null", true},
+      {{"--version", "in.txt", "r.txt"},
+       0,
+       "fdpreserve " FDPRESERVE_VERSION "\n",
+       "",
+       {},
+       "/dev/null",
+       true},
+      {{"--bogus", "--help"}, 2, "", "fdpreserve: unrecognized option '--bogus'\n" + kTry},
+      // Operands: "--" ends the options, options end at the first operand.
+      {{"--", "-odd.txt", "r.txt"}, 0, "", "", "r.txt"},
+      {{"-q", "in.txt", "r.txt", "extra", "--help"}, 0, "", "", "r.txt"},
+      {{"in.txt", "r.txt", "extra", "--help"},
+       0,
+       "",
+       "fdpreserve: warning: ignoring extra operands 'extra', '--help'\n",
+       "r.txt"},
+      {{"in.txt", "r.txt", "-e"},
+       0,
+       "",
+       "fdpreserve: warning: ignoring extra operand '-e'\n",
+       "r.txt"},
+      // "-" is standard input as INPUT and standard output as REPORT.
+      {{"-", "r.txt"}, 0, "", "", "r.txt", "in.txt"},
+      {{"in.txt", "-"}, 0, report, ""},
+      {{"--", "-", "-"}, 0, report, "", {}, "in.txt"},
+      {{"-qe", "-", "r.txt"},
+       0,
+       "line 3: A->B: preserved: one sub-scheme holds it: A,B (line 1)\n",
+       "",
+       "r.txt",
+       "in.txt",
+       true},
+      // Never empty the input, also when it is standard input.
+      {{"-", "in.txt"},
+       1,
+       "",
+       "fdpreserve: report file 'in.txt' is the input file '-'; refusing to overwrite it\n",
+       {},
+       "in.txt"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.arguments));
+    write_file(path("in.txt"), input);
+    write_file(path("-odd.txt"), input);
+    testing_support::Redirects redirects;
+    redirects.input = c.input;
+    const ProcessResult result = run(c.arguments, redirects);
+    EXPECT_EQ(result.exit_status, c.exit_status);
+    const auto first_line = [](const std::string& text) {
+      return text.substr(0, text.find('\n') + 1);
+    };
+    EXPECT_EQ(c.first_line_only ? first_line(result.out) : result.out, with_line_ends(c.out));
+    EXPECT_EQ(c.first_line_only ? first_line(result.err) : result.err, with_line_ends(c.err));
+    if (!c.report.empty()) {
+      EXPECT_EQ(read_file(path(c.report)), with_line_ends(report));
+    }
+    EXPECT_EQ(read_file(path("in.txt")), input);
+    fs::remove(path("r.txt"));
+  }
+}
+
+TEST_F(EndToEnd, HelpListsEveryOptionAndVersionNamesTheLicence) {
+  const std::string help = run({"--help"}).out;
+  for (const char* option :
+       {"-e, --explain", "-q, --quiet", "-h, --help", "--version", "Exit status:"}) {
+    EXPECT_NE(help.find(option), std::string::npos) << option << " missing from\n" << help;
+  }
+  const std::string version = run({"--version"}).out;
+  EXPECT_NE(version.find("Copyright (C) 2026 The fdpreserve developers"), std::string::npos);
+  EXPECT_NE(version.find("MIT"), std::string::npos) << version;
+}
+
+// A report on standard output that is appended to the input would grow the
+// input while it is read.
+TEST_F(EndToEnd, RefusesStandardOutputThatIsTheInput) {
+  const std::string input = "A,B\n\nA->B\n";
+  struct Case {
+    std::vector<std::string> arguments;
+    const char* input;
+    std::string message;
+  };
+  const Case cases[] = {
+      {{"in.txt", "-"}, "/dev/null", "report file '-' is the input file 'in.txt'"},
+      {{"-", "-"}, "in.txt", "report file '-' is the input file '-'"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.arguments));
+    write_file(path("in.txt"), input);
+    testing_support::Redirects appended;
+    appended.input = c.input;
+    appended.output = "in.txt";
+    appended.append_output = true;
+    const ProcessResult result = run(c.arguments, appended);
+    EXPECT_EQ(result.exit_status, 1);
+    EXPECT_EQ(result.err,
+              with_line_ends("fdpreserve: " + c.message + "; refusing to overwrite it\n"));
+    EXPECT_EQ(read_file(path("in.txt")), input);
+  }
+}
+
+TEST_F(EndToEnd, FailedWritesOfHelpAndVersionAreErrors) {
+  if (!fs::exists("/dev/full") || !environment("FDPRESERVE_LAUNCHER", "").empty()) {
+    GTEST_SKIP() << "needs /dev/full and a native executable";
+  }
+  write_file(path("in.txt"), "A,B\n\nA->B\n");
+  for (const std::vector<std::string>& arguments :
+       {std::vector<std::string>{"--help"}, {"--version"}, {"-e", "in.txt", "r.txt"}}) {
+    SCOPED_TRACE(::testing::PrintToString(arguments));
+    testing_support::Redirects full;
+    full.output = "/dev/full";
+    const ProcessResult result = run(arguments, full);
+    EXPECT_EQ(result.exit_status, 1);
+    EXPECT_EQ(result.err, "fdpreserve: write error: No space left on device\n");
+  }
+}
+
+// Each case prepares the directory, runs the tool on `arguments` and expects
+// status 1, one message line starting with `message`, and both in.txt and an
+// earlier report.txt unchanged.
+TEST_F(EndToEnd, FailuresReportTheFileAndLeaveTheInputIntact) {
+  const std::string input = "A,B\n\nA->B\n";
+  struct Case {
+    const char* what;
+    std::function<void(const fs::path& directory)> prepare;
+    std::vector<std::string> arguments;
+    std::string message;
+  };
+  const auto nothing = [](const fs::path&) {};
+  const Case cases[] = {
+      {"missing input",
+       nothing,
+       {"missing.txt", "report.txt"},
+       "fdpreserve: cannot open input file 'missing.txt': "},
+      {"input is a directory",
+       [](const fs::path& d) { fs::create_directory(d / "folder"); },
+       {"folder", "report.txt"},
+       "fdpreserve: cannot open input file 'folder': "},
+      {"report in a missing folder",
+       nothing,
+       {"in.txt", "no/such/folder/report.txt"},
+       "fdpreserve: cannot create report file 'no/such/folder/report.txt': "},
+      {"report is the input",
+       nothing,
+       {"in.txt", "in.txt"},
+       "fdpreserve: report file 'in.txt' is the input file 'in.txt'; refusing to overwrite it"},
+      {"report is the input, spelt otherwise",
+       [](const fs::path& d) { fs::create_directory(d / "sub"); },
+       {"in.txt", "./sub/../in.txt"},
+       "fdpreserve: report file './sub/../in.txt' is the input file 'in.txt'"},
+      {"report is a hard link to the input",
+       [](const fs::path& d) { fs::create_hard_link(d / "in.txt", d / "hard.txt"); },
+       {"in.txt", "hard.txt"},
+       "fdpreserve: report file 'hard.txt' is the input file 'in.txt'"},
+      {"report is a symbolic link to the input",
+       [](const fs::path& d) { fs::create_symlink("in.txt", d / "soft.txt"); },
+       {"in.txt", "soft.txt"},
+       "fdpreserve: report file 'soft.txt' is the input file 'in.txt'"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    write_file(path("in.txt"), input);
+    write_file(path("report.txt"), "old report");
+    c.prepare(directory_);
+    const ProcessResult result = run(c.arguments);
+    EXPECT_EQ(result.exit_status, 1);
+    EXPECT_EQ(result.out, "");
+    EXPECT_TRUE(result.err.starts_with(c.message)) << result.err;
+    EXPECT_EQ(result.err.find('\n'), result.err.size() - 1) << "one line: " << result.err;
+    EXPECT_EQ(read_file(path("in.txt")), input);
+    EXPECT_EQ(read_file(path("report.txt")), "old report");
+    fs::remove_all(directory_);
+    fs::create_directory(directory_);
+  }
+}
+
+TEST_F(EndToEnd, MissingInputCreatesNoReport) {
+  EXPECT_EQ(run({"missing.txt", "new.txt"}).exit_status, 1);
+  EXPECT_FALSE(fs::exists(path("new.txt")));
+}
+
+TEST_F(EndToEnd, DependencyLineWithoutArrowStopsAfterEchoingIt) {
+  write_file(path("in.txt"), "A\n\nA->B\nA=>B\nB->A\n");
+  const ProcessResult result = run({"in.txt", "report.txt"});
+  EXPECT_EQ(result.exit_status, 1);
+  // Messages are text too: the Windows build ends them with CR LF.
+  // Warnings about the lines before come first.
+  EXPECT_EQ(result.err,
+            with_line_ends("fdpreserve: in.txt:3: warning: no sub-scheme holds 'B'\n"
+                           "fdpreserve: in.txt:4: dependency line has no \"->\": A=>B\n"));
+  EXPECT_EQ(read_file(path("report.txt")), with_line_ends("A\n\nA->B\nA=>B\n"));
+}
+
+// Input that is probably a mistake, and what the tool says about it. Each
+// case also runs with -q, which must print nothing and leave the report and
+// the exit status as they are.
+TEST_F(EndToEnd, WarnsAboutProbableMistakesWithoutChangingTheReport) {
+  struct Case {
+    const char* what;
+    std::string input;
+    std::string warnings;  // each line after "fdpreserve: in.txt"
+    int exit_status = 0;
+  };
+  std::string many_spaces = "A,B\n";
+  for (int i = 0; i < 25; ++i) many_spaces += "A,B \n";
+  std::string many_warnings;
+  for (int line = 2; line <= 21; ++line) {
+    many_warnings += ':';
+    many_warnings += std::to_string(line);
+    many_warnings +=
+        ": warning: name 'B ' ends with a space, which is part of the name; did you mean 'B'?\n";
+  }
+  many_warnings += ": warning: 6 more warnings not shown\n";
+  const Case cases[] = {
+      {"no empty line, dependencies among the sub-schemes", "A,B\nB,C\nA->B\nB->C\n",
+       ":3: warning: sub-scheme line holds \"->\"; dependencies belong after the empty line that "
+       "ends the sub-schemes\n"
+       ":4: warning: sub-scheme line holds \"->\"; dependencies belong after the empty line that "
+       "ends the sub-schemes\n"
+       ":3: warning: no dependency was read: the input has no empty line, so every line was read "
+       "as a sub-scheme; the empty line between the sub-schemes and the dependencies is probably "
+       "missing before this line\n"},
+      {"no empty line", "A,B\nB,C\n",
+       ": warning: no dependency was read: the input has no empty line, so all its lines were "
+       "read as sub-schemes\n"},
+      {"nothing after the empty line", "A,B\n\n",
+       ":2: warning: no dependency was read: no line follows the empty line that ends the "
+       "sub-schemes\n"},
+      {"empty input", "",
+       ": warning: the input is empty: no sub-scheme and no dependency was read\n"},
+      {"the empty line holds a space", "A,B\n \nA->B\n",
+       ":2: warning: line holds only spaces or tabs; it is not empty, so it is read as a "
+       "sub-scheme and does not end the sub-schemes\n"
+       ":3: warning: sub-scheme line holds \"->\"; dependencies belong after the empty line that "
+       "ends the sub-schemes\n"
+       ":3: warning: no dependency was read: the input has no empty line, so every line was read "
+       "as a sub-scheme; the empty line between the sub-schemes and the dependencies is probably "
+       "missing before this line\n"},
+      {"spaces after commas and around the arrow", "A, B\n\nA -> B\n",
+       ":1: warning: name ' B' begins with a space, which is part of the name; did you mean "
+       "'B'?\n"
+       ":3: warning: name 'A ' ends with a space, which is part of the name; did you mean 'A'?\n"
+       ":3: warning: no sub-scheme holds 'A '; did you mean 'A'?\n"},
+      {"trailing tab", "A,B\t\n\nA->B\n",
+       ":1: warning: name 'B\\x09' ends with a tab, which is part of the name; did you mean "
+       "'B'?\n"
+       ":3: warning: no sub-scheme holds 'B'; a sub-scheme holds 'B\\x09', but spaces, brackets "
+       "and a byte-order mark are part of a name\n"},
+      {"names run together", "A,B,C\n\nAB->C\n",
+       ":3: warning: no sub-scheme holds 'AB'; did you mean 'A,B'? names are separated by "
+       "commas\n"},
+      {"textbook notation", "R1(A,B)\n\nA->B\n",
+       ":3: warning: no sub-scheme holds 'A' (nor 1 other name of this line); a sub-scheme holds "
+       "'R1(A', but spaces, brackets and a byte-order mark are part of a name\n"},
+      {"braces in a dependency", "A,B\n\n{A}->B\n",
+       ":3: warning: no sub-scheme holds '{A}'; did you mean 'A'?\n"},
+      {"an empty name", "A,B\n\nA,,B->A\n",
+       ":3: warning: no sub-scheme holds ''; a comma at the start of a list or two commas in a "
+       "row give the empty name\n"},
+      {"an empty line among the dependencies", "A,B\n\nA->B\n\nB->A\nA->A\n",
+       ":5: warning: 2 lines after the empty line at line 4 were not read: the dependencies end "
+       "at their first empty line\n"},
+      {"only empty lines after the dependencies", "A,B\n\nA->B\n\n\n\n", ""},
+      {"two empty lines after the sub-schemes", "A,B\n\n\nA->B\n",
+       ":3: warning: no dependency was read: the dependencies end at their first empty line, and "
+       "this line right after the sub-schemes is empty too\n"
+       ":4: warning: 1 line after the empty line at line 3 was not read: the dependencies end at "
+       "their first empty line\n"},
+      {"UTF-8 byte-order mark",
+       "\xEF\xBB\xBF"
+       "A,B\n\nA->B\n",
+       ":1: warning: the input begins with a UTF-8 byte-order mark, which is read as part of the "
+       "first name; save the file as UTF-8 without a byte-order mark\n"
+       ":3: warning: no sub-scheme holds 'A'; a sub-scheme holds '\\xef\\xbb\\xbfA', but spaces, "
+       "brackets and a byte-order mark are part of a name\n"},
+      {"UTF-16 with a byte-order mark",
+       std::string("\xFF\xFE"
+                   "A\0,\0B\0\n\0",
+                   10),
+       ":1: warning: the input begins with a UTF-16 byte-order mark: the file is probably UTF-16 "
+       "text, which is not read as such; save it as UTF-8 or in the ANSI code page instead\n"
+       ": warning: no dependency was read: the input has no empty line, so all its lines were "
+       "read as sub-schemes\n"},
+      {"UTF-16 without a byte-order mark", std::string("A\0,\0B\0\n\0\n\0", 10),
+       ":1: warning: line holds NUL bytes: the file is probably UTF-16 text, which is not read "
+       "as such; save it as UTF-8 or in the ANSI code page instead\n"
+       ": warning: no dependency was read: the input has no empty line, so all its lines were "
+       "read as sub-schemes\n"},
+      {"warnings stop at twenty, then a count", many_spaces, many_warnings},
+      {"a refused line after a warning", "A\n\nA->B\nA=>B\n",
+       ":3: warning: no sub-scheme holds 'B'\n", 1},
+      // Lines of 64 bytes and more are looked at in wide steps, shorter ones
+      // byte by byte.
+      {"a long line with an arrow and a tab",
+       "long-name-number-one,long-name-number-two,long-name-number-three,C->D\t\n\n"
+       "long-name-number-one->long-name-number-three\n",
+       ":1: warning: sub-scheme line holds \"->\"; dependencies belong after the empty line that "
+       "ends the sub-schemes\n"
+       ":1: warning: name 'C->D\\x09' ends with a tab, which is part of the name; did you mean "
+       "'C->D'?\n"},
+      {"a long line with a NUL byte", "A,B\n" + std::string(70, 'x') + std::string(1, '\0') + "\n",
+       ":2: warning: line holds NUL bytes: the file is probably UTF-16 text, which is not read "
+       "as such; save it as UTF-8 or in the ANSI code page instead\n"
+       ": warning: no dependency was read: the input has no empty line, so all its lines were "
+       "read as sub-schemes\n"},
+      {"a '-' and a '>' apart are no arrow", "a-b,c>d\n\na-b->c>d\n", ""},
+      {"a byte-order mark inside a later line",
+       "A\nB,\xEF\xBB\xBF"
+       "C\n\nC->A\n",
+       ":4: warning: no sub-scheme holds 'C'; a sub-scheme holds '\\xef\\xbb\\xbfC', but spaces, "
+       "brackets and a byte-order mark are part of a name\n"},
+      {"a sound input", "A,B\nB,C\n\nA->B\nB->C\nC->A\n", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    write_file(path("in.txt"), c.input);
+    const ProcessResult quiet = run({"-q", "in.txt", "quiet.txt"});
+    const ProcessResult warned = run({"in.txt", "warned.txt"});
+    std::string expected;
+    for (std::size_t begin = 0; begin < c.warnings.size();) {
+      const std::size_t end = c.warnings.find('\n', begin) + 1;
+      expected += "fdpreserve: in.txt" + c.warnings.substr(begin, end - begin);
+      begin = end;
+    }
+    const std::string warnings = warned.err.substr(0, with_line_ends(expected).size());
+    EXPECT_EQ(warnings, with_line_ends(expected)) << warned.err;
+    EXPECT_EQ(warned.exit_status, c.exit_status);
+    EXPECT_EQ(quiet.exit_status, c.exit_status);
+    // With -q only the error of a failed run remains, and it is the same.
+    EXPECT_EQ(quiet.err, warned.err.substr(warnings.size()));
+    if (c.exit_status == 0) {
+      EXPECT_EQ(quiet.err, "");
+    }
+    EXPECT_EQ(read_file(path("warned.txt")), read_file(path("quiet.txt")));
+  }
+}
+
+// Each NAME.explanation in tests/data/explain is what --explain prints for
+// NAME.input there, or for examples/NAME.txt when there is no such input.
+TEST_F(EndToEnd, ExplanationsMatchTheFixtures) {
+  int fixtures = 0;
+  for (const fs::directory_entry& entry : fs::directory_iterator(FDPRESERVE_EXPLAIN_DATA_DIR)) {
+    if (entry.path().extension() != ".explanation") continue;
+    ++fixtures;
+    const std::string name = entry.path().stem().string();
+    SCOPED_TRACE(name);
+    fs::path input = fs::path(entry.path()).replace_extension(".input");
+    if (!fs::exists(input)) input = fs::path(FDPRESERVE_EXAMPLES_DIR) / (name + ".txt");
+    fs::copy_file(input, path("in.txt"), fs::copy_options::overwrite_existing);
+    const ProcessResult explained = run({"-q", "--explain", "in.txt", "explained.txt"});
+    const ProcessResult plain = run({"-q", "in.txt", "plain.txt"});
+    EXPECT_EQ(explained.exit_status, 0);
+    EXPECT_EQ(explained.err, "");
+    const std::string expected = with_line_ends(read_file(entry.path()));
+    EXPECT_EQ(explained.out, expected)
+        << "explanation " << shown(explained.out) << "\nexpected " << shown(expected);
+    EXPECT_EQ(read_file(path("explained.txt")), read_file(path("plain.txt")));
+  }
+  EXPECT_GE(fixtures, 3) << "fixtures missing from " << FDPRESERVE_EXPLAIN_DATA_DIR;
+}
+
+TEST_F(EndToEnd, FullDiskIsAWriteError) {
+  if (!fs::exists("/dev/full") || !environment("FDPRESERVE_LAUNCHER", "").empty()) {
+    GTEST_SKIP() << "needs /dev/full and a native executable";
+  }
+  write_file(path("in.txt"), "A\n");
+  const ProcessResult result = run({"in.txt", "/dev/full"});
+  EXPECT_EQ(result.exit_status, 1);
+  EXPECT_EQ(result.err,
+            "fdpreserve: cannot write report file '/dev/full': No space left on device\n");
+}
+
+}  // namespace
+}  // namespace fdpreserve

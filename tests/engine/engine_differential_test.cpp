@@ -1,0 +1,270 @@
+// The fast engine against the literal pass-by-pass test, dependency by
+// dependency: on thousands of small random cases, on small members of every
+// benchmark family, and with every size limit of the engine shrunk so that
+// small inputs cross its capacities and budgets.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <limits>
+#include <random>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "attributes/parse_attribute_list.h"
+#include "engine/preservation.h"
+#include "engine/preservation_engine.h"
+#include "families.h"
+#include "generators/schema_generators.h"
+#include "testing/instance_text.h"
+#include "testing/literal_preservation.h"
+#include "testing/random_instances.h"
+
+namespace fdpreserve {
+namespace {
+
+using analysis::EngineLimits;
+using testing_support::table_of;
+
+std::string describe(const Decomposition& decomposition, const DependencyTable& table) {
+  return reference::describe({decomposition, table});
+}
+
+std::vector<bool> literal_verdicts(const Decomposition& decomposition,
+                                   const DependencyTable& table) {
+  std::vector<bool> verdicts;
+  for (const Dependency& dependency : table) {
+    verdicts.push_back(
+        is_subset(dependency.right, reference::reached_set(decomposition, table, dependency.left)));
+  }
+  return verdicts;
+}
+
+bool all_of(const std::vector<bool>& verdicts) {
+  for (bool verdict : verdicts) {
+    if (!verdict) return false;
+  }
+  return true;
+}
+
+// Each limit shrunk on its own, and all of them at once.
+struct NamedLimits {
+  const char* what;
+  EngineLimits limits;
+};
+
+const std::vector<NamedLimits>& limit_sets() {
+  static const std::vector<NamedLimits> sets = [] {
+    std::vector<NamedLimits> result;
+    result.push_back({"default limits", {}});
+    EngineLimits l;
+    l.first_epoch = std::numeric_limits<analysis::Id>::max() - 2;
+    result.push_back({"stamps wrap after two searches", l});
+    l = {};
+    l.map_capacity = 2;
+    result.push_back({"search maps start at two slots", l});
+    l = {};
+    l.retained_scratch = 0;
+    result.push_back({"search maps and queues are freed after every search", l});
+    l = {};
+    l.covering_scan = 1;
+    result.push_back({"certificates scan one sub-scheme", l});
+    l = {};
+    l.light_schemes = 0;
+    result.push_back({"every name counts as in many sub-schemes", l});
+    l = {};
+    l.long_search_steps = 0;
+    result.push_back({"every search is completed", l});
+    l = {};
+    l.learning_steps_per_id = 0;
+    l.learned_ids_per_id = 0;
+    result.push_back({"nothing is learned", l});
+    l = {};
+    l.long_search_steps = 0;
+    l.learning_steps_per_id = 1;
+    l.learned_ids_per_id = 1;
+    l.kept_ids_per_id = 1;
+    l.completion_steps_per_id = 1;
+    result.push_back({"budgets run out midway", l});
+    l = {};
+    l.beside_ids = 0;
+    result.push_back({"certificates found beside the build", l});
+    l = {};
+    l.first_epoch = std::numeric_limits<analysis::Id>::max() - 2;
+    l.map_capacity = 2;
+    l.retained_scratch = 0;
+    l.covering_scan = 0;
+    l.light_schemes = 1;
+    l.long_search_steps = 0;
+    l.learning_steps_per_id = 1;
+    l.learned_ids_per_id = 1;
+    l.kept_ids_per_id = 1;
+    l.completion_steps_per_id = 2;
+    l.beside_ids = 0;
+    result.push_back({"all limits shrunk", l});
+    return result;
+  }();
+  return sets;
+}
+
+// The entry that takes the containers, on copies; it must leave them empty.
+bool consumed_verdict(const Decomposition& decomposition, const DependencyTable& table,
+                      const analysis::EngineLimits& limits = {}) {
+  Decomposition taken_decomposition = decomposition;
+  DependencyTable taken_table = table;
+  const bool verdict =
+      analysis::all_preserved(std::move(taken_decomposition), std::move(taken_table), limits);
+  EXPECT_TRUE(taken_decomposition.empty());
+  EXPECT_TRUE(taken_table.empty());
+  return verdict;
+}
+
+// The entry that a run feeds while it reads: the sub-schemes, then the
+// dependencies in input order, which need not be table order and may
+// repeat. Here a shuffled order, then the first half again.
+bool verdict_as_read(const Decomposition& decomposition, const DependencyTable& table,
+                     const analysis::EngineLimits& limits, unsigned order_seed) {
+  analysis::EngineInput input(analysis::draw_run_seed());
+  for (const AttributeSet& scheme : decomposition) input.add_scheme(scheme);
+  std::vector<const Dependency*> lines;
+  for (const Dependency& dependency : table) lines.push_back(&dependency);
+  std::shuffle(lines.begin(), lines.end(), std::mt19937(order_seed));
+  for (const Dependency* line : lines) input.add_dependency(*line);
+  for (std::size_t i = 0; i < lines.size() / 2; ++i) input.add_dependency(*lines[i]);
+  return analysis::all_preserved(std::move(input), limits);
+}
+
+void expect_same_verdicts(const Decomposition& decomposition, const DependencyTable& table,
+                          const std::vector<bool>& expected) {
+  unsigned order_seed = 0;
+  for (const NamedLimits& set : limit_sets()) {
+    SCOPED_TRACE(set.what);
+    ASSERT_EQ(analysis::dependency_verdicts(decomposition, table, set.limits), expected);
+    ASSERT_EQ(analysis::all_preserved(decomposition, table, set.limits), all_of(expected));
+    ASSERT_EQ(consumed_verdict(decomposition, table, set.limits), all_of(expected));
+    ASSERT_EQ(verdict_as_read(decomposition, table, set.limits, ++order_seed), all_of(expected));
+  }
+}
+
+TEST(EngineDifferentialTest, AgreesWithLiteralTestOnRandomCases) {
+  reference::RandomInstances random(20261220);
+  int preserved = 0;
+  int lost = 0;
+  for (int round = 0; round < 20000; ++round) {
+    const reference::RandomInstance instance = random.instance(random.uniform(1, 8));
+    SCOPED_TRACE(describe(instance.decomposition, instance.table));
+    const std::vector<bool> expected = literal_verdicts(instance.decomposition, instance.table);
+    ASSERT_EQ(analysis::dependency_verdicts(instance.decomposition, instance.table), expected);
+    ASSERT_EQ(preserves_dependencies(instance.decomposition, instance.table), all_of(expected));
+    ASSERT_EQ(consumed_verdict(instance.decomposition, instance.table), all_of(expected));
+    ASSERT_EQ(
+        verdict_as_read(instance.decomposition, instance.table, {}, static_cast<unsigned>(round)),
+        all_of(expected));
+    (all_of(expected) ? preserved : lost) += 1;
+    if (round % 10 == 0) expect_same_verdicts(instance.decomposition, instance.table, expected);
+
+    const AttributeSet start = random.set(8, 0.3);
+    SCOPED_TRACE(::testing::Message() << "closure of " << start);
+    ASSERT_EQ(attribute_closure(instance.table, start),
+              reference::attribute_closure(instance.table, start));
+  }
+  // Both verdicts must be exercised, or the comparison proves little.
+  EXPECT_GT(preserved, 3000);
+  EXPECT_GT(lost, 3000);
+}
+
+TEST(EngineDifferentialTest, AgreesWithLiteralTestOnSmallFamilyMembers) {
+  for (const bench::Family& family : bench::kFamilies) {
+    for (std::size_t n = 3; n <= 14; ++n) {
+      SCOPED_TRACE(::testing::Message() << family.name << " of size " << n);
+      bench::Instance instance = bench::small_member(family, n);
+      const Decomposition decomposition = instance.decomposition();
+      const DependencyTable table = instance.table();
+      const std::vector<bool> expected = literal_verdicts(decomposition, table);
+      EXPECT_EQ(all_of(expected), instance.preserved);
+      expect_same_verdicts(decomposition, table, expected);
+    }
+  }
+}
+
+// Shapes that once made an engine stop a sub-scheme too early or merge too
+// much, under every limit.
+TEST(EngineDifferentialTest, AgreesWithLiteralTestOnCraftedCases) {
+  struct Case {
+    const char* what;
+    std::vector<std::string> schemes;
+    std::vector<std::string> dependencies;
+  };
+  const Case cases[] = {
+      // S = {a,b,c,d} derives b itself, and T = {d,e} gives d; only then can
+      // S derive c. The steps go through names that no sub-scheme holds, so
+      // that no dependency is proven without a search. Counting b twice
+      // would call S done before d arrives.
+      {"a sub-scheme's own name is counted once",
+       {"a,b,c,d", "d,e"},
+       {"a->h", "h->b", "e->i", "i->d", "b,d->g", "g->c", "a,e->c"}},
+      // The links close a ring of two-name left sides, but one link is only
+      // derivable across the break.
+      {"a ring of two-name links broken once",
+       {"a,b,c", "c,d,e", "e,f,a"},
+       {"a,b->c,d", "c,d->e,f", "e,f->a,b", "a,b->e"}},
+      {"a ring of two-name links whose sub-schemes skip a link",
+       {"a,b,e,f", "c,d,a,b", "e,f,c,d"},
+       {"a,b->c,d", "c,d->e,f", "e,f->a,b"}},
+      {"a hub in every left side and sub-scheme",
+       {"h,x,k", "h,k,t", "h,y,m"},
+       {"h,x->k", "h,k->t", "h,x->t", "h,y->m", "h,m->t", "h,y->t"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Decomposition decomposition;
+    for (const std::string& scheme : c.schemes) decomposition.insert(parse_attribute_list(scheme));
+    const DependencyTable table = table_of(c.dependencies);
+    expect_same_verdicts(decomposition, table, literal_verdicts(decomposition, table));
+  }
+}
+
+// Larger random cases, built so that names lie in many sub-schemes (past the
+// count that makes a name heavy, and past the certificate's scan), searches
+// run long and left sides share names; dependencies that make classes and
+// cycles of units are mixed in.
+TEST(EngineDifferentialTest, AgreesWithLiteralTestWhereNamesLieInManySubSchemes) {
+  std::mt19937 random(9);
+  auto pick = [&](std::size_t low, std::size_t high) {
+    return std::uniform_int_distribution<std::size_t>(low, high)(random);
+  };
+  std::size_t preserved = 0;
+  std::size_t lost = 0;
+  for (int round = 0; round < 150; ++round) {
+    const std::size_t names = pick(3, 9);
+    auto name = [&](std::size_t i) { return std::string(1, static_cast<char>('a' + i)); };
+    auto draw = [&](std::size_t size) {
+      AttributeSet set;
+      while (set.size() < size) set.insert(name(pick(0, names - 1)));
+      return set;
+    };
+    Decomposition decomposition;
+    const std::size_t schemes = round % 2 == 0 ? pick(2, 12) : pick(30, 150);
+    for (std::size_t i = 0; i < schemes; ++i) decomposition.insert(draw(pick(1, 3)));
+    DependencyTable table;
+    const std::size_t dependencies = pick(3, 14);
+    for (std::size_t i = 0; i < dependencies; ++i) {
+      table.insert(Dependency{draw(pick(0, 2)), draw(pick(1, 2))});
+    }
+    if (round % 3 == 0) {  // a ring of two-name links over the first names
+      for (std::size_t i = 0; i + 1 < names; i += 2) {
+        table.insert(Dependency{{name(i), name(i + 1)}, {name((i + 2) % names)}});
+      }
+    }
+    SCOPED_TRACE(describe(decomposition, table));
+    const std::vector<bool> expected = literal_verdicts(decomposition, table);
+    for (bool verdict : expected) (verdict ? preserved : lost) += 1;
+    expect_same_verdicts(decomposition, table, expected);
+  }
+  EXPECT_GT(preserved, 100u) << lost;
+  EXPECT_GT(lost, 50u) << preserved;
+}
+
+}  // namespace
+}  // namespace fdpreserve

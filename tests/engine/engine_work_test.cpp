@@ -1,0 +1,159 @@
+// The engine's work, counted in its own steps, on the shapes that once made
+// it fan out or repeat searches: it must stay within a small multiple of the
+// input and grow linearly, so that a change that makes the engine several
+// times slower on one of them fails here, not only in a benchmark.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <utility>
+
+#include "engine/preservation_engine.h"
+#include "families.h"
+
+namespace fdpreserve {
+namespace {
+
+std::size_t input_ids(const Decomposition& decomposition, const DependencyTable& table) {
+  std::size_t ids = 0;
+  for (const AttributeSet& scheme : decomposition) ids += scheme.size();
+  for (const Dependency& dependency : table)
+    ids += dependency.left.size() + dependency.right.size();
+  return ids;
+}
+
+double work_per_id(const bench::Instance& instance) {
+  const Decomposition decomposition = instance.decomposition();
+  const DependencyTable table = instance.table();
+  analysis::EngineWork work;
+  EXPECT_EQ(analysis::all_preserved(decomposition, table, {}, &work), instance.preserved);
+  return static_cast<double>(work.total()) / static_cast<double>(input_ids(decomposition, table));
+}
+
+AttributeSet set_of(const bench::Instance::Names& names) {
+  AttributeSet set;
+  for (const std::string& name : names) set.insert(name);
+  return set;
+}
+
+// As a run feeds the engine: the sub-schemes in set order, then the
+// dependencies in the order of the input's lines, not table order.
+double work_per_id_as_read(const bench::Instance& instance) {
+  Decomposition decomposition = instance.decomposition();
+  const std::size_t ids = input_ids(decomposition, instance.table());
+  analysis::EngineInput input(analysis::draw_run_seed());
+  input.add_schemes(std::move(decomposition));
+  for (const auto& [left, right] : instance.dependencies)
+    input.add_dependency(Dependency{set_of(left), set_of(right)});
+  analysis::EngineWork work;
+  EXPECT_EQ(analysis::all_preserved(std::move(input), {}, &work), instance.preserved);
+  return static_cast<double>(work.total()) / static_cast<double>(ids);
+}
+
+TEST(EngineWorkTest, StaysLinearOnEveryAttackingShape) {
+  // About twice the steps per input id measured when the bound was set.
+  const struct {
+    std::string_view family;
+    double steps_per_id;
+  } bounds[] = {
+      {"ring", 3},        {"broken_ring", 1.5}, {"skip_chain", 3},
+      {"hub", 2},         {"multi_ring", 30},   {"pair_ring", 30},
+      {"split_chain", 4}, {"far_chain", 3},     {"hash_flood", 3},
+  };
+  for (const auto& bound : bounds) {
+    for (const bench::Family& family : bench::kFamilies) {
+      if (family.name != bound.family) continue;
+      SCOPED_TRACE(family.name);
+      for (auto work : {work_per_id, work_per_id_as_read}) {
+        const double small = work(family.generate(1000));
+        const double large = work(family.generate(8000));
+        EXPECT_LE(small, bound.steps_per_id);
+        EXPECT_LE(large, bound.steps_per_id);
+        // Eight times the input may cost at most 1.5 times the steps per id.
+        EXPECT_LE(large, 1.5 * small);
+      }
+    }
+  }
+}
+
+// The same names zero-padded (A7 becomes A0000007), which orders them, and
+// so their ids, by number rather than as text; and optionally every line in
+// reverse. The engine's work must not hang on either order.
+std::string padded(const std::string& name) {
+  std::string out;
+  for (std::size_t i = 0; i < name.size();) {
+    if (!std::isdigit(static_cast<unsigned char>(name[i]))) {
+      out += name[i++];
+      continue;
+    }
+    std::size_t end = i;
+    while (end < name.size() && std::isdigit(static_cast<unsigned char>(name[end]))) ++end;
+    out.append(7 - std::min<std::size_t>(7, end - i), '0');
+    out.append(name, i, end - i);
+    i = end;
+  }
+  return out;
+}
+
+bench::Instance renamed(bench::Instance instance, bool reversed) {
+  for (auto& scheme : instance.schemes) {
+    for (std::string& name : scheme) name = padded(name);
+  }
+  for (auto& [left, right] : instance.dependencies) {
+    for (std::string& name : left) name = padded(name);
+    for (std::string& name : right) name = padded(name);
+  }
+  if (reversed) {
+    std::reverse(instance.schemes.begin(), instance.schemes.end());
+    std::reverse(instance.dependencies.begin(), instance.dependencies.end());
+  }
+  return instance;
+}
+
+// The bounds of StaysLinearOnEveryAttackingShape hold under the renaming.
+TEST(EngineWorkTest, StaysLinearWhateverTheOrderOfNamesAndLines) {
+  const struct {
+    std::string_view family;
+    double steps_per_id;
+  } bounds[] = {
+      {"ring", 3},        {"broken_ring", 1.5}, {"skip_chain", 3},  {"hub", 2},
+      {"multi_ring", 30}, {"pair_ring", 30},    {"split_chain", 4}, {"far_chain", 3},
+  };
+  for (const auto& bound : bounds) {
+    for (const bench::Family& family : bench::kFamilies) {
+      if (family.name != bound.family) continue;
+      for (bool reversed : {false, true}) {
+        SCOPED_TRACE(std::string(family.name) + (reversed ? ", padded, reversed" : ", padded"));
+        for (auto work : {work_per_id, work_per_id_as_read}) {
+          const double small = work(renamed(family.generate(1000), reversed));
+          const double large = work(renamed(family.generate(8000), reversed));
+          EXPECT_LE(small, bound.steps_per_id);
+          EXPECT_LE(large, bound.steps_per_id);
+          EXPECT_LE(large, 1.5 * small);
+        }
+      }
+    }
+  }
+}
+
+// Every search around a ring reaches the whole ring. Once one such R is
+// kept, a search whose left side lies in it has its final R and stops: it
+// neither completes the ring again nor keeps a copy of it.
+TEST(EngineWorkTest, KeepsOneReachedSetForAWholeRing) {
+  for (std::string_view name : {"multi_ring", "pair_ring"}) {
+    for (const bench::Family& family : bench::kFamilies) {
+      if (family.name != name) continue;
+      SCOPED_TRACE(family.name);
+      const bench::Instance instance = family.generate(2000);
+      analysis::EngineWork work;
+      EXPECT_TRUE(analysis::all_preserved(instance.decomposition(), instance.table(), {}, &work));
+      EXPECT_EQ(work.kept_reaches, 1u);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace fdpreserve

@@ -1,0 +1,56 @@
+#include "report/name_display.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace fdpreserve {
+namespace {
+
+TEST(NameDisplay, QuotesWhatWouldBeInvisibleOrGarbled) {
+  struct Case {
+    std::string name;
+    std::string explained;
+    std::string in_message;
+  };
+  const Case cases[] = {
+      {"A", "A", "'A'"},
+      {"f\xC3\xBCgg", "f\xC3\xBCgg", "'f\xC3\xBCgg'"},  // UTF-8 stays as it is
+      {"", "\"\"", "''"},
+      {" B", "\" B\"", "' B'"},
+      {"A\t", "\"A\\x09\"", "'A\\x09'"},
+      {std::string("A\0B", 3), "\"A\\x00B\"", "'A\\x00B'"},
+      {"f\xFCgg", "\"f\\xfcgg\"", "'f\\xfcgg'"},                     // ISO 8859-2, not UTF-8
+      {"\xC3", "\"\\xc3\"", "'\\xc3'"},                              // cut short
+      {"\xC0\xAF", "\"\\xc0\\xaf\"", "'\\xc0\\xaf'"},                // overlong
+      {"\xED\xA0\x80", "\"\\xed\\xa0\\x80\"", "'\\xed\\xa0\\x80'"},  // a surrogate
+      {"\xEF\xBB\xBF"
+       "A",
+       "\"\\xef\\xbb\\xbfA\"", "'\\xef\\xbb\\xbfA'"},  // byte-order mark
+      {"\xC2\x85", "\"\\xc2\\x85\"", "'\\xc2\\x85'"},  // a C1 control
+      {"a\"b", "\"a\\\"b\"", "'a\"b'"},
+      {"a\\b", "\"a\\\\b\"", "'a\\\\b'"},
+      {"R1(A", "R1(A", "'R1(A'"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.name));
+    EXPECT_EQ(explained_name(c.name), c.explained);
+    EXPECT_EQ(quoted_in_message(c.name), c.in_message);
+  }
+}
+
+TEST(NameDisplay, MessagesQuoteAHugeNameOnlyInPart) {
+  const std::string huge(5000, 'x');
+  EXPECT_EQ(quoted_in_message(huge),
+            "'" + std::string(kQuotedInMessage, 'x') + "'... (5000 bytes)");
+  EXPECT_EQ(explained_name(huge), huge);  // the explanation shows everything
+}
+
+TEST(NameDisplay, ListsAreCommaSeparatedInSetOrder) {
+  EXPECT_EQ(explained_list({}), "(none)");
+  EXPECT_EQ(explained_list({"B", "", "A"}), "\"\",A,B");
+  EXPECT_EQ(explained_list({" x"}), "\" x\"");
+}
+
+}  // namespace
+}  // namespace fdpreserve
