@@ -31,6 +31,7 @@
 #include "attributes/containers.h"
 #include "attributes/parse_attribute_list.h"
 #include "engine/preservation.h"
+#include "format/dependency_line.h"
 #include "fuzz_check.h"
 #include "io/byte_io.h"
 #include "report/explain_report.h"
@@ -236,14 +237,13 @@ ExpectedRun expected_run(const InputLines& input) {
   for (; next < lines.size() && !lines[next].empty(); ++next) {
     const std::string_view line = lines[next];
     run.report_lines.emplace_back(line);
-    const std::size_t arrow = line.find("->");
-    if (arrow == std::string_view::npos) {
+    const auto sides = cut_dependency_line(line);
+    if (!sides) {
       run.stop = Stop::bad_line;
       run.bad_line_number = next + 1;
       return run;
     }
-    run.table.insert(Dependency{parse_attribute_list(line.substr(0, arrow)),
-                                parse_attribute_list(line.substr(arrow + 2))});
+    run.table.insert(parse_dependency(*sides));
     ++run.dependency_lines;
   }
   section_ends(next);
@@ -257,12 +257,6 @@ std::string report_of(const std::vector<std::string>& lines, std::string_view li
     report += line_end;
   }
   return report;
-}
-
-std::string verdict_line(Verdict verdict) {
-  std::string line(verdict == Verdict::not_preserved ? kNegationPrefix : "");
-  line += kVerdictWord;
-  return line;
 }
 
 bool contains(std::string_view text, std::string_view part) {
@@ -300,9 +294,7 @@ void check_observed_run(std::string_view input, const FaultPlan& plan, const Exp
     for (std::size_t at = 0; (at = text.find("\nline ", at)) != std::string::npos; ++at) ++accounts;
     accounts += text.starts_with("line ") ? 1 : 0;
     check(accounts == expected.dependency_lines, "one account per dependency line");
-    check(text.ends_with(*result.verdict == Verdict::preserved
-                             ? "verdict: " + std::string(kExplainedPreserved) + "\n"
-                             : "verdict: " + std::string(kExplainedNotPreserved) + "\n"),
+    check(text.ends_with("verdict: " + std::string(explained_verdict(*result.verdict)) + "\n"),
           "the explanation ends with the verdict of the report");
   }
 }

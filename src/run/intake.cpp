@@ -6,6 +6,7 @@
 #include "attributes/parse_attribute_list.h"
 #include "engine/preservation.h"
 #include "engine/preservation_engine.h"
+#include "format/dependency_line.h"
 
 namespace fdpreserve {
 
@@ -20,8 +21,7 @@ void Intake::schemes_end(std::size_t empty_line) {
 }
 
 void Intake::take_dependency_line(std::size_t number, std::string_view line, std::size_t arrow) {
-  Dependency dependency{parse_attribute_list(line.substr(0, arrow)),
-                        parse_attribute_list(line.substr(arrow + kArrow.size()))};
+  Dependency dependency = parse_dependency(sides_at(line, arrow));
   observer_.dependency_line(number, line, arrow, dependency);
   // The observer has seen the first dependency, and with it the last use
   // of the decomposition before the verdict.

@@ -27,9 +27,6 @@
 
 namespace fdpreserve {
 
-// What cuts a dependency line into its left and right text.
-inline constexpr std::string_view kArrow = "->";
-
 // The test that decides the verdict, unless an observer decides it
 // (RunObserver::decide); a parameter so that benchmarks can run the same
 // sequence with another engine, or with none.

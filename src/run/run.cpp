@@ -4,44 +4,15 @@
 #include <string_view>
 #include <utility>
 
+#include "format/dependency_line.h"
+#include "format/escaping.h"
+#include "format/verdict.h"
 #include "run/intake.h"
 #include "run/line_reader.h"
 
 namespace fdpreserve {
 
 namespace {
-
-// A refused line is quoted up to this many bytes, so that a huge line still
-// gives a short message.
-constexpr std::size_t kQuotedBytes = 200;
-
-// Shows control bytes as \xNN so that a message stays on one line.
-std::string printable(std::string_view bytes) {
-  static constexpr char kHex[] = "0123456789abcdef";
-  std::string shown;
-  for (char c : bytes) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (byte < 0x20 || byte == 0x7f || byte == '\\') {
-      shown += '\\';
-      if (byte == '\\') {
-        shown += '\\';
-        continue;
-      }
-      shown += 'x';
-      shown += kHex[byte >> 4];
-      shown += kHex[byte & 0xf];
-    } else {
-      shown += c;
-    }
-  }
-  return shown;
-}
-
-std::string quoted(std::string_view line) {
-  if (line.size() <= kQuotedBytes) return printable(line);
-  return printable(line.substr(0, kQuotedBytes)) + "... (" + std::to_string(line.size()) +
-         " bytes)";
-}
 
 class Run {
  public:
@@ -76,11 +47,12 @@ class Run {
 
     while (next_section_line()) {
       if (!echo(line_)) return failure(lines);
-      const std::size_t arrow = line_.find(kArrow);
+      const std::size_t arrow = find_arrow(line_);
       if (arrow == std::string::npos) {
         kind_ = ErrorKind::dependency_line;
-        error_ = names_.input + ":" + std::to_string(line_number_) +
-                 ": dependency line has no \"->\": " + quoted(line_);
+        error_ =
+            names_.input + ":" + std::to_string(line_number_) +
+            ": dependency line has no \"->\": " + shown_in_message(line_, Escapes::controls, "");
         return failure(lines);
       }
       lines.dependency_line(line_number_, line_, arrow);
@@ -91,10 +63,7 @@ class Run {
     lines.finish();
 
     const Verdict verdict = intake_.settle();
-    std::string verdict_line;
-    if (verdict == Verdict::not_preserved) verdict_line = kNegationPrefix;
-    verdict_line += kVerdictWord;
-    if (!echo(verdict_line)) return failure(lines);
+    if (!echo(verdict_line(verdict))) return failure(lines);
     observer_.verdict(verdict, intake_.decomposition(), intake_.table());
     if (dependencies_end != 0 && observer_.wants_unread_lines()) count_unread_lines();
     return RunResult{verdict, ErrorKind::none, {}};

@@ -9,6 +9,7 @@
 
 #include "attributes/containers.h"
 #include "engine/preservation.h"
+#include "format/verdict.h"
 #include "io/byte_io.h"
 #include "run/intake.h"
 #include "run/report_writer.h"

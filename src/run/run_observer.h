@@ -10,10 +10,9 @@
 #include <vector>
 
 #include "attributes/containers.h"
+#include "format/verdict.h"
 
 namespace fdpreserve {
-
-enum class Verdict { preserved, not_preserved };
 
 // Line numbers count from 1. A section's end is the number of the empty line
 // that ended it, or 0 when the end of the input did.
