@@ -18,22 +18,21 @@ using testing_support::StringSink;
 
 bool no_test(const Decomposition&, const DependencyTable&) { return true; }
 
+// `test` null: the tool's own engine.
 void measure(benchmark::State& state, Generator generate, PreservationTest test) {
   const std::string input = generate(static_cast<std::size_t>(state.range(0))).input_text();
   for (auto _ : state) {
     MemorySource source(input);
     StringSink sink;
-    const RunResult result =
-        run_report(source, sink, RunNames{"input", "report"}, LineEnd::lf, test);
+    const RunResult result = run_report(source, sink, RunNames{"input", "report"},
+                                        RunOptions{.line_end = LineEnd::lf, .test = test});
     if (!result.ok()) state.SkipWithError(result.error.c_str());
     benchmark::DoNotOptimize(sink.bytes().data());
   }
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * input.size()));
 }
 
-void BM_Run(benchmark::State& state, Generator generate) {
-  measure(state, generate, preserves_dependencies);
-}
+void BM_Run(benchmark::State& state, Generator generate) { measure(state, generate, nullptr); }
 
 void BM_ReadAndEcho(benchmark::State& state, Generator generate) {
   measure(state, generate, no_test);

@@ -35,7 +35,7 @@
 #include "fuzz_check.h"
 #include "io/byte_io.h"
 #include "report/explain_report.h"
-#include "report/warnings.h"
+#include "report/warning_text.h"
 #include "run/report_writer.h"
 #include "run/run.h"
 
@@ -271,23 +271,24 @@ void check_observed_run(std::string_view input, const FaultPlan& plan, const Exp
   PlannedSource source(input, plan, sink);
   std::ostringstream warnings_text;
   std::ostringstream explanation_text;
-  InputWarnings warnings(warnings_text, "in.txt");
   ExplainReport explanation(explanation_text);
-  RunObservers observers;
-  observers.add(warnings);
-  observers.add(explanation);
   // On the intake thread, as the tool runs, against the plain run on one.
-  const RunResult observed = run_report(source, sink, RunNames{"in.txt", "out.txt"}, line_end,
-                                        preserves_dependencies, &observers, RunThreads::two);
-  warnings.finish();
+  const RunResult observed = run_report(source, sink, RunNames{"in.txt", "out.txt"},
+                                        RunOptions{.line_end = line_end,
+                                                   .threads = RunThreads::two,
+                                                   .warnings = true,
+                                                   .warnings_kept = kShownWarnings,
+                                                   .containers = true},
+                                        &explanation);
+  write_warnings(warnings_text, observed.warnings, "in.txt");
   check(observed.verdict == result.verdict && observed.kind == result.kind &&
             observed.error == result.error,
         "observers leave the outcome alone");
   check(sink.bytes() == report, "observers leave the report alone");
   const std::string shown = warnings_text.str();
-  check(static_cast<std::size_t>(std::count(shown.begin(), shown.end(), '\n')) <=
-            InputWarnings::kShown + 1,
-        "at most kShown warnings and a count");
+  check(
+      static_cast<std::size_t>(std::count(shown.begin(), shown.end(), '\n')) <= kShownWarnings + 1,
+      "at most kShown warnings and a count");
   if (result.ok()) {
     const std::string text = explanation_text.str();
     std::size_t accounts = 0;
@@ -303,7 +304,8 @@ void check_run(std::string_view input, const FaultPlan& plan, const ExpectedRun&
                LineEnd line_end) {
   PlannedSink sink(plan);
   PlannedSource source(input, plan, sink);
-  const RunResult result = run_report(source, sink, RunNames{"in.txt", "out.txt"}, line_end);
+  const RunResult result =
+      run_report(source, sink, RunNames{"in.txt", "out.txt"}, RunOptions{.line_end = line_end});
   check(!contains(result.error, "\n"), "a message is one line");
   check_observed_run(input, plan, expected, line_end, result, sink.bytes());
 

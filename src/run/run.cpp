@@ -1,6 +1,10 @@
 #include "run/run.h"
 
+#include <cassert>
 #include <cstddef>
+#include <new>
+#include <optional>
+#include <stdexcept>
 #include <string_view>
 #include <utility>
 
@@ -16,18 +20,26 @@ namespace {
 
 class Run {
  public:
-  Run(ByteSource& input, ByteSink& report, const RunNames& names, LineEnd line_end,
-      PreservationTest preserves, RunObserver* observer)
-      : reader_(input),
-        writer_(report, line_end),
+  Run(ByteSource& input, ByteSink& report, const RunNames& names, const RunOptions& options,
+      RunObserver* observer)
+      : options_(options),
+        reader_(input),
+        writer_(report, options.line_end),
         names_(names),
-        observer_(observer != nullptr ? *observer : no_observer_),
-        intake_(preserves, observer_) {}
+        observer_(observer),
+        intake_(options_, observer) {}
 
-  RunResult execute(RunThreads threads) {
-    if (threads == RunThreads::one) return read_and_echo(intake_);
+  RunResult execute() {
+    if (options_.threads == RunThreads::one) return read_and_echo(intake_);
     IntakeThread intake_thread(intake_);
     return read_and_echo(intake_thread);
+  }
+
+  // After execute() ran out of memory: what was recorded before stays.
+  RunResult out_of_memory() {
+    kind_ = ErrorKind::out_of_memory;
+    error_ = "out of memory";
+    return result(std::nullopt);
   }
 
  private:
@@ -64,9 +76,10 @@ class Run {
 
     const Verdict verdict = intake_.settle();
     if (!echo(verdict_line(verdict))) return failure(lines);
-    observer_.verdict(verdict, intake_.decomposition(), intake_.table());
-    if (dependencies_end != 0 && observer_.wants_unread_lines()) count_unread_lines();
-    return RunResult{verdict, ErrorKind::none, {}};
+    if (observer_ != nullptr) observer_->verdict(verdict, intake_.decomposition(), intake_.table());
+    if (dependencies_end != 0 && (intake_.check() != nullptr || intake_.lines() != nullptr))
+      count_unread_lines();
+    return result(verdict);
   }
 
   // Reads the next line of the current section: false at its empty line, at
@@ -97,7 +110,9 @@ class Run {
     std::size_t count = 0;
     bool blank = true;
     for (bool empty = true; reader_.skip_line(empty); ++count) blank = blank && empty;
-    if (count > 0) observer_.unread_lines(line_number_ + 1, count, blank);
+    if (count == 0) return;
+    if (InputCheck* check = intake_.check()) check->unread_lines(line_number_ + 1, count, blank);
+    if (InputLines* lines = intake_.lines()) lines->add_ignored(count);
   }
 
   bool echo(std::string_view line) {
@@ -111,14 +126,22 @@ class Run {
 
   RunResult failure(EchoedLines& lines) {
     lines.finish();
-    return RunResult{std::nullopt, kind_, error_};
+    return result(std::nullopt);
   }
 
+  // Once the intake has taken in every line handed over.
+  RunResult result(std::optional<Verdict> verdict) {
+    RunResult result{verdict, kind_, std::move(error_)};
+    if (InputCheck* check = intake_.check()) result.warnings = check->take_warnings();
+    if (InputLines* lines = intake_.lines()) result.lines = std::move(*lines);
+    return result;
+  }
+
+  const RunOptions options_;
   LineReader reader_;
   ReportWriter writer_;
   const RunNames& names_;
-  RunObserver no_observer_;
-  RunObserver& observer_;
+  RunObserver* observer_;
   Intake intake_;
   std::string line_;
   std::size_t line_number_ = 0;
@@ -129,9 +152,18 @@ class Run {
 
 }  // namespace
 
-RunResult run_report(ByteSource& input, ByteSink& report, const RunNames& names, LineEnd line_end,
-                     PreservationTest preserves, RunObserver* observer, RunThreads threads) {
-  return Run(input, report, names, line_end, preserves, observer).execute(threads);
+RunResult run_report(ByteSource& input, ByteSink& report, const RunNames& names,
+                     const RunOptions& options, RunObserver* observer) {
+  assert(observer == nullptr || !observer->wants_containers() || options.containers);
+  Run run(input, report, names, options, observer);
+  // A name or line too long for one string (length_error) is the same failure.
+  try {
+    return run.execute();
+  } catch (const std::bad_alloc&) {
+    return run.out_of_memory();
+  } catch (const std::length_error&) {
+    return run.out_of_memory();
+  }
 }
 
 }  // namespace fdpreserve

@@ -2,10 +2,14 @@
 // two escapings and the limit of a message.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "attributes/parse_attribute_list.h"
+#include "format/attribute_list.h"
 #include "format/dependency_line.h"
 #include "format/escaping.h"
 #include "format/sections.h"
@@ -66,6 +70,36 @@ TEST(DependencyLine, IsCutAtItsFirstArrow) {
   }
   for (std::string_view line : {"", "A-B", "A>-B", "A- >B", "<-"}) {
     EXPECT_FALSE(cut_dependency_line(line).has_value()) << line;
+  }
+}
+
+// The names as written, against the parse: every input over a small alphabet
+// of commas and names gives, sorted and without repeats, the parsed set.
+TEST(WrittenNames, AreTheFieldsThatTheParseMakesASetOf) {
+  struct Case {
+    std::string_view list;
+    std::vector<std::string_view> names;
+  };
+  const Case cases[] = {
+      {"", {}},
+      {"A", {"A"}},
+      {",", {""}},
+      {"A,", {"A"}},
+      {"A,,", {"A", ""}},
+      {",A", {"", "A"}},
+      {"B,A,B", {"B", "A", "B"}},
+      {" A , ", {" A ", " "}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(written_names(c.list), c.names) << c.list;
+
+  for (unsigned code = 0; code < 6 * 6 * 6 * 6 * 6; ++code) {
+    std::string list;
+    for (unsigned rest = code; list.size() < 5; rest /= 6) list += "ab,, ,"[rest % 6];
+    const std::vector<std::string_view> written = written_names(list);
+    const std::set<std::string_view> distinct(written.begin(), written.end());
+    const AttributeSet parsed = parse_attribute_list(list);
+    EXPECT_TRUE(std::equal(distinct.begin(), distinct.end(), parsed.begin(), parsed.end()))
+        << testing::PrintToString(list);
   }
 }
 

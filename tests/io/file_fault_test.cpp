@@ -182,8 +182,7 @@ TEST_F(FileFaultTest, FullDiskAtAnyByteLeavesWholeLinesOnly) {
       g_plan = FaultPlan{};
       g_plan.write_budget = budget;
       g_plan.write_error = c.error;
-      const RunResult result =
-          run_files(path("in.txt"), path("out.txt"), preserves_dependencies, kFaultyCalls);
+      const RunResult result = run_files(path("in.txt"), path("out.txt"), kToolRun, kFaultyCalls);
       const std::string report = read_file(path("out.txt"));
       if (budget >= full_report.size()) {
         EXPECT_TRUE(result.ok()) << result.error;
@@ -231,8 +230,7 @@ TEST_F(FileFaultTest, FailedTruncateAndCloseAreReported) {
     g_plan = FaultPlan{};
     g_plan.failing_truncate = c.failing_truncate;
     g_plan.failing_close = c.failing_close;
-    const RunResult result =
-        run_files(path("in.txt"), path("out.txt"), preserves_dependencies, kFaultyCalls);
+    const RunResult result = run_files(path("in.txt"), path("out.txt"), kToolRun, kFaultyCalls);
     EXPECT_EQ(result.ok(), c.kind == ErrorKind::none);
     EXPECT_EQ(result.kind, c.kind);
     EXPECT_EQ(result.error, c.message);
@@ -253,8 +251,7 @@ TEST_F(FileFaultTest, InterruptedCallsAreRepeated) {
   const std::string input = "A,B\nB,C\n\nA->B\nB->C\n";
   write_file(path("in.txt"), input);
   g_plan.interrupt = true;
-  const RunResult result =
-      run_files(path("in.txt"), path("out.txt"), preserves_dependencies, kFaultyCalls);
+  const RunResult result = run_files(path("in.txt"), path("out.txt"), kToolRun, kFaultyCalls);
   EXPECT_TRUE(result.ok()) << result.error;
   EXPECT_EQ(read_file(path("out.txt")), input + "\n" + kVerdictLine);
   EXPECT_GT(g_plan.calls, 4);
@@ -265,8 +262,7 @@ TEST_F(FileFaultTest, InterruptedCallsAreRepeated) {
 TEST_F(FileFaultTest, InputEndingBeforeItsSizeIsRefused) {
   write_file(path("in.txt"), "A,B\nB,C\n\nA->B\n");
   g_plan.read_budget = 6;
-  const RunResult result =
-      run_files(path("in.txt"), path("out.txt"), preserves_dependencies, kFaultyCalls);
+  const RunResult result = run_files(path("in.txt"), path("out.txt"), kToolRun, kFaultyCalls);
   EXPECT_EQ(result.kind, ErrorKind::input_changed);
   EXPECT_EQ(read_file(path("out.txt")), "A,B\n");
 }
@@ -317,7 +313,8 @@ TEST_F(FileFaultTest, InputThatChangesSizeWhileReadIsRefused) {
     // Rewritten in place, as an editor or a truncating writer does.
     ChangingSource source(*file, [&] { write_file(path("in.txt"), c.changed); });
     StringSink sink;
-    const RunResult result = run_report(source, sink, {"in.txt", "out.txt"}, LineEnd::lf);
+    const RunResult result =
+        run_report(source, sink, {"in.txt", "out.txt"}, RunOptions{.line_end = LineEnd::lf});
     EXPECT_FALSE(result.verdict.has_value());
     EXPECT_EQ(result.kind, ErrorKind::input_changed);
     EXPECT_EQ(result.error,
