@@ -35,6 +35,7 @@
 #include "fuzz_check.h"
 #include "io/byte_io.h"
 #include "report/explain_report.h"
+#include "report/report_text.h"
 #include "report/warning_text.h"
 #include "run/report_writer.h"
 #include "run/run.h"
@@ -278,6 +279,7 @@ void check_observed_run(std::string_view input, const FaultPlan& plan, const Exp
                                                    .threads = RunThreads::two,
                                                    .warnings = true,
                                                    .warnings_kept = kShownWarnings,
+                                                   .lines = true,
                                                    .containers = true},
                                         &explanation);
   write_warnings(warnings_text, observed.warnings, "in.txt");
@@ -290,6 +292,8 @@ void check_observed_run(std::string_view input, const FaultPlan& plan, const Exp
       static_cast<std::size_t>(std::count(shown.begin(), shown.end(), '\n')) <= kShownWarnings + 1,
       "at most kShown warnings and a count");
   if (result.ok()) {
+    check(report_text(observed.lines, *observed.verdict, line_end) == report,
+          "the report is a function of the recorded lines");
     const std::string text = explanation_text.str();
     std::size_t accounts = 0;
     for (std::size_t at = 0; (at = text.find("\nline ", at)) != std::string::npos; ++at) ++accounts;

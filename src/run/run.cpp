@@ -10,6 +10,7 @@
 
 #include "format/dependency_line.h"
 #include "format/escaping.h"
+#include "format/sections.h"
 #include "format/verdict.h"
 #include "run/intake.h"
 #include "run/line_reader.h"
@@ -48,30 +49,43 @@ class Run {
   // a failure is returned: what the intake threw comes first, as it would
   // have with one thread.
   RunResult read_and_echo(EchoedLines& lines) {
-    // Each section ends at its first empty line or at the end of the input;
-    // either way the report gets its own empty line there.
-    while (next_section_line()) {
-      if (!echo(line_)) return failure(lines);
-      lines.scheme_line(line_number_, line_);
-    }
-    if (!end_section()) return failure(lines);
-    lines.schemes_end(section_end());
-
-    while (next_section_line()) {
-      if (!echo(line_)) return failure(lines);
-      const std::size_t arrow = find_arrow(line_);
-      if (arrow == std::string::npos) {
-        kind_ = ErrorKind::dependency_line;
-        error_ =
-            names_.input + ":" + std::to_string(line_number_) +
-            ": dependency line has no \"->\": " + shown_in_message(line_, Escapes::controls, "");
-        return failure(lines);
+    Sections sections;
+    std::size_t dependencies_end = 0;
+    bool input_left = true;
+    while (sections.reading()) {
+      // The end of the input ends each section still open as an empty line
+      // would, and the report gets that empty line too; its number is 0.
+      input_left = input_left && next_line();
+      if (kind_ != ErrorKind::none) return failure(lines);
+      const std::string_view line = input_left ? std::string_view(line_) : std::string_view();
+      const std::size_t number = input_left ? line_number_ : 0;
+      if (!echo(line)) return failure(lines);
+      switch (sections.next(line)) {
+        case LineKind::scheme:
+          lines.scheme_line(number, line_);
+          break;
+        case LineKind::dependency:
+          if (const std::size_t arrow = find_arrow(line_); arrow != std::string::npos) {
+            lines.dependency_line(number, line_, arrow);
+            break;
+          }
+          kind_ = ErrorKind::dependency_line;
+          error_ =
+              names_.input + ":" + std::to_string(number) +
+              ": dependency line has no \"->\": " + shown_in_message(line_, Escapes::controls, "");
+          return failure(lines);
+        case LineKind::separator:
+          if (sections.reading()) {
+            lines.schemes_end(number);
+          } else {
+            dependencies_end = number;
+            lines.dependencies_end(number);
+          }
+          break;
+        case LineKind::ignored:
+          break;
       }
-      lines.dependency_line(line_number_, line_, arrow);
     }
-    if (!end_section()) return failure(lines);
-    const std::size_t dependencies_end = section_end();
-    lines.dependencies_end(dependencies_end);
     lines.finish();
 
     const Verdict verdict = intake_.settle();
@@ -82,12 +96,10 @@ class Run {
     return result(verdict);
   }
 
-  // Reads the next line of the current section: false at its empty line, at
-  // the end of the input, or on a read error (which sets error_).
-  bool next_section_line() {
-    if (input_ended_) return false;
+  // Reads the next line: false at the end of the input, or on a read error
+  // (which sets error_).
+  bool next_line() {
     if (!reader_.next_line(line_)) {
-      input_ended_ = true;
       if (reader_.error()) {
         kind_ = reader_.error() == input_changed_error() ? ErrorKind::input_changed
                                                          : ErrorKind::input_read;
@@ -96,13 +108,8 @@ class Run {
       return false;
     }
     ++line_number_;
-    return !line_.empty();
+    return true;
   }
-
-  bool end_section() { return kind_ == ErrorKind::none && echo(""); }
-
-  // The number of the empty line that ended the section just read, or 0.
-  std::size_t section_end() const { return input_ended_ ? 0 : line_number_; }
 
   // Reads on past the dependencies' empty line, only to count the lines. A
   // read error there only ends the count: the report is complete.
@@ -145,7 +152,6 @@ class Run {
   Intake intake_;
   std::string line_;
   std::size_t line_number_ = 0;
-  bool input_ended_ = false;
   ErrorKind kind_ = ErrorKind::none;
   std::string error_;
 };

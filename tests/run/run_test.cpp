@@ -9,6 +9,7 @@
 #include "engine/preservation.h"
 #include "format/attribute_list.h"
 #include "io/byte_io.h"
+#include "report/report_text.h"
 #include "testing/memory_io.h"
 
 namespace fdpreserve {
@@ -213,6 +214,9 @@ TEST_P(RunTest, TheResultRecordsEveryLineAndTheObserverSeesEachParsedOne) {
     EXPECT_EQ(records_of(result.lines), c.records);
     EXPECT_EQ(observer.log(), c.observed);
     EXPECT_EQ(sink.bytes(), plain_sink.bytes());
+    if (result.ok()) {
+      EXPECT_EQ(report_text(result.lines, *result.verdict, LineEnd::lf), sink.bytes());
+    }
   }
 }
 
