@@ -57,7 +57,8 @@ class Run {
       // would, and the report gets that empty line too; its number is 0.
       input_left = input_left && next_line();
       if (kind_ != ErrorKind::none) return failure(lines);
-      const std::string_view line = input_left ? std::string_view(line_) : std::string_view();
+      // Never a null view: a sink may pass it to a C function.
+      const std::string_view line = input_left ? std::string_view(line_) : std::string_view("");
       const std::size_t number = input_left ? line_number_ : 0;
       if (!echo(line)) return failure(lines);
       switch (sections.next(line)) {
