@@ -64,8 +64,10 @@ RunResult run_files_or_throw(const std::filesystem::path& input_path,
   RunResult result = run_report(*input, *report, names, options, observer);
   if (!result.ok()) return result;
   if (std::error_code close_error = report_file ? report_file->close() : report->flush()) {
-    return failure(ErrorKind::report_write,
-                   "cannot write report file '" + names.report + "': " + close_error.message());
+    // The verdict does not stand; what the run found before it does.
+    result.verdict.reset();
+    result.kind = ErrorKind::report_write;
+    result.error = "cannot write report file '" + names.report + "': " + close_error.message();
   }
   return result;
 }

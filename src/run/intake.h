@@ -50,13 +50,13 @@ class EchoedLines {
   virtual void finish() {}
 };
 
-// Parses each line into the containers, checks it for warnings, records it
-// and shows it to the observer, as the options ask, and decides the verdict (or takes
-// the observer's). When the tool's own engine decides it and the options do
-// not keep the containers, the dependencies go to the engine's input
-// instead of the table, and the sub-schemes follow there at the first
-// dependency: their names are interned while the lines are read, and only
-// the analysis is left for the end.
+// Parses each line into the containers; checks it for warnings, records it
+// and shows it to the observer, as far as the options ask; and decides the
+// verdict (or takes the observer's). When the tool's own engine decides it
+// and the options do not keep the containers, the dependencies go to the
+// engine's input instead of the table, and the sub-schemes follow there at
+// the first dependency: their names are interned while the lines are read,
+// and only the analysis is left for the end.
 class Intake final : public EchoedLines {
  public:
   // `observer` may be null.
