@@ -20,9 +20,9 @@ int main(int argc, char** argv) {
     std::cerr << "usage: fdpreserve_engine_run literal|none INPUT REPORT\n";
     return 2;
   }
-  const fdpreserve::RunResult result = fdpreserve::run_files(
-      argv[2], argv[3],
-      engine == "literal" ? fdpreserve::reference::preserves_dependencies : no_test);
+  fdpreserve::RunOptions options = fdpreserve::kToolRun;
+  options.test = engine == "literal" ? fdpreserve::reference::preserves_dependencies : no_test;
+  const fdpreserve::RunResult result = fdpreserve::run_files(argv[2], argv[3], options);
   if (!result.ok()) {
     std::cerr << "fdpreserve_engine_run: " << result.error << '\n';
     return 1;

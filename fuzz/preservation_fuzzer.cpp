@@ -22,6 +22,8 @@
 #include "attributes/parse_attribute_list.h"
 #include "engine/preservation.h"
 #include "engine/preservation_engine.h"
+#include "format/dependency_line.h"
+#include "format/sections.h"
 #include "fuzz_check.h"
 #include "testing/literal_preservation.h"
 
@@ -106,19 +108,17 @@ class Instance {
  public:
   // False when the instance is too large for the brute force.
   bool decode(std::string_view input) {
-    bool in_dependencies = false;
-    while (!input.empty()) {
+    Sections sections;
+    while (!input.empty() && sections.reading()) {
       const std::size_t end = std::min(input.find('\n'), input.size());
       const std::string_view line = input.substr(0, end);
       input.remove_prefix(std::min(end + 1, input.size()));
-      if (line.empty()) {
-        if (in_dependencies) break;
-        in_dependencies = true;
-      } else if (!in_dependencies) {
+      const LineKind kind = sections.next(line);
+      if (kind == LineKind::scheme) {
         decomposition.insert(parse_attribute_list(line));
-      } else if (const std::size_t arrow = line.find("->"); arrow != std::string_view::npos) {
-        table.insert(Dependency{parse_attribute_list(line.substr(0, arrow)),
-                                parse_attribute_list(line.substr(arrow + 2))});
+      } else if (const auto sides = cut_dependency_line(line);
+                 kind == LineKind::dependency && sides) {
+        table.insert(parse_dependency(*sides));
       }
       if (decomposition.size() > kMaxSchemes || table.size() > kMaxDependencies) return false;
     }

@@ -31,10 +31,12 @@
 #include "attributes/containers.h"
 #include "attributes/parse_attribute_list.h"
 #include "engine/preservation.h"
+#include "format/dependency_line.h"
 #include "fuzz_check.h"
 #include "io/byte_io.h"
 #include "report/explain_report.h"
-#include "report/warnings.h"
+#include "report/report_text.h"
+#include "report/warning_text.h"
 #include "run/report_writer.h"
 #include "run/run.h"
 
@@ -236,14 +238,13 @@ ExpectedRun expected_run(const InputLines& input) {
   for (; next < lines.size() && !lines[next].empty(); ++next) {
     const std::string_view line = lines[next];
     run.report_lines.emplace_back(line);
-    const std::size_t arrow = line.find("->");
-    if (arrow == std::string_view::npos) {
+    const auto sides = cut_dependency_line(line);
+    if (!sides) {
       run.stop = Stop::bad_line;
       run.bad_line_number = next + 1;
       return run;
     }
-    run.table.insert(Dependency{parse_attribute_list(line.substr(0, arrow)),
-                                parse_attribute_list(line.substr(arrow + 2))});
+    run.table.insert(parse_dependency(*sides));
     ++run.dependency_lines;
   }
   section_ends(next);
@@ -259,12 +260,6 @@ std::string report_of(const std::vector<std::string>& lines, std::string_view li
   return report;
 }
 
-std::string verdict_line(Verdict verdict) {
-  std::string line(verdict == Verdict::not_preserved ? kNegationPrefix : "");
-  line += kVerdictWord;
-  return line;
-}
-
 bool contains(std::string_view text, std::string_view part) {
   return text.find(part) != std::string_view::npos;
 }
@@ -277,32 +272,34 @@ void check_observed_run(std::string_view input, const FaultPlan& plan, const Exp
   PlannedSource source(input, plan, sink);
   std::ostringstream warnings_text;
   std::ostringstream explanation_text;
-  InputWarnings warnings(warnings_text, "in.txt");
   ExplainReport explanation(explanation_text);
-  RunObservers observers;
-  observers.add(warnings);
-  observers.add(explanation);
   // On the intake thread, as the tool runs, against the plain run on one.
-  const RunResult observed = run_report(source, sink, RunNames{"in.txt", "out.txt"}, line_end,
-                                        preserves_dependencies, &observers, RunThreads::two);
-  warnings.finish();
+  const RunResult observed = run_report(source, sink, RunNames{"in.txt", "out.txt"},
+                                        RunOptions{.line_end = line_end,
+                                                   .threads = RunThreads::two,
+                                                   .warnings = true,
+                                                   .warnings_kept = kShownWarnings,
+                                                   .lines = true,
+                                                   .containers = true},
+                                        &explanation);
+  write_warnings(warnings_text, observed.warnings, "in.txt");
   check(observed.verdict == result.verdict && observed.kind == result.kind &&
             observed.error == result.error,
         "observers leave the outcome alone");
   check(sink.bytes() == report, "observers leave the report alone");
   const std::string shown = warnings_text.str();
-  check(static_cast<std::size_t>(std::count(shown.begin(), shown.end(), '\n')) <=
-            InputWarnings::kShown + 1,
-        "at most kShown warnings and a count");
+  check(
+      static_cast<std::size_t>(std::count(shown.begin(), shown.end(), '\n')) <= kShownWarnings + 1,
+      "at most kShown warnings and a count");
   if (result.ok()) {
+    check(report_text(observed.lines, *observed.verdict, line_end) == report,
+          "the report is a function of the recorded lines");
     const std::string text = explanation_text.str();
     std::size_t accounts = 0;
     for (std::size_t at = 0; (at = text.find("\nline ", at)) != std::string::npos; ++at) ++accounts;
     accounts += text.starts_with("line ") ? 1 : 0;
     check(accounts == expected.dependency_lines, "one account per dependency line");
-    check(text.ends_with(*result.verdict == Verdict::preserved
-                             ? "verdict: " + std::string(kExplainedPreserved) + "\n"
-                             : "verdict: " + std::string(kExplainedNotPreserved) + "\n"),
+    check(text.ends_with("verdict: " + std::string(explained_verdict(*result.verdict)) + "\n"),
           "the explanation ends with the verdict of the report");
   }
 }
@@ -311,7 +308,8 @@ void check_run(std::string_view input, const FaultPlan& plan, const ExpectedRun&
                LineEnd line_end) {
   PlannedSink sink(plan);
   PlannedSource source(input, plan, sink);
-  const RunResult result = run_report(source, sink, RunNames{"in.txt", "out.txt"}, line_end);
+  const RunResult result =
+      run_report(source, sink, RunNames{"in.txt", "out.txt"}, RunOptions{.line_end = line_end});
   check(!contains(result.error, "\n"), "a message is one line");
   check_observed_run(input, plan, expected, line_end, result, sink.bytes());
 

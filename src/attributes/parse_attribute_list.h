@@ -5,6 +5,8 @@
 #include <string_view>
 
 #include "attributes/attribute_set.h"
+#include "attributes/dependency.h"
+#include "format/dependency_line.h"
 
 namespace fdpreserve {
 
@@ -14,6 +16,12 @@ namespace fdpreserve {
 // dropped. So "a,b," gives {a, b}, but "a,," and ",a" also hold the empty
 // name. Nothing is trimmed: "a, b" gives "a" and " b".
 AttributeSet parse_attribute_list(std::string_view text);
+
+// The dependency of a line cut into its sides (see cut_dependency_line), each
+// side parsed as a list.
+inline Dependency parse_dependency(const DependencySides& sides) {
+  return {parse_attribute_list(sides.left), parse_attribute_list(sides.right)};
+}
 
 }  // namespace fdpreserve
 

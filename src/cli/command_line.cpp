@@ -8,7 +8,7 @@
 #include <system_error>
 
 #include "report/explain_report.h"
-#include "report/warnings.h"
+#include "report/warning_text.h"
 #include "run/file_run.h"
 
 namespace fdpreserve {
@@ -68,14 +68,18 @@ int run_command_line(const std::vector<std::filesystem::path>& arguments, std::o
         break;
     }
     warn_about_ignored_operands(command, err);
-    RunObservers observers;
-    std::optional<InputWarnings> warnings;
-    if (!command.quiet) observers.add(warnings.emplace(err, display_name(command.input)));
+    RunOptions options = kToolRun;
+    options.warnings = !command.quiet;
+    options.warnings_kept = kShownWarnings;
+    options.containers = command.explain;
     std::optional<ExplainReport> explanation;
-    if (command.explain) observers.add(explanation.emplace(out));
-    const RunResult result = run_files(command.input, command.report, preserves_dependencies,
-                                       system_file_calls(), &observers);
-    if (warnings) warnings->finish();
+    if (command.explain) explanation.emplace(out);
+    // Named before the run, so that a run whose report is complete needs
+    // no memory to say it has nothing to warn about.
+    const std::string input_name = options.warnings ? display_name(command.input) : std::string();
+    const RunResult result = run_files(command.input, command.report, options, system_file_calls(),
+                                       explanation ? &*explanation : nullptr);
+    if (options.warnings) write_warnings(err, result.warnings, input_name);
     if (!result.ok()) return report_error(err, result.error);
     return command.explain ? check_written(out, err) : kExitSuccess;
   } catch (const std::bad_alloc&) {

@@ -7,9 +7,9 @@
 
 #include "attributes/parse_attribute_list.h"
 #include "engine/explanation.h"
+#include "format/dependency_line.h"
 #include "report/entry_finder.h"
 #include "report/name_display.h"
-#include "run/intake.h"
 
 namespace fdpreserve {
 

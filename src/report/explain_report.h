@@ -12,17 +12,12 @@
 #include <vector>
 
 #include "engine/explanation.h"
+#include "format/verdict.h"
 #include "report/kept_lines.h"
 #include "run/run_observer.h"
 #include "support/run_seed.h"
 
 namespace fdpreserve {
-
-// The verdict's words as the explanation writes them, in UTF-8.
-inline constexpr std::string_view kExplainedPreserved =
-    "f\xC3\xBCgg\xC5\x91s\xC3\xA9g\xC5\x91rz\xC5\x91 (dependency-preserving)";
-inline constexpr std::string_view kExplainedNotPreserved =
-    "nem f\xC3\xBCgg\xC5\x91s\xC3\xA9g\xC5\x91rz\xC5\x91 (not dependency-preserving)";
 
 // Keeps every line it sees, to find at the end of the dependencies which
 // container entry each line gave. Its explanation, which takes the

@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "attributes/attribute_set.h"
+#include "format/escaping.h"
 
 namespace fdpreserve {
 
@@ -25,10 +26,9 @@ std::string explained_list(const AttributeSet& set);
 std::string explained_ordered_list(std::span<const std::string_view> names);
 
 // Bytes for a message, in single quotes, with the same escapes (a quote
-// excepted): ' B', 'A\x09'. Only the first kQuotedInMessage bytes are
-// shown, then the length, so that a huge name still gives a short message:
+// excepted): ' B', 'A\x09'. Only the first kShownBytes bytes are shown,
+// then the length, so that a huge name still gives a short message:
 // 'AAAA...'... (5000000 bytes).
-inline constexpr std::size_t kQuotedInMessage = 200;
 std::string quoted_in_message(std::string_view bytes);
 
 }  // namespace fdpreserve

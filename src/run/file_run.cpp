@@ -28,7 +28,7 @@ bool report_is_input(const std::filesystem::path& input, const std::filesystem::
 }
 
 RunResult run_files_or_throw(const std::filesystem::path& input_path,
-                             const std::filesystem::path& report_path, PreservationTest preserves,
+                             const std::filesystem::path& report_path, const RunOptions& options,
                              const FileCalls& calls, RunObserver* observer) {
   const RunNames names{display_name(input_path), display_name(report_path)};
   std::error_code error;
@@ -61,12 +61,13 @@ RunResult run_files_or_throw(const std::filesystem::path& input_path,
     }
     report = report_file.get();
   }
-  RunResult result =
-      run_report(*input, *report, names, kPlatformLineEnd, preserves, observer, RunThreads::two);
+  RunResult result = run_report(*input, *report, names, options, observer);
   if (!result.ok()) return result;
   if (std::error_code close_error = report_file ? report_file->close() : report->flush()) {
-    return failure(ErrorKind::report_write,
-                   "cannot write report file '" + names.report + "': " + close_error.message());
+    // The verdict does not stand; what the run found before it does.
+    result.verdict.reset();
+    result.kind = ErrorKind::report_write;
+    result.error = "cannot write report file '" + names.report + "': " + close_error.message();
   }
   return result;
 }
@@ -74,9 +75,9 @@ RunResult run_files_or_throw(const std::filesystem::path& input_path,
 }  // namespace
 
 RunResult run_files(const std::filesystem::path& input, const std::filesystem::path& report,
-                    PreservationTest preserves, const FileCalls& calls, RunObserver* observer) {
+                    const RunOptions& options, const FileCalls& calls, RunObserver* observer) {
   try {
-    return run_files_or_throw(input, report, preserves, calls, observer);
+    return run_files_or_throw(input, report, options, calls, observer);
   } catch (const std::bad_alloc&) {
     // A name or line too long for one string (length_error) is the same failure.
     return failure(ErrorKind::out_of_memory, "out of memory");

@@ -7,19 +7,18 @@
 
 #include <filesystem>
 
-#include "engine/preservation.h"
 #include "io/file_io.h"
 #include "run/run.h"
 
 namespace fdpreserve {
 
-// Runs `preserves` on the input file and writes the report file. On any
-// failure the result names its kind and says why in one line; the report
-// then holds whole lines only and no verdict (see FileSink for the one
-// exception, a failed final close). Running out of memory is a failure
-// like the others. `observer` sees the run as run_report says.
+// Runs the input file and writes the report file, as run_report says. On
+// any failure the result names its kind and says why in one line; the
+// report then holds whole lines only and no verdict (see FileSink for the
+// one exception, a failed final close). Running out of memory is a failure
+// like the others.
 RunResult run_files(const std::filesystem::path& input, const std::filesystem::path& report,
-                    PreservationTest preserves = preserves_dependencies,
+                    const RunOptions& options = kToolRun,
                     const FileCalls& calls = system_file_calls(), RunObserver* observer = nullptr);
 
 }  // namespace fdpreserve

@@ -6,28 +6,42 @@
 #include "attributes/parse_attribute_list.h"
 #include "engine/preservation.h"
 #include "engine/preservation_engine.h"
+#include "format/dependency_line.h"
 
 namespace fdpreserve {
 
+Intake::Intake(const RunOptions& options, RunObserver* observer)
+    : options_(options),
+      observer_(observer),
+      engine_takes_lines_(options.test == nullptr && !options.containers) {
+  if (options.warnings) check_.emplace(options.warnings_kept);
+  if (options.lines) lines_.emplace();
+}
+
 void Intake::take_scheme_line(std::size_t number, std::string_view line) {
   AttributeSet scheme = parse_attribute_list(line);
-  observer_.scheme_line(number, line, scheme);
+  if (check_) check_->scheme_line(number, line, scheme);
+  if (lines_) lines_->add_scheme(number, line, scheme);
+  if (observer_ != nullptr) observer_->scheme_line(number, line, scheme);
   decomposition_.insert(std::move(scheme));
 }
 
 void Intake::schemes_end(std::size_t empty_line) {
-  observer_.schemes_end(empty_line, decomposition_);
+  if (check_) check_->schemes_end(empty_line);
+  if (lines_ && empty_line != 0) lines_->add_separator(empty_line);
 }
 
 void Intake::take_dependency_line(std::size_t number, std::string_view line, std::size_t arrow) {
-  Dependency dependency{parse_attribute_list(line.substr(0, arrow)),
-                        parse_attribute_list(line.substr(arrow + kArrow.size()))};
-  observer_.dependency_line(number, line, arrow, dependency);
-  // The observer has seen the first dependency, and with it the last use
-  // of the decomposition before the verdict.
+  // The first dependency is the last use of the decomposition before the
+  // verdict, unless the containers are kept.
+  if (!dependency_seen_ && check_) check_->index_schemes(decomposition_);
+  Dependency dependency = parse_dependency(sides_at(line, arrow));
+  if (check_) check_->dependency_line(number, line, arrow, dependency);
+  if (lines_) lines_->add_dependency(number, line, dependency);
+  if (observer_ != nullptr) observer_->dependency_line(number, line, arrow, dependency);
   if (!dependency_seen_) {
     dependency_seen_ = true;
-    if (engine_takes_lines()) {
+    if (engine_takes_lines_) {
       engine_input_.emplace(analysis::draw_run_seed());
       engine_input_->add_schemes(std::move(decomposition_));
     }
@@ -40,30 +54,25 @@ void Intake::take_dependency_line(std::size_t number, std::string_view line, std
 }
 
 void Intake::dependencies_end(std::size_t empty_line) {
-  observer_.dependencies_end(empty_line);
-  if (!observer_.wants_containers())
-    verdict_ = test() ? Verdict::preserved : Verdict::not_preserved;
+  if (check_) check_->dependencies_end(empty_line);
+  if (lines_ && empty_line != 0) lines_->add_separator(empty_line);
+  if (!options_.containers) verdict_ = test() ? Verdict::preserved : Verdict::not_preserved;
 }
 
 Verdict Intake::settle() {
-  if (!verdict_) verdict_ = observer_.decide(decomposition_, table_);
+  if (!verdict_ && observer_ != nullptr) verdict_ = observer_->decide(decomposition_, table_);
   if (!verdict_) verdict_ = test() ? Verdict::preserved : Verdict::not_preserved;
   return *verdict_;
 }
 
-// The tool's own test takes what it reads when nothing reads the
-// containers after the verdict, so that the run never holds them and the
-// test's rows at once.
-bool Intake::engine_takes_lines() const {
-  return preserves_ == static_cast<PreservationTest>(preserves_dependencies) &&
-         !observer_.wants_containers();
-}
-
+// The tool's own engine takes what it reads when the containers need not
+// be kept, so that the run never holds them and the engine's rows at once.
 bool Intake::test() {
   if (engine_input_) return analysis::all_preserved(std::move(*engine_input_));
-  if (engine_takes_lines())
+  if (options_.test != nullptr) return options_.test(decomposition_, table_);
+  if (engine_takes_lines_)
     return preserves_dependencies(std::move(decomposition_), std::move(table_));
-  return preserves_(decomposition_, table_);
+  return preserves_dependencies(decomposition_, table_);
 }
 
 IntakeThread::IntakeThread(Intake& intake) : intake_(intake) {

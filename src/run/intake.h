@@ -23,17 +23,12 @@
 
 #include "attributes/containers.h"
 #include "engine/engine_input.h"
+#include "run/input_check.h"
+#include "run/input_lines.h"
 #include "run/run_observer.h"
+#include "run/run_options.h"
 
 namespace fdpreserve {
-
-// What cuts a dependency line into its left and right text.
-inline constexpr std::string_view kArrow = "->";
-
-// The test that decides the verdict, unless an observer decides it
-// (RunObserver::decide); a parameter so that benchmarks can run the same
-// sequence with another engine, or with none.
-using PreservationTest = bool (*)(const Decomposition&, const DependencyTable&);
 
 // Where the reading side of a run puts the echoed lines and the ends of the
 // two sections, in input order. A line is passed as the reader's own
@@ -55,17 +50,17 @@ class EchoedLines {
   virtual void finish() {}
 };
 
-// Parses each line into the containers, shows it to the observer, and
-// decides the verdict (or takes the observer's). When the tool's own test
-// decides it and nothing reads the containers after the verdict, the
-// dependencies go to the engine's input instead of the table, and the
-// sub-schemes follow there at the first dependency: their names are
-// interned while the lines are read, and only the analysis is left for the
-// end.
+// Parses each line into the containers; checks it for warnings, records it
+// and shows it to the observer, as far as the options ask; and decides the
+// verdict (or takes the observer's). When the tool's own engine decides it
+// and the options do not keep the containers, the dependencies go to the
+// engine's input instead of the table, and the sub-schemes follow there at
+// the first dependency: their names are interned while the lines are read,
+// and only the analysis is left for the end.
 class Intake final : public EchoedLines {
  public:
-  Intake(PreservationTest preserves, RunObserver& observer)
-      : preserves_(preserves), observer_(observer) {}
+  // `observer` may be null.
+  Intake(const RunOptions& options, RunObserver* observer);
 
   void scheme_line(std::size_t number, std::string& line) override {
     take_scheme_line(number, line);
@@ -80,21 +75,31 @@ class Intake final : public EchoedLines {
   void take_dependency_line(std::size_t number, std::string_view line, std::size_t arrow);
 
   // The verdict, once every line is taken in. dependencies_end decides it,
-  // unless the observer wants the containers: then it is decided here, by
-  // the observer or else by the test, on the thread that asks. What the
+  // unless the containers are kept: then it is decided here, by the
+  // observer or else by the test, on the thread that asks. What the
   // observer then builds comes from that thread's memory, which is where
   // it is written and freed.
   Verdict settle();
-  // Complete after the verdict only when the observer wants_containers().
+  // Complete after the verdict only when the options keep the containers
+  // and no observer took them.
   const Decomposition& decomposition() const { return decomposition_; }
   const DependencyTable& table() const { return table_; }
+  // Null unless the options ask for warnings. Complete once every line is
+  // taken in; the unread lines are the reading side's to add.
+  InputCheck* check() { return check_ ? &*check_ : nullptr; }
+  // Null unless the options ask for the lines; as check().
+  InputLines* lines() { return lines_ ? &*lines_ : nullptr; }
 
  private:
-  bool engine_takes_lines() const;
   bool test();
 
-  PreservationTest preserves_;
-  RunObserver& observer_;
+  const RunOptions& options_;
+  RunObserver* observer_;
+  // The tool's engine takes the lines as they are read: no test was given
+  // and the containers need not be kept.
+  bool engine_takes_lines_;
+  std::optional<InputCheck> check_;
+  std::optional<InputLines> lines_;
   Decomposition decomposition_;
   DependencyTable table_;
   std::optional<analysis::EngineInput> engine_input_;  // from the first dependency on

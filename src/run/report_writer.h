@@ -19,12 +19,6 @@ inline constexpr LineEnd kPlatformLineEnd = LineEnd::crlf;
 inline constexpr LineEnd kPlatformLineEnd = LineEnd::lf;
 #endif
 
-// The verdict word "függőségőrző" in ISO 8859-2 (Windows-1250 has the same
-// bytes), whatever the code page of the system; the negative verdict puts
-// kNegationPrefix before it.
-inline constexpr std::string_view kVerdictWord = "f\xFCgg\xF5s\xE9g\xF5rz\xF5";
-inline constexpr std::string_view kNegationPrefix = "nem ";
-
 class ReportWriter {
  public:
   ReportWriter(ByteSink& sink, LineEnd line_end) : sink_(sink), line_end_(line_end) {}

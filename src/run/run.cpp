@@ -1,9 +1,17 @@
 #include "run/run.h"
 
+#include <cassert>
 #include <cstddef>
+#include <new>
+#include <optional>
+#include <stdexcept>
 #include <string_view>
 #include <utility>
 
+#include "format/dependency_line.h"
+#include "format/escaping.h"
+#include "format/sections.h"
+#include "format/verdict.h"
 #include "run/intake.h"
 #include "run/line_reader.h"
 
@@ -11,52 +19,28 @@ namespace fdpreserve {
 
 namespace {
 
-// A refused line is quoted up to this many bytes, so that a huge line still
-// gives a short message.
-constexpr std::size_t kQuotedBytes = 200;
-
-// Shows control bytes as \xNN so that a message stays on one line.
-std::string printable(std::string_view bytes) {
-  static constexpr char kHex[] = "0123456789abcdef";
-  std::string shown;
-  for (char c : bytes) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (byte < 0x20 || byte == 0x7f || byte == '\\') {
-      shown += '\\';
-      if (byte == '\\') {
-        shown += '\\';
-        continue;
-      }
-      shown += 'x';
-      shown += kHex[byte >> 4];
-      shown += kHex[byte & 0xf];
-    } else {
-      shown += c;
-    }
-  }
-  return shown;
-}
-
-std::string quoted(std::string_view line) {
-  if (line.size() <= kQuotedBytes) return printable(line);
-  return printable(line.substr(0, kQuotedBytes)) + "... (" + std::to_string(line.size()) +
-         " bytes)";
-}
-
 class Run {
  public:
-  Run(ByteSource& input, ByteSink& report, const RunNames& names, LineEnd line_end,
-      PreservationTest preserves, RunObserver* observer)
-      : reader_(input),
-        writer_(report, line_end),
+  Run(ByteSource& input, ByteSink& report, const RunNames& names, const RunOptions& options,
+      RunObserver* observer)
+      : options_(options),
+        reader_(input),
+        writer_(report, options.line_end),
         names_(names),
-        observer_(observer != nullptr ? *observer : no_observer_),
-        intake_(preserves, observer_) {}
+        observer_(observer),
+        intake_(options_, observer) {}
 
-  RunResult execute(RunThreads threads) {
-    if (threads == RunThreads::one) return read_and_echo(intake_);
+  RunResult execute() {
+    if (options_.threads == RunThreads::one) return read_and_echo(intake_);
     IntakeThread intake_thread(intake_);
     return read_and_echo(intake_thread);
+  }
+
+  // After execute() ran out of memory: what was recorded before stays.
+  RunResult out_of_memory() {
+    kind_ = ErrorKind::out_of_memory;
+    error_ = "out of memory";
+    return result(std::nullopt);
   }
 
  private:
@@ -65,47 +49,58 @@ class Run {
   // a failure is returned: what the intake threw comes first, as it would
   // have with one thread.
   RunResult read_and_echo(EchoedLines& lines) {
-    // Each section ends at its first empty line or at the end of the input;
-    // either way the report gets its own empty line there.
-    while (next_section_line()) {
-      if (!echo(line_)) return failure(lines);
-      lines.scheme_line(line_number_, line_);
-    }
-    if (!end_section()) return failure(lines);
-    lines.schemes_end(section_end());
-
-    while (next_section_line()) {
-      if (!echo(line_)) return failure(lines);
-      const std::size_t arrow = line_.find(kArrow);
-      if (arrow == std::string::npos) {
-        kind_ = ErrorKind::dependency_line;
-        error_ = names_.input + ":" + std::to_string(line_number_) +
-                 ": dependency line has no \"->\": " + quoted(line_);
-        return failure(lines);
+    Sections sections;
+    std::size_t dependencies_end = 0;
+    bool input_left = true;
+    while (sections.reading()) {
+      // The end of the input ends each section still open as an empty line
+      // would, and the report gets that empty line too; its number is 0.
+      input_left = input_left && next_line();
+      if (kind_ != ErrorKind::none) return failure(lines);
+      // Never a null view: a sink may pass it to a C function.
+      const std::string_view line = input_left ? std::string_view(line_) : std::string_view("");
+      const std::size_t number = input_left ? line_number_ : 0;
+      if (!echo(line)) return failure(lines);
+      switch (sections.next(line)) {
+        case LineKind::scheme:
+          lines.scheme_line(number, line_);
+          break;
+        case LineKind::dependency:
+          if (const std::size_t arrow = find_arrow(line_); arrow != std::string::npos) {
+            lines.dependency_line(number, line_, arrow);
+            break;
+          }
+          kind_ = ErrorKind::dependency_line;
+          error_ =
+              names_.input + ":" + std::to_string(number) +
+              ": dependency line has no \"->\": " + shown_in_message(line_, Escapes::controls, "");
+          return failure(lines);
+        case LineKind::separator:
+          if (sections.reading()) {
+            lines.schemes_end(number);
+          } else {
+            dependencies_end = number;
+            lines.dependencies_end(number);
+          }
+          break;
+        case LineKind::ignored:
+          break;
       }
-      lines.dependency_line(line_number_, line_, arrow);
     }
-    if (!end_section()) return failure(lines);
-    const std::size_t dependencies_end = section_end();
-    lines.dependencies_end(dependencies_end);
     lines.finish();
 
     const Verdict verdict = intake_.settle();
-    std::string verdict_line;
-    if (verdict == Verdict::not_preserved) verdict_line = kNegationPrefix;
-    verdict_line += kVerdictWord;
-    if (!echo(verdict_line)) return failure(lines);
-    observer_.verdict(verdict, intake_.decomposition(), intake_.table());
-    if (dependencies_end != 0 && observer_.wants_unread_lines()) count_unread_lines();
-    return RunResult{verdict, ErrorKind::none, {}};
+    if (!echo(verdict_line(verdict))) return failure(lines);
+    if (observer_ != nullptr) observer_->verdict(verdict, intake_.decomposition(), intake_.table());
+    if (dependencies_end != 0 && (intake_.check() != nullptr || intake_.lines() != nullptr))
+      count_unread_lines();
+    return result(verdict);
   }
 
-  // Reads the next line of the current section: false at its empty line, at
-  // the end of the input, or on a read error (which sets error_).
-  bool next_section_line() {
-    if (input_ended_) return false;
+  // Reads the next line: false at the end of the input, or on a read error
+  // (which sets error_).
+  bool next_line() {
     if (!reader_.next_line(line_)) {
-      input_ended_ = true;
       if (reader_.error()) {
         kind_ = reader_.error() == input_changed_error() ? ErrorKind::input_changed
                                                          : ErrorKind::input_read;
@@ -114,13 +109,8 @@ class Run {
       return false;
     }
     ++line_number_;
-    return !line_.empty();
+    return true;
   }
-
-  bool end_section() { return kind_ == ErrorKind::none && echo(""); }
-
-  // The number of the empty line that ended the section just read, or 0.
-  std::size_t section_end() const { return input_ended_ ? 0 : line_number_; }
 
   // Reads on past the dependencies' empty line, only to count the lines. A
   // read error there only ends the count: the report is complete.
@@ -128,7 +118,9 @@ class Run {
     std::size_t count = 0;
     bool blank = true;
     for (bool empty = true; reader_.skip_line(empty); ++count) blank = blank && empty;
-    if (count > 0) observer_.unread_lines(line_number_ + 1, count, blank);
+    if (count == 0) return;
+    if (InputCheck* check = intake_.check()) check->unread_lines(line_number_ + 1, count, blank);
+    if (InputLines* lines = intake_.lines()) lines->add_ignored(count);
   }
 
   bool echo(std::string_view line) {
@@ -142,27 +134,43 @@ class Run {
 
   RunResult failure(EchoedLines& lines) {
     lines.finish();
-    return RunResult{std::nullopt, kind_, error_};
+    return result(std::nullopt);
   }
 
+  // Once the intake has taken in every line handed over.
+  RunResult result(std::optional<Verdict> verdict) {
+    RunResult result{verdict, kind_, std::move(error_)};
+    if (InputCheck* check = intake_.check()) result.warnings = check->take_warnings();
+    if (InputLines* lines = intake_.lines()) result.lines = std::move(*lines);
+    return result;
+  }
+
+  const RunOptions options_;
   LineReader reader_;
   ReportWriter writer_;
   const RunNames& names_;
-  RunObserver no_observer_;
-  RunObserver& observer_;
+  RunObserver* observer_;
   Intake intake_;
   std::string line_;
   std::size_t line_number_ = 0;
-  bool input_ended_ = false;
   ErrorKind kind_ = ErrorKind::none;
   std::string error_;
 };
 
 }  // namespace
 
-RunResult run_report(ByteSource& input, ByteSink& report, const RunNames& names, LineEnd line_end,
-                     PreservationTest preserves, RunObserver* observer, RunThreads threads) {
-  return Run(input, report, names, line_end, preserves, observer).execute(threads);
+RunResult run_report(ByteSource& input, ByteSink& report, const RunNames& names,
+                     const RunOptions& options, RunObserver* observer) {
+  assert(observer == nullptr || !observer->wants_containers() || options.containers);
+  Run run(input, report, names, options, observer);
+  // A name or line too long for one string (length_error) is the same failure.
+  try {
+    return run.execute();
+  } catch (const std::bad_alloc&) {
+    return run.out_of_memory();
+  } catch (const std::length_error&) {
+    return run.out_of_memory();
+  }
 }
 
 }  // namespace fdpreserve

@@ -8,11 +8,13 @@
 #include <string>
 
 #include "attributes/containers.h"
-#include "engine/preservation.h"
+#include "format/verdict.h"
 #include "io/byte_io.h"
+#include "run/input_lines.h"
 #include "run/intake.h"
 #include "run/report_writer.h"
 #include "run/run_observer.h"
+#include "run/run_options.h"
 
 namespace fdpreserve {
 
@@ -36,29 +38,27 @@ enum class ErrorKind {
   out_of_memory,
 };
 
-// Either the verdict that was written, or why the run stopped: its kind and
-// a one-line message without the program name. A run that stops writes no
-// verdict; the report keeps the lines written before.
+// What a run found: either the verdict that was written, or why the run
+// stopped, its kind and a one-line message without the program name; and
+// what the options asked it to record. A run that stops writes no verdict;
+// the report keeps the lines written before, and the records hold what was
+// found up to there.
 struct RunResult {
   std::optional<Verdict> verdict;
   ErrorKind kind = ErrorKind::none;
   std::string error;
+  InputWarnings warnings = {};  // when RunOptions::warnings
+  InputLines lines = {};        // when RunOptions::lines
 
   bool ok() const { return verdict.has_value(); }
 };
 
-// Whether the lines are parsed and analysed on a second thread while the
-// next ones are read and echoed. The report, the observer's calls and the
-// result are the same either way; with one thread, allocations come in the
-// same order at every run, which the tests that fail each one in turn need.
-enum class RunThreads { one, two };
-
-// `observer`, when given, sees the lines and the outcome (warnings, the
-// explanation); the report is the same with or without it.
+// Reads the input, writes the report and returns what the run found.
+// Running out of memory ends the run like any other failure, with what was
+// recorded before it. `observer`, when given, sees the lines and the
+// containers (the explanation); the report is the same with or without it.
 RunResult run_report(ByteSource& input, ByteSink& report, const RunNames& names,
-                     LineEnd line_end = kPlatformLineEnd,
-                     PreservationTest preserves = preserves_dependencies,
-                     RunObserver* observer = nullptr, RunThreads threads = RunThreads::one);
+                     const RunOptions& options = {}, RunObserver* observer = nullptr);
 
 }  // namespace fdpreserve
 

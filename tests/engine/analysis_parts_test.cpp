@@ -13,6 +13,7 @@
 
 #include "attributes/parse_attribute_list.h"
 #include "engine/engine_input.h"
+#include "format/dependency_line.h"
 #include "generators/schema_generators.h"
 #include "support/beside_task.h"
 #include "support/id_rows.h"
@@ -41,9 +42,7 @@ std::vector<std::vector<Id>> lists_of(const Rows& rows) {
 }
 
 Dependency dependency_of(const std::string& line) {
-  const std::size_t arrow = line.find("->");
-  return {parse_attribute_list(line.substr(0, arrow)),
-          parse_attribute_list(line.substr(arrow + 2))};
+  return parse_dependency(*cut_dependency_line(line));
 }
 
 TEST(StrongComponents, Table) {

@@ -182,8 +182,7 @@ TEST_F(FileFaultTest, FullDiskAtAnyByteLeavesWholeLinesOnly) {
       g_plan = FaultPlan{};
       g_plan.write_budget = budget;
       g_plan.write_error = c.error;
-      const RunResult result =
-          run_files(path("in.txt"), path("out.txt"), preserves_dependencies, kFaultyCalls);
+      const RunResult result = run_files(path("in.txt"), path("out.txt"), kToolRun, kFaultyCalls);
       const std::string report = read_file(path("out.txt"));
       if (budget >= full_report.size()) {
         EXPECT_TRUE(result.ok()) << result.error;
@@ -200,8 +199,10 @@ TEST_F(FileFaultTest, FullDiskAtAnyByteLeavesWholeLinesOnly) {
   }
 }
 
+// A failed close takes the verdict, not what the run found: the line after
+// the dependencies still gives its warning.
 TEST_F(FileFaultTest, FailedTruncateAndCloseAreReported) {
-  const std::string input = "A,B\n\nA->B\n";
+  const std::string input = "A,B\n\nA->B\n\nnot read\n";
   const std::string report = "A,B\n\nA->B\n\n" + kVerdictLine;
   const std::string report_path = path("out.txt").string();
   struct Case {
@@ -211,19 +212,22 @@ TEST_F(FileFaultTest, FailedTruncateAndCloseAreReported) {
     ErrorKind kind;
     std::string message;
     std::string report;
+    std::size_t warnings;
   };
   const Case cases[] = {
       {"emptying the old report", 1, 0, ErrorKind::report_create,
-       "cannot create report file '" + report_path + "': " + error_text(EIO), "old report"},
+       "cannot create report file '" + report_path + "': " + error_text(EIO), "old report", 0},
       // The first close, on a duplicate, is where deferred write errors show.
       {"the first close of the report", 0, 1, ErrorKind::report_write,
        "cannot write report file '" + report_path + "': " + error_text(EIO),
-       report.substr(0, report.size() - kVerdictLine.size())},
+       report.substr(0, report.size() - kVerdictLine.size()), 1},
       // After it, the bytes are the system's: the verdict stays.
       {"the final close of the report", 0, 2, ErrorKind::report_write,
-       "cannot write report file '" + report_path + "': " + error_text(EIO), report},
-      {"the close of the input, after the report's", 0, 3, ErrorKind::none, "", report},
+       "cannot write report file '" + report_path + "': " + error_text(EIO), report, 1},
+      {"the close of the input, after the report's", 0, 3, ErrorKind::none, "", report, 1},
   };
+  RunOptions options = kToolRun;
+  options.warnings = true;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     write_file(path("in.txt"), input);
@@ -231,12 +235,12 @@ TEST_F(FileFaultTest, FailedTruncateAndCloseAreReported) {
     g_plan = FaultPlan{};
     g_plan.failing_truncate = c.failing_truncate;
     g_plan.failing_close = c.failing_close;
-    const RunResult result =
-        run_files(path("in.txt"), path("out.txt"), preserves_dependencies, kFaultyCalls);
+    const RunResult result = run_files(path("in.txt"), path("out.txt"), options, kFaultyCalls);
     EXPECT_EQ(result.ok(), c.kind == ErrorKind::none);
     EXPECT_EQ(result.kind, c.kind);
     EXPECT_EQ(result.error, c.message);
     EXPECT_EQ(read_file(path("out.txt")), c.report);
+    EXPECT_EQ(result.warnings.count(), c.warnings);
   }
 }
 
@@ -253,8 +257,7 @@ TEST_F(FileFaultTest, InterruptedCallsAreRepeated) {
   const std::string input = "A,B\nB,C\n\nA->B\nB->C\n";
   write_file(path("in.txt"), input);
   g_plan.interrupt = true;
-  const RunResult result =
-      run_files(path("in.txt"), path("out.txt"), preserves_dependencies, kFaultyCalls);
+  const RunResult result = run_files(path("in.txt"), path("out.txt"), kToolRun, kFaultyCalls);
   EXPECT_TRUE(result.ok()) << result.error;
   EXPECT_EQ(read_file(path("out.txt")), input + "\n" + kVerdictLine);
   EXPECT_GT(g_plan.calls, 4);
@@ -265,8 +268,7 @@ TEST_F(FileFaultTest, InterruptedCallsAreRepeated) {
 TEST_F(FileFaultTest, InputEndingBeforeItsSizeIsRefused) {
   write_file(path("in.txt"), "A,B\nB,C\n\nA->B\n");
   g_plan.read_budget = 6;
-  const RunResult result =
-      run_files(path("in.txt"), path("out.txt"), preserves_dependencies, kFaultyCalls);
+  const RunResult result = run_files(path("in.txt"), path("out.txt"), kToolRun, kFaultyCalls);
   EXPECT_EQ(result.kind, ErrorKind::input_changed);
   EXPECT_EQ(read_file(path("out.txt")), "A,B\n");
 }
@@ -317,7 +319,8 @@ TEST_F(FileFaultTest, InputThatChangesSizeWhileReadIsRefused) {
     // Rewritten in place, as an editor or a truncating writer does.
     ChangingSource source(*file, [&] { write_file(path("in.txt"), c.changed); });
     StringSink sink;
-    const RunResult result = run_report(source, sink, {"in.txt", "out.txt"}, LineEnd::lf);
+    const RunResult result =
+        run_report(source, sink, {"in.txt", "out.txt"}, RunOptions{.line_end = LineEnd::lf});
     EXPECT_FALSE(result.verdict.has_value());
     EXPECT_EQ(result.kind, ErrorKind::input_changed);
     EXPECT_EQ(result.error,

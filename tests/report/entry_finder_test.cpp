@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "attributes/parse_attribute_list.h"
+#include "format/dependency_line.h"
 
 namespace fdpreserve {
 namespace {
@@ -46,12 +47,8 @@ TEST(EntryFinder, FindsEveryEntryWhetherItsHashIsItsOwnOrShared) {
                                          {entry_hash, hash_of_size, same_hash<AttributeSet>});
 
   DependencyTable table;
-  for (const char* line : {"A->B", "A->", "->A", "A,B->C", "A->B,C", "B->A"}) {
-    const std::string text(line);
-    const std::size_t arrow = text.find("->");
-    table.insert(Dependency{parse_attribute_list(text.substr(0, arrow)),
-                            parse_attribute_list(text.substr(arrow + 2))});
-  }
+  for (const char* line : {"A->B", "A->", "->A", "A,B->C", "A->B,C", "B->A"})
+    table.insert(parse_dependency(*cut_dependency_line(line)));
   expect_every_entry_found<Dependency>(table, {entry_hash, same_hash<Dependency>});
 }
 

@@ -41,8 +41,7 @@ TEST(NameDisplay, QuotesWhatWouldBeInvisibleOrGarbled) {
 
 TEST(NameDisplay, MessagesQuoteAHugeNameOnlyInPart) {
   const std::string huge(5000, 'x');
-  EXPECT_EQ(quoted_in_message(huge),
-            "'" + std::string(kQuotedInMessage, 'x') + "'... (5000 bytes)");
+  EXPECT_EQ(quoted_in_message(huge), "'" + std::string(kShownBytes, 'x') + "'... (5000 bytes)");
   EXPECT_EQ(explained_name(huge), huge);  // the explanation shows everything
 }
 

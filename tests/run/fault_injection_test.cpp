@@ -107,7 +107,8 @@ TEST(ReadFault, EveryCutOfTheInputKeepsOnlyTheLinesCompletedBefore) {
                    std::to_string(cut));
       FailingSource source(kInput, cut, chunk);
       StringSink sink;
-      const RunResult result = run_report(source, sink, {"in.txt", "out.txt"}, LineEnd::lf);
+      const RunResult result =
+          run_report(source, sink, {"in.txt", "out.txt"}, RunOptions{.line_end = LineEnd::lf});
       EXPECT_FALSE(result.verdict.has_value());
       EXPECT_EQ(result.kind, ErrorKind::input_read);
       EXPECT_EQ(result.error, message);
@@ -126,7 +127,8 @@ TEST(WriteFault, EveryLineThatFailsKeepsTheLinesBefore) {
                    " fails after " + std::to_string(lines) + " lines");
       MemorySource source(kInput);
       FailingSink sink(lines, step);
-      const RunResult result = run_report(source, sink, {"in.txt", "out.txt"}, LineEnd::lf);
+      const RunResult result =
+          run_report(source, sink, {"in.txt", "out.txt"}, RunOptions{.line_end = LineEnd::lf});
       if (lines == line_ends_in(kReport)) {
         EXPECT_TRUE(result.ok());
         EXPECT_EQ(sink.flushed(), kReport);

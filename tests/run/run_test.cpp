@@ -6,7 +6,10 @@
 #include <optional>
 #include <string>
 
+#include "engine/preservation.h"
+#include "format/attribute_list.h"
 #include "io/byte_io.h"
+#include "report/report_text.h"
 #include "testing/memory_io.h"
 
 namespace fdpreserve {
@@ -27,8 +30,8 @@ Outcome run_in_memory(std::string_view input, LineEnd line_end = LineEnd::lf,
                       RunThreads threads = RunThreads::one) {
   MemorySource source(input);
   StringSink sink;
-  RunResult result = run_report(source, sink, {"in.txt", "out.txt"}, line_end,
-                                preserves_dependencies, nullptr, threads);
+  RunResult result = run_report(source, sink, {"in.txt", "out.txt"},
+                                RunOptions{.line_end = line_end, .threads = threads});
   return {std::move(result), sink.bytes()};
 }
 
@@ -139,61 +142,62 @@ TEST_P(RunTest, RefusedLineIsQuotedOnOneShortLine) {
 class RecordingObserver final : public RunObserver {
  public:
   void scheme_line(std::size_t number, std::string_view, const AttributeSet&) override {
-    note('S', number);
+    log_ += 'S' + std::to_string(number) + ' ';
   }
-  void schemes_end(std::size_t empty_line, const Decomposition&) override { note('s', empty_line); }
   void dependency_line(std::size_t number, std::string_view line, std::size_t arrow,
                        const Dependency&) override {
-    note('D', number, arrow);
+    log_ += 'D' + std::to_string(number) + ':' + std::to_string(arrow) + ':';
     log_.append(line);
     log_ += ' ';
   }
-  void dependencies_end(std::size_t empty_line) override { note('d', empty_line); }
   void verdict(Verdict verdict, const Decomposition&, const DependencyTable&) override {
     log_ += verdict == Verdict::preserved ? "V+ " : "V- ";
-  }
-  bool wants_unread_lines() const override { return true; }
-  void unread_lines(std::size_t first, std::size_t count, bool blank) override {
-    note(blank ? 'u' : 'U', first, count);
   }
   const std::string& log() const { return log_; }
 
  private:
-  // "S1 " for one number, "D3:1:" for two (the second one ends in a colon
-  // where text follows).
-  void note(char tag, std::size_t number) {
-    log_ += tag;
-    log_ += std::to_string(number);
-    log_ += ' ';
-  }
-  void note(char tag, std::size_t first, std::size_t second) {
-    log_ += tag;
-    log_ += std::to_string(first);
-    log_ += ':';
-    log_ += std::to_string(second);
-    log_ += tag == 'D' ? ':' : ' ';
-  }
-
   std::string log_;
 };
 
-TEST_P(RunTest, ObserverSeesLineNumbersSectionEndsAndUnreadLines) {
+// The result's lines, one word a line: S, s, D or U (sub-scheme, separator,
+// dependency, ignored) and the number, "=n" for a repeat of line n.
+std::string records_of(const InputLines& lines) {
+  static constexpr char kTags[] = {'S', 's', 'D', 'U'};
+  std::string log;
+  for (std::size_t number = 1; number <= lines.size(); ++number) {
+    const LineRecord& record = lines[number];
+    log += kTags[static_cast<int>(record.kind)];
+    log += std::to_string(number);
+    if (record.first_line != 0 && record.first_line != number)
+      log += '=' + std::to_string(record.first_line);
+    log += ' ';
+  }
+  return log;
+}
+
+TEST_P(RunTest, TheResultRecordsEveryLineAndTheObserverSeesEachParsedOne) {
   struct Case {
     std::string input;
-    std::string log;
+    std::string records;
+    std::string observed;
   };
   const Case cases[] = {
-      {"", "s0 d0 V+ "},
-      {"A\nB", "S1 S2 s0 d0 V+ "},
-      {"A\n\n", "S1 s2 d0 V+ "},
-      {"A\r\n\r\nA->A\r\n", "S1 s2 D3:1:A->A d0 V+ "},
-      {"A\n\nA->B->C\n\nx\n\r\n", "S1 s2 D3:1:A->B->C d4 V- U5:2 "},
-      {"A\n\nA->A\n\n\n\r\n", "S1 s2 D3:1:A->A d4 V+ u5:2 "},
+      {"", "", "V+ "},
+      {"A\nB", "S1 S2 ", "S1 S2 V+ "},
+      {"A\n\n", "S1 s2 ", "S1 V+ "},
+      {"A\r\n\r\nA->A\r\n", "S1 s2 D3 ", "S1 D3:1:A->A V+ "},
+      {"A\n\nA->B->C\n\nx\n\r\n", "S1 s2 D3 s4 U5 U6 ", "S1 D3:1:A->B->C V- "},
+      {"A\n\nA->A\n\n\n\r\n", "S1 s2 D3 s4 U5 U6 ", "S1 D3:1:A->A V+ "},
       {"A\n\nA->A\n\n\x1A"
        "x\n",
-       "S1 s2 D3:1:A->A d4 V+ "},
-      {"\n\nA->A\n", "s1 d2 V+ U3:1 "},
-      {"A\n\nA=>B\n", "S1 s2 "},  // a refused line stops the run before the observer sees it
+       "S1 s2 D3 s4 ", "S1 D3:1:A->A V+ "},
+      {"\n\nA->A\n", "s1 s2 U3 ", "V+ "},
+      // A refused line stops the run before it is recorded or shown.
+      {"A\n\nA=>B\n", "S1 s2 ", "S1 "},
+      // Repeats point at the first line of their entry, whatever the order
+      // of the names or a final comma.
+      {"A,B\nB\nB,A,B\n\nA->B\nB->A\nA->B,\n,->\n,->\n", "S1 S2 S3=1 s4 D5 D6 D7=5 D8 D9=8 ",
+       "S1 S2 S3 D5:1:A->B D6:1:B->A D7:1:A->B, D8:1:,-> D9:1:,-> V+ "},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::PrintToString(c.input));
@@ -202,16 +206,79 @@ TEST_P(RunTest, ObserverSeesLineNumbersSectionEndsAndUnreadLines) {
     StringSink plain_sink;
     MemorySource plain_source(c.input);
     RecordingObserver observer;
-    run_report(source, sink, {"in.txt", "out.txt"}, LineEnd::lf, preserves_dependencies, &observer,
-               GetParam());
-    run_report(plain_source, plain_sink, {"in.txt", "out.txt"}, LineEnd::lf, preserves_dependencies,
-               nullptr, GetParam());
-    EXPECT_EQ(observer.log(), c.log);
+    const RunResult result = run_report(
+        source, sink, {"in.txt", "out.txt"},
+        RunOptions{.line_end = LineEnd::lf, .threads = GetParam(), .lines = true}, &observer);
+    run_report(plain_source, plain_sink, {"in.txt", "out.txt"},
+               RunOptions{.line_end = LineEnd::lf, .threads = GetParam()});
+    EXPECT_EQ(records_of(result.lines), c.records);
+    EXPECT_EQ(observer.log(), c.observed);
     EXPECT_EQ(sink.bytes(), plain_sink.bytes());
+    if (result.ok()) {
+      EXPECT_EQ(report_text(result.lines, *result.verdict, LineEnd::lf), sink.bytes());
+    }
   }
 }
 
-// An observer that settles the verdict itself, and one that does not.
+// Each line's text as written, and the entries numbered in the order first
+// seen: the sub-schemes {A,B} and {B}, the dependencies A->B and B->A.
+TEST(RunResult, LinesKeepTheirTextAndTheirEntries) {
+  MemorySource source("B,A,B,\nB\nA,B\n\nA->B\nB->A\nA->B\n\nx\n");
+  StringSink sink;
+  const RunResult result =
+      run_report(source, sink, {"in.txt", "out.txt"}, RunOptions{.lines = true});
+  const InputLines& lines = result.lines;
+  ASSERT_EQ(lines.size(), 9u);
+  const std::vector<std::string_view> texts = {"B,A,B,", "B",    "A,B", "", "A->B",
+                                               "B->A",   "A->B", "",    ""};
+  const std::vector<std::size_t> entries = {0, 1, 0, kNoEntry, 0, 1, 0, kNoEntry, kNoEntry};
+  for (std::size_t number = 1; number <= lines.size(); ++number) {
+    SCOPED_TRACE(number);
+    EXPECT_EQ(lines.text(number), texts[number - 1]);
+    EXPECT_EQ(lines[number].entry, entries[number - 1]);
+  }
+  EXPECT_EQ(lines.scheme_entries(), 2u);
+  EXPECT_EQ(lines.dependency_entries(), 2u);
+  EXPECT_EQ(written_names(lines.text(1)), (std::vector<std::string_view>{"B", "A", "B"}));
+}
+
+// The warnings are records, and only as many as asked for are kept whole;
+// the rest are counted. A run that is not asked for them checks nothing.
+TEST_P(RunTest, WarningsAreRecordsKeptUpToTheAskedNumber) {
+  const std::string input = "A, B\n\nA->C\nA->D\n\nx\n";
+  const auto warnings = [&](RunOptions options) {
+    options.threads = GetParam();
+    MemorySource source(input);
+    StringSink sink;
+    return run_report(source, sink, {"in.txt", "out.txt"}, options).warnings;
+  };
+  const InputWarnings all = warnings({.warnings = true});
+  ASSERT_EQ(all.count(), 4u);
+  ASSERT_EQ(all.records().size(), 4u);
+  const InputWarning& blank = all.records()[0];
+  EXPECT_EQ(blank.kind, WarningKind::blank_before_name);
+  EXPECT_EQ(blank.line, 1u);
+  EXPECT_EQ(blank.name, ShownBytes(" B"));
+  EXPECT_EQ(blank.blank, ' ');
+  EXPECT_EQ(blank.hint, WarningHint::meant_name);
+  EXPECT_EQ(blank.hinted, ShownBytes("B"));
+  const InputWarning& unknown = all.records()[1];
+  EXPECT_EQ(unknown.kind, WarningKind::unknown_name);
+  EXPECT_EQ(unknown.line, 3u);
+  EXPECT_EQ(unknown.name, ShownBytes("C"));
+  EXPECT_EQ(all.records()[3].kind, WarningKind::unread_lines);
+  EXPECT_EQ(all.records()[3].line, 6u);
+  EXPECT_EQ(all.records()[3].count, 1u);
+
+  const InputWarnings two = warnings({.warnings = true, .warnings_kept = 2});
+  EXPECT_EQ(two.count(), 4u);
+  EXPECT_EQ(two.records(),
+            std::vector<InputWarning>(all.records().begin(), all.records().begin() + 2));
+
+  EXPECT_EQ(warnings({}).count(), 0u);
+}
+
+// An observer that settles the verdict itself, or does not.
 class DecidingObserver final : public RunObserver {
  public:
   explicit DecidingObserver(std::optional<Verdict> decision) : decision_(decision) {}
@@ -234,40 +301,36 @@ bool counted_test(const Decomposition& decomposition, const DependencyTable& tab
   return preserves_dependencies(decomposition, table);
 }
 
-// The first verdict given is the run's, and the test does not run then; the
-// observers see the complete containers. The decided verdicts here are the
-// wrong ones, so that the test's verdict cannot pass for them.
+// The observer's verdict is the run's, and the test does not run then; the
+// observer sees the complete containers. The decided verdict here is the
+// wrong one, so that the test's verdict cannot pass for it.
 TEST_P(RunTest, AnObserversVerdictReplacesTheTest) {
   const std::string input = "A,B\nB,C\nA,B\n\nA->C\n";  // not preserved
   struct Case {
-    std::optional<Verdict> first;
-    std::optional<Verdict> second;
+    std::optional<Verdict> decision;
     std::string verdict_line;
     int tests;
   };
   const Case cases[] = {
-      {std::nullopt, std::nullopt, kNotPreserved, 1},
-      {std::nullopt, Verdict::preserved, kPreserved, 0},
-      {Verdict::preserved, Verdict::not_preserved, kPreserved, 0},
+      {std::nullopt, kNotPreserved, 1},
+      {Verdict::preserved, kPreserved, 0},
   };
   for (const Case& c : cases) {
-    DecidingObserver first(c.first);
-    DecidingObserver second(c.second);
-    RunObservers observers;
-    observers.add(first);
-    observers.add(second);
+    DecidingObserver observer(c.decision);
     MemorySource source(input);
     StringSink sink;
     tests_run = 0;
-    const RunResult result = run_report(source, sink, {"in.txt", "out.txt"}, LineEnd::lf,
-                                        counted_test, &observers, GetParam());
+    const RunResult result = run_report(source, sink, {"in.txt", "out.txt"},
+                                        RunOptions{.line_end = LineEnd::lf,
+                                                   .threads = GetParam(),
+                                                   .containers = true,
+                                                   .test = counted_test},
+                                        &observer);
     ASSERT_TRUE(result.ok());
     EXPECT_EQ(sink.bytes(), "A,B\nB,C\nA,B\n\nA->C\n\n" + c.verdict_line + "\n");
     EXPECT_EQ(tests_run, c.tests);
-    for (const DecidingObserver* observer : {&first, &second}) {
-      EXPECT_EQ(observer->schemes_, 2u);
-      EXPECT_EQ(observer->dependencies_, 1u);
-    }
+    EXPECT_EQ(observer.schemes_, 2u);
+    EXPECT_EQ(observer.dependencies_, 1u);
   }
 }
 
@@ -322,8 +385,9 @@ TEST(RunThreads, BatchesOfTheIntakeThreadLoseNoLineAndKeepTheOrder) {
       MemorySource source(c.input);
       StringSink sink;
       RecordingObserver observer;
-      RunResult result = run_report(source, sink, {"in.txt", "out.txt"}, LineEnd::lf,
-                                    preserves_dependencies, &observer, threads);
+      RunResult result =
+          run_report(source, sink, {"in.txt", "out.txt"},
+                     RunOptions{.line_end = LineEnd::lf, .threads = threads}, &observer);
       outcomes[i] = {std::move(result), sink.bytes()};
       logs[i] = observer.log();
     }
@@ -350,7 +414,7 @@ class FailingObserver final : public RunObserver {
   std::size_t failing_line_;
 };
 
-TEST_P(RunTest, FailureWhileALineIsTakenInEndsTheRunWithoutAVerdict) {
+TEST_P(RunTest, RunningOutOfMemoryWhileALineIsTakenInEndsTheRunWithoutAVerdict) {
   std::string input = "A,B\n\n";
   for (int i = 0; i < 5000; ++i) input += "A->B\n";
   for (std::size_t failing_line : {3, 1500, 5002}) {
@@ -358,9 +422,12 @@ TEST_P(RunTest, FailureWhileALineIsTakenInEndsTheRunWithoutAVerdict) {
     MemorySource source(input);
     StringSink sink;
     FailingObserver observer(failing_line);
-    EXPECT_THROW(run_report(source, sink, {"in.txt", "out.txt"}, LineEnd::lf,
-                            preserves_dependencies, &observer, GetParam()),
-                 std::bad_alloc);
+    const RunResult result =
+        run_report(source, sink, {"in.txt", "out.txt"},
+                   RunOptions{.line_end = LineEnd::lf, .threads = GetParam()}, &observer);
+    EXPECT_FALSE(result.ok());
+    EXPECT_EQ(result.kind, ErrorKind::out_of_memory);
+    EXPECT_EQ(result.error, "out of memory");
     // The report holds the lines up to the failing one at least, and, with a
     // second thread, perhaps some after it; never the verdict.
     const std::string report = sink.bytes();

@@ -9,6 +9,7 @@
 
 #include "attributes/containers.h"
 #include "attributes/parse_attribute_list.h"
+#include "format/dependency_line.h"
 
 namespace fdpreserve::testing_support {
 
@@ -23,11 +24,7 @@ inline Decomposition decomposition_of(const std::vector<std::string>& lines) {
 // cuts them.
 inline DependencyTable table_of(const std::vector<std::string>& lines) {
   DependencyTable table;
-  for (const std::string& line : lines) {
-    const std::size_t arrow = line.find("->");
-    table.insert({parse_attribute_list(line.substr(0, arrow)),
-                  parse_attribute_list(line.substr(arrow + 2))});
-  }
+  for (const std::string& line : lines) table.insert(parse_dependency(*cut_dependency_line(line)));
   return table;
 }
 

@@ -1,19 +1,17 @@
-// Warnings about input that is probably a mistake: the empty line between
-// the sections left out, spaces around names, a byte-order mark, UTF-16,
-// names that no sub-scheme holds, lines that are never read. They go to
-// stderr in the form compilers use and never change the report or the exit
-// status.
-#ifndef FDPRESERVE_REPORT_WARNINGS_H_
-#define FDPRESERVE_REPORT_WARNINGS_H_
+// The checks behind the warnings: the empty line between the sections left
+// out, spaces around names, a byte-order mark, UTF-16, names that no
+// sub-scheme holds, lines that are never read.
+#ifndef FDPRESERVE_RUN_INPUT_CHECK_H_
+#define FDPRESERVE_RUN_INPUT_CHECK_H_
 
 #include <cstddef>
 #include <cstdint>
-#include <iosfwd>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "run/run_observer.h"
+#include "attributes/containers.h"
+#include "run/input_warning.h"
 #include "support/run_seed.h"
 
 namespace fdpreserve {
@@ -71,52 +69,53 @@ class DecoratedNames {
 
 }  // namespace internal
 
-// Writes each warning to `err` as it is found, at most one of a kind for a
-// line, and after kShown of them only counts the rest. One pass over a
-// line's bytes tells which checks need to look closer; the names of the
-// sub-schemes are hashed only once a dependency is read.
-class InputWarnings final : public RunObserver {
+// Looks at each line as the run takes it in and records the warnings it
+// finds, at most one of a kind for a line; once the records are full, it
+// only counts the rest and builds none. One pass over a line's bytes tells
+// which checks need to look closer; the names of the sub-schemes are hashed
+// only once a dependency is read.
+class InputCheck {
  public:
-  static constexpr std::size_t kShown = 20;
+  explicit InputCheck(std::size_t kept = InputWarnings::kAll) : warnings_(kept) {}
 
-  // `input` is the name of the input in messages.
-  InputWarnings(std::ostream& err, std::string input) : err_(err), input_(std::move(input)) {}
-
-  void scheme_line(std::size_t number, std::string_view line, const AttributeSet& scheme) override;
-  void schemes_end(std::size_t empty_line, const Decomposition& decomposition) override;
+  // Line numbers count from 1. A section's end is the number of the empty
+  // line that ended it, or 0 when the end of the input did.
+  void scheme_line(std::size_t number, std::string_view line, const AttributeSet& scheme);
+  void schemes_end(std::size_t empty_line);
+  // Once, before the first dependency line: the sub-schemes, whose names
+  // the dependencies are checked against. Nothing of them is kept but
+  // hashes of their names.
+  void index_schemes(const Decomposition& decomposition);
+  // `arrow` is the position of the "->" that cuts the line.
   void dependency_line(std::size_t number, std::string_view line, std::size_t arrow,
-                       const Dependency& dependency) override;
-  void dependencies_end(std::size_t empty_line) override;
-  bool wants_unread_lines() const override { return true; }
-  void unread_lines(std::size_t first, std::size_t count, bool blank) override;
+                       const Dependency& dependency);
+  void dependencies_end(std::size_t empty_line);
+  // `count` lines follow the empty line that ended the dependencies, the
+  // first of them numbered `first`; `blank` when none of them holds a byte.
+  void unread_lines(std::size_t first, std::size_t count, bool blank);
 
-  // Writes the count of the warnings not shown, if any. Call once, at the end.
-  void finish();
+  const InputWarnings& warnings() const { return warnings_; }
+  InputWarnings take_warnings() { return std::move(warnings_); }
 
  private:
   // Checks that apply to a line of either section.
   // `classes` are the byte classes that the line holds.
   void any_line(std::size_t number, std::string_view line, unsigned classes);
   void arrow_in_scheme(std::size_t number);
-  void index_scheme_names();
-  // Warns about the first name of the comma list `list` with a space or a
-  // tab at an end, and returns whether there was one. Suggests the name
-  // without them; in a dependency (`known_only`) only when a sub-scheme
-  // holds that name.
+  // Records the first name of the comma list `list` with a space or a tab
+  // at an end, and returns whether there was one. Suggests the name without
+  // them; in a dependency (`known_only`) only when a sub-scheme holds that
+  // name.
   bool spaces_around_names(std::size_t number, std::string_view list, bool known_only);
-  void warn(std::size_t number, const std::string& message);
-  std::string hint_for_unknown(std::string_view name) const;
+  void add(InputWarning warning) { warnings_.add(std::move(warning)); }
+  void hint_for_unknown(InputWarning& warning, std::string_view name) const;
 
-  std::ostream& err_;
-  std::string input_;
-  std::size_t count_ = 0;
+  InputWarnings warnings_;
   std::size_t lines_ = 0;             // lines read so far
   std::size_t first_arrow_line_ = 0;  // the first sub-scheme line holding "->"
   std::size_t dependency_lines_ = 0;
   std::size_t schemes_end_ = 0;
   bool encoding_warned_ = false;
-  bool indexed_ = false;                          // scheme_names_ holds the names of decomposition_
-  const Decomposition* decomposition_ = nullptr;  // read at the first dependency line only
   // Every name some sub-scheme holds, filled at the first dependency; and those with spaces or
   // brackets around them, as in " B" or "R1(A", keyed by the name without them: copies, made
   // only for lines that hold a blank, a bracket or a byte-order mark.
@@ -126,4 +125,4 @@ class InputWarnings final : public RunObserver {
 
 }  // namespace fdpreserve
 
-#endif  // FDPRESERVE_REPORT_WARNINGS_H_
+#endif  // FDPRESERVE_RUN_INPUT_CHECK_H_

@@ -1,11 +1,11 @@
-#include "report/warnings.h"
+#include "run/input_check.h"
 
 #include <algorithm>
 #include <array>
 #include <cstring>
-#include <ostream>
+#include <utility>
 
-#include "report/name_display.h"
+#include "format/dependency_line.h"
 #include "support/name_ids.h"
 
 namespace fdpreserve {
@@ -92,10 +92,6 @@ std::string_view without_brackets(std::string_view name) {
 std::string_view bare(std::string_view name) {
   if (name.starts_with("\xEF\xBB\xBF")) name.remove_prefix(3);
   return trimmed(without_brackets(trimmed(name)));
-}
-
-std::string plural(std::size_t count, std::string_view one, std::string_view many) {
-  return std::to_string(count) + " " + std::string(count == 1 ? one : many);
 }
 
 }  // namespace
@@ -194,59 +190,50 @@ void DecoratedNames::grow() {
 
 }  // namespace internal
 
-void InputWarnings::warn(std::size_t number, const std::string& message) {
-  if (++count_ > kShown) return;
-  err_ << "fdpreserve: " << input_;
-  if (number > 0) err_ << ':' << number;
-  err_ << ": warning: " << message << '\n';
-}
-
-void InputWarnings::any_line(std::size_t number, std::string_view line, unsigned classes) {
+void InputCheck::any_line(std::size_t number, std::string_view line, unsigned classes) {
   if (number == 1 && line.starts_with("\xEF\xBB\xBF")) {
-    warn(number,
-         "the input begins with a UTF-8 byte-order mark, which is read as part of the first "
-         "name; save the file as UTF-8 without a byte-order mark");
+    add({.kind = WarningKind::utf8_byte_order_mark, .line = number});
   }
   if (encoding_warned_) return;
   const bool utf16_mark =
       number == 1 && (line.starts_with("\xFF\xFE") || line.starts_with("\xFE\xFF"));
   if (utf16_mark || (classes & kNul) != 0) {
     encoding_warned_ = true;
-    warn(number, std::string(utf16_mark ? "the input begins with a UTF-16 byte-order mark"
-                                        : "line holds NUL bytes") +
-                     ": the file is probably UTF-16 text, which is not read as such; save it "
-                     "as UTF-8 or in the ANSI code page instead");
+    add({.kind = utf16_mark ? WarningKind::utf16_byte_order_mark : WarningKind::nul_bytes,
+         .line = number});
   }
 }
 
-bool InputWarnings::spaces_around_names(std::size_t number, std::string_view list,
-                                        bool known_only) {
+bool InputCheck::spaces_around_names(std::size_t number, std::string_view list, bool known_only) {
   // The fields of the text are the names that the parse makes of it.
   for (std::size_t start = 0; start < list.size();) {
     const std::size_t comma = std::min(list.find(',', start), list.size());
     const std::string_view name = list.substr(start, comma - start);
     start = comma + 1;
     if (name.empty() || (!is_blank(name.front()) && !is_blank(name.back()))) continue;
-    if (count_ >= kShown) {
-      ++count_;  // not shown: spare building the message
+    if (warnings_.full()) {
+      warnings_.count_one();  // not kept: spare building the record
       return true;
     }
-    const char blank = is_blank(name.front()) ? name.front() : name.back();
-    std::string message = "name " + quoted_in_message(name) +
-                          (is_blank(name.front()) ? " begins with " : " ends with ") +
-                          (blank == ' ' ? "a space" : "a tab") + ", which is part of the name";
+    const bool before = is_blank(name.front());
+    InputWarning warning{
+        .kind = before ? WarningKind::blank_before_name : WarningKind::blank_after_name,
+        .line = number,
+        .name = ShownBytes(name),
+        .blank = before ? name.front() : name.back()};
     const std::string_view meant = trimmed(name);
     if (!meant.empty() && (!known_only || scheme_names_.contains(meant))) {
-      message += "; did you mean " + quoted_in_message(meant) + "?";
+      warning.hint = WarningHint::meant_name;
+      warning.hinted = ShownBytes(meant);
     }
-    warn(number, message);
+    add(std::move(warning));
     return true;
   }
   return false;
 }
 
-void InputWarnings::scheme_line(std::size_t number, std::string_view line,
-                                const AttributeSet& scheme) {
+void InputCheck::scheme_line(std::size_t number, std::string_view line,
+                             const AttributeSet& scheme) {
   lines_ = number;
   const unsigned classes = byte_classes(line);
   // Only a name with a blank, a bracket or a byte-order mark differs from
@@ -264,83 +251,72 @@ void InputWarnings::scheme_line(std::size_t number, std::string_view line,
     return;
   }
   if (line.find_first_not_of(" \t") == std::string_view::npos) {
-    warn(number,
-         "line holds only spaces or tabs; it is not empty, so it is read as a sub-scheme and "
-         "does not end the sub-schemes");
+    add({.kind = WarningKind::blank_line, .line = number});
     return;
   }
   if ((classes & kGreater) != 0 && holds_arrow(line)) arrow_in_scheme(number);
   spaces_around_names(number, line, false);
 }
 
-void InputWarnings::arrow_in_scheme(std::size_t number) {
+void InputCheck::arrow_in_scheme(std::size_t number) {
   if (first_arrow_line_ == 0) first_arrow_line_ = number;
-  warn(number,
-       "sub-scheme line holds \"->\"; dependencies belong after the empty line that ends the "
-       "sub-schemes");
+  add({.kind = WarningKind::arrow_in_scheme, .line = number});
 }
 
-void InputWarnings::schemes_end(std::size_t empty_line, const Decomposition& decomposition) {
+void InputCheck::schemes_end(std::size_t empty_line) {
   schemes_end_ = empty_line;
-  decomposition_ = &decomposition;
   if (empty_line != 0) return;
   if (lines_ == 0) {
-    warn(0, "the input is empty: no sub-scheme and no dependency was read");
-  } else if (first_arrow_line_ != 0) {
-    warn(first_arrow_line_,
-         "no dependency was read: the input has no empty line, so every line was read as a "
-         "sub-scheme; the empty line between the sub-schemes and the dependencies is probably "
-         "missing before this line");
+    add({.kind = WarningKind::empty_input});
   } else {
-    warn(0, "no dependency was read: the input has no empty line, so " +
-                std::string(lines_ == 1 ? "its one line was read as a sub-scheme"
-                                        : "all its lines were read as sub-schemes"));
+    add({.kind = WarningKind::no_empty_line, .line = first_arrow_line_, .count = lines_});
   }
 }
 
-std::string InputWarnings::hint_for_unknown(std::string_view name) const {
+void InputCheck::hint_for_unknown(InputWarning& warning, std::string_view name) const {
   if (name.empty()) {
-    return "; a comma at the start of a list or two commas in a row give the empty name";
+    warning.hint = WarningHint::empty_name;
+    return;
   }
   if (const std::string_view core = bare(name); core != name && scheme_names_.contains(core)) {
-    return "; did you mean " + quoted_in_message(core) + "?";
+    warning.hint = WarningHint::meant_name;
+    warning.hinted = ShownBytes(core);
+    return;
   }
   if (const std::string_view decorated = decorated_names_.find(bare(name)); !decorated.empty()) {
-    return "; a sub-scheme holds " + quoted_in_message(decorated) +
-           ", but spaces, brackets and a byte-order mark are part of a name";
+    warning.hint = WarningHint::decorated_in_scheme;
+    warning.hinted = ShownBytes(decorated);
+    return;
   }
   if (name.size() > 1) {
     std::string split;
     for (char c : name) {
-      if (!scheme_names_.contains(std::string_view(&c, 1))) return {};
+      if (!scheme_names_.contains(std::string_view(&c, 1))) return;
       if (!split.empty()) split += ',';
       split += c;
     }
-    return "; did you mean " + quoted_in_message(split) + "? names are separated by commas";
+    warning.hint = WarningHint::split_names;
+    warning.hinted = ShownBytes(split);
   }
-  return {};
 }
 
 // The names of the sub-schemes are hashed only when a dependency is read,
 // and then once for each distinct sub-scheme: an input of sub-schemes alone
 // costs nothing here.
-void InputWarnings::index_scheme_names() {
-  indexed_ = true;
-  if (decomposition_ == nullptr) return;
-  for (const AttributeSet& scheme : *decomposition_) {
+void InputCheck::index_schemes(const Decomposition& decomposition) {
+  for (const AttributeSet& scheme : decomposition) {
     for (std::string_view name : scheme) scheme_names_.insert(name);
   }
 }
 
-void InputWarnings::dependency_line(std::size_t number, std::string_view line, std::size_t arrow,
-                                    const Dependency& dependency) {
+void InputCheck::dependency_line(std::size_t number, std::string_view line, std::size_t arrow,
+                                 const Dependency& dependency) {
   lines_ = number;
   ++dependency_lines_;
-  if (!indexed_) index_scheme_names();
   const unsigned classes = byte_classes(line);
   any_line(number, line, classes);
   if ((classes & kBlank) != 0 && !spaces_around_names(number, line.substr(0, arrow), true)) {
-    spaces_around_names(number, line.substr(arrow + 2), true);
+    spaces_around_names(number, line.substr(arrow + kArrow.size()), true);
   }
 
   std::string_view first_unknown;
@@ -352,44 +328,34 @@ void InputWarnings::dependency_line(std::size_t number, std::string_view line, s
     }
   }
   if (unknown == 0) return;
-  if (count_ >= kShown) {
-    ++count_;  // not shown: spare building the message
+  if (warnings_.full()) {
+    warnings_.count_one();  // not kept: spare building the record
     return;
   }
-  std::string message = "no sub-scheme holds " + quoted_in_message(first_unknown);
-  if (unknown > 1)
-    message += " (nor " + plural(unknown - 1, "other name", "other names") + " of this line)";
-  warn(number, message + hint_for_unknown(first_unknown));
+  InputWarning warning{.kind = WarningKind::unknown_name,
+                       .line = number,
+                       .name = ShownBytes(first_unknown),
+                       .count = unknown - 1};
+  hint_for_unknown(warning, first_unknown);
+  add(std::move(warning));
 }
 
-void InputWarnings::dependencies_end(std::size_t empty_line) {
+void InputCheck::dependencies_end(std::size_t empty_line) {
   // No name is looked up after the dependencies; the analysis that follows
   // gets the memory back.
   scheme_names_ = {};
   decorated_names_ = {};
   if (dependency_lines_ > 0 || schemes_end_ == 0) return;
   if (empty_line != 0) {
-    warn(empty_line,
-         "no dependency was read: the dependencies end at their first empty line, and this "
-         "line right after the sub-schemes is empty too");
+    add({.kind = WarningKind::no_dependency_after_separator, .line = empty_line});
   } else {
-    warn(schemes_end_,
-         "no dependency was read: no line follows the empty line that ends the "
-         "sub-schemes");
+    add({.kind = WarningKind::no_line_after_schemes, .line = schemes_end_});
   }
 }
 
-void InputWarnings::unread_lines(std::size_t first, std::size_t count, bool blank) {
+void InputCheck::unread_lines(std::size_t first, std::size_t count, bool blank) {
   if (blank) return;
-  warn(first, plural(count, "line", "lines") + " after the empty line at line " +
-                  std::to_string(first - 1) + (count == 1 ? " was" : " were") +
-                  " not read: the dependencies end at their first empty line");
-}
-
-void InputWarnings::finish() {
-  if (count_ <= kShown) return;
-  err_ << "fdpreserve: " << input_ << ": warning: " << count_ - kShown
-       << " more warnings not shown\n";
+  add({.kind = WarningKind::unread_lines, .line = first, .count = count});
 }
 
 }  // namespace fdpreserve

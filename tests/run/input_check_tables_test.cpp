@@ -1,11 +1,11 @@
-// The lookup tables behind the warnings, across their growth: they start at
+// The lookup tables behind the input check, across their growth: they start at
 // 64 slots and double at half load, so a few thousand names cross it often.
 #include <gtest/gtest.h>
 
 #include <string>
 #include <string_view>
 
-#include "report/warnings.h"
+#include "run/input_check.h"
 
 namespace fdpreserve::internal {
 namespace {

@@ -1,0 +1,38 @@
+// The verdict and the words that say it: in the report, in ISO 8859-2, and
+// in the explanation, in UTF-8 with an English gloss.
+#ifndef FDPRESERVE_FORMAT_VERDICT_H_
+#define FDPRESERVE_FORMAT_VERDICT_H_
+
+#include <string>
+#include <string_view>
+
+namespace fdpreserve {
+
+enum class Verdict { preserved, not_preserved };
+
+// The verdict word "függőségőrző" in ISO 8859-2 (Windows-1250 has the same
+// bytes), whatever the code page of the system; the negative verdict puts
+// kNegationPrefix before it.
+inline constexpr std::string_view kVerdictWord = "f\xFCgg\xF5s\xE9g\xF5rz\xF5";
+inline constexpr std::string_view kNegationPrefix = "nem ";
+
+// The last line of the report.
+inline std::string verdict_line(Verdict verdict) {
+  std::string line(verdict == Verdict::not_preserved ? kNegationPrefix : std::string_view());
+  line += kVerdictWord;
+  return line;
+}
+
+// The verdict's words as the explanation writes them, in UTF-8.
+inline constexpr std::string_view kExplainedPreserved =
+    "f\xC3\xBCgg\xC5\x91s\xC3\xA9g\xC5\x91rz\xC5\x91 (dependency-preserving)";
+inline constexpr std::string_view kExplainedNotPreserved =
+    "nem f\xC3\xBCgg\xC5\x91s\xC3\xA9g\xC5\x91rz\xC5\x91 (not dependency-preserving)";
+
+inline constexpr std::string_view explained_verdict(Verdict verdict) {
+  return verdict == Verdict::preserved ? kExplainedPreserved : kExplainedNotPreserved;
+}
+
+}  // namespace fdpreserve
+
+#endif  // FDPRESERVE_FORMAT_VERDICT_H_

@@ -1,0 +1,49 @@
+// What a run is asked to do beside writing the report: what it records in
+// its result, and how it takes the lines in. The run records only what is
+// asked for, so a plain run pays for nothing it does not show.
+#ifndef FDPRESERVE_RUN_RUN_OPTIONS_H_
+#define FDPRESERVE_RUN_RUN_OPTIONS_H_
+
+#include <cstddef>
+
+#include "attributes/containers.h"
+#include "run/input_warning.h"
+#include "run/report_writer.h"
+
+namespace fdpreserve {
+
+// A test that decides the verdict in place of the tool's engine, so that
+// benchmarks can run the same sequence with another engine, or with none.
+using PreservationTest = bool (*)(const Decomposition&, const DependencyTable&);
+
+// Whether the lines are parsed and analysed on a second thread while the
+// next ones are read and echoed. The report and the result are the same
+// either way; with one thread, allocations come in the same order at every
+// run, which the tests that fail each one in turn need.
+enum class RunThreads { one, two };
+
+struct RunOptions {
+  LineEnd line_end = kPlatformLineEnd;
+  RunThreads threads = RunThreads::one;
+  // Whether the input is checked for warnings (RunResult::warnings), and
+  // how many of them are kept in full; the rest are only counted.
+  bool warnings = false;
+  std::size_t warnings_kept = InputWarnings::kAll;
+  // Whether the result holds a record of every line (RunResult::lines).
+  bool lines = false;
+  // Whether the decomposition and the table are kept whole to the end of
+  // the run, for an observer that reads them there (RunObserver). Without
+  // them, the tool's engine takes the lines as they are read, and the run
+  // never holds the containers and the engine's rows at once.
+  bool containers = false;
+  // Decides the verdict instead of the tool's engine, from the containers;
+  // null for the engine.
+  PreservationTest test = nullptr;
+};
+
+// The tool's own runs: the lines taken in on a second thread.
+inline constexpr RunOptions kToolRun{.threads = RunThreads::two};
+
+}  // namespace fdpreserve
+
+#endif  // FDPRESERVE_RUN_RUN_OPTIONS_H_
