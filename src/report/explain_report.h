@@ -66,12 +66,7 @@ class ExplainReport final : public RunObserver {
   std::vector<std::size_t> scheme_first_line_;      // per sub-scheme
   std::vector<std::size_t> dependency_entry_;       // per dependency line, in the table
   std::vector<std::size_t> dependency_first_line_;  // per dependency of the table
-  // Per dependency of the table, its account: 2s for one held by the
-  // sub-scheme s, which most are, else 2i + 1 for other_accounts_[i].
-  std::vector<std::size_t> account_of_;
-  std::vector<DependencyAccount> other_accounts_;
-  // Gives back the names of the sub-schemes and dependencies written.
-  std::optional<RunExplanation> explanation_;
+  std::optional<analysis::Explanation> explanation_;
 };
 
 }  // namespace fdpreserve
