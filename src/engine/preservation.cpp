@@ -1278,17 +1278,21 @@ class PreservationEngine {
       for (Id from : table_.left[rule]) visit(from);
     }
     write_steps();
+    // A long derivation (a kept R's) leaves no scratch behind for the rest
+    // of the run.
+    if (produced_.capacity() > limits_.retained_scratch) {
+      std::vector<Produced>().swap(produced_);
+      std::vector<std::pair<Id, Id>>().swap(groups_);
+      std::vector<Id>().swap(walk_stack_);
+      std::vector<Id>().swap(step_ids_);
+    }
   }
 
-  // The searched unit's final R is a kept one (its own, or one it joined):
-  // every name of it comes from the rule of that R, from the left side,
-  // in one step.
+  // The searched unit's final R is a kept one that it joined: every name
+  // of it comes from the rules of the join and of that R, from the left
+  // side, in one step.
   void produce_from_final_reach(Id name) {
     const Id keeper = keeper_[final_reach_];
-    if (keeper == searched_unit_) {
-      produce(Producer::rule, kept_rule_[final_reach_], keeper, kNoId, 0, name);
-      return;
-    }
     const auto keeper_left = table_.left[keeper];
     if (std::binary_search(keeper_left.begin(), keeper_left.end(), name)) {
       produce(Producer::rule, joined_rule_[searched_unit_], searched_unit_, kNoId, 0, name);
@@ -1417,8 +1421,9 @@ class PreservationEngine {
   // none, when certificates settled it).
   void account_lines(Id unit, bool searched) {
     const auto left = table_.left[unit];
-    // Set only while these accounts are read back.
-    final_reach_ = !searched ? kNoId : joining_ != kNoId ? joining_ : unit_reach_[unit];
+    // Set only while these accounts are read back, and only for a search
+    // that joined a kept R: the unit that kept it shows its own search.
+    final_reach_ = searched ? joining_ : kNoId;
     const Id end = unit + 1 < table_.unit_count()
                        ? table_.first_dependency[unit + 1]
                        : static_cast<Id>(book_->value().dependency_count());
