@@ -46,7 +46,7 @@ Explanation ExplanationBuilder::finish(NameIds&& names) && {
     cite_names(step.second, value.set(step.added));
   };
   for (const Account& account : value.accounts_) {
-    for (Id i = account.steps_begin; i < account.steps_end; ++i) cite(value.steps_[i]);
+    for (Id i = account.steps_begin(); i < account.steps_end(); ++i) cite(value.steps_[i]);
   }
   std::vector<char> needed(names.size(), 0);
   std::vector<Id> marked;
@@ -114,7 +114,7 @@ Explanation ExplanationBuilder::finish(NameIds&& names) && {
     if (step.second != kNoId) step.second = renumbered[step.second];
   };
   for (const Account& account : value.accounts_) {
-    for (Id i = account.steps_begin; i < account.steps_end; ++i) remap(value.steps_[i]);
+    for (Id i = account.steps_begin(); i < account.steps_end(); ++i) remap(value.steps_[i]);
   }
   for (const Explanation::Rule& rule : rules) {
     for (Id i = rule.steps_begin; i < rule.steps_end; ++i) remap(value.steps_[i]);
@@ -177,14 +177,14 @@ Accounts explain_preservation(const Decomposition& decomposition, const Dependen
       case analysis::Explanation::Kind::left_holds:
         break;
       case analysis::Explanation::Kind::held:
-        converted.holding_scheme = account.scheme;
+        converted.holding_scheme = account.scheme();
         break;
       case analysis::Explanation::Kind::derived:
-        converted.steps = steps_of(explanation, account.steps_begin, account.steps_end);
+        converted.steps = steps_of(explanation, account.steps_begin(), account.steps_end());
         break;
       case analysis::Explanation::Kind::lost:
-        converted.reached = set_of(explanation, explanation.set(account.reached));
-        converted.missing = set_of(explanation, explanation.set(account.missing));
+        converted.reached = set_of(explanation, explanation.set(account.reached()));
+        converted.missing = set_of(explanation, explanation.set(account.missing()));
         break;
     }
     accounts.dependencies.push_back(std::move(converted));

@@ -66,11 +66,13 @@ class Explanation {
   };
   struct Account {
     Kind kind = Kind::left_holds;
-    Id scheme = kNoId;   // held
-    Id steps_begin = 0;  // derived
-    Id steps_end = 0;
-    Id reached = kNoId;  // lost: sets
-    Id missing = kNoId;
+    Id first = 0;   // held: the sub-scheme; derived: the first step; lost: the reached set
+    Id second = 0;  // derived: past the last step; lost: the missing names, a set
+    Id scheme() const { return first; }
+    Id steps_begin() const { return kind == Kind::derived ? first : 0; }
+    Id steps_end() const { return kind == Kind::derived ? second : 0; }
+    Id reached() const { return first; }
+    Id missing() const { return second; }
   };
   struct Rule {
     Id left = kNoId;   // a set
@@ -96,7 +98,15 @@ class Explanation {
   Ids set(Id set) const {
     return {set_values_.begin() + set_starts_[set], set_values_.begin() + set_starts_[set + 1]};
   }
-  std::span<const Id> scheme(std::size_t position) const { return schemes_[position]; }
+  // The names of a sub-scheme in name order, into `names`.
+  void scheme_names_in_order(std::size_t position, std::vector<std::string_view>& names) const {
+    ordered_.assign(schemes_[position].begin(), schemes_[position].end());
+    ordered_.insert(ordered_.end(), scheme_extras_[position].begin(),
+                    scheme_extras_[position].end());
+    std::sort(ordered_.begin(), ordered_.end(), [&](Id a, Id b) { return rank_[a] < rank_[b]; });
+    names.clear();
+    for (Id id : ordered_) names.push_back(names_.name(id));
+  }
   Ids left(std::size_t position) const { return set(lefts_[position]); }
   std::span<const Id> right(std::size_t position) const { return rights_[position]; }
   // The names of `ids` in name order, into `names`.
@@ -115,8 +125,11 @@ class Explanation {
   explicit Explanation(RunSeed seed) : names_(seed) {}
 
   NameIds names_;
-  std::vector<Id> rank_;   // per name, its place in name order
-  Rows schemes_;           // per sub-scheme, all of its names
+  std::vector<Id> rank_;  // per name, its place in name order
+  // Per sub-scheme, its names that a dependency holds (the engine's rows,
+  // handed over once it is done) and the others.
+  Rows schemes_;
+  Rows scheme_extras_;
   Rows rights_;            // per dependency, in table order
   std::vector<Id> lefts_;  // per dependency, a set
   std::deque<Id> set_values_;

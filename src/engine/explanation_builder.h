@@ -22,10 +22,20 @@ class ExplanationBuilder {
 
   const Explanation& value() const { return value_; }
 
-  void add_scheme(std::span<const Id> ids) {
-    for (Id id : ids) value_.schemes_.push(id);
-    value_.schemes_.end_row();
+  // Room for the dependencies, whose count is known before they come.
+  void reserve(std::size_t dependencies, std::size_t right_names) {
+    value_.lefts_.reserve(dependencies);
+    value_.accounts_.reserve(dependencies);
+    value_.rights_.reserve(dependencies, right_names);
   }
+
+  // The names of the next sub-scheme that no dependency holds; the others
+  // come with the engine's rows, by take_schemes().
+  void add_scheme_extras(std::span<const Id> ids) {
+    for (Id id : ids) value_.scheme_extras_.push(id);
+    value_.scheme_extras_.end_row();
+  }
+  void take_schemes(Rows&& schemes) { value_.schemes_ = std::move(schemes); }
   // The dependency at the next table position: its left side a set, its
   // right side sorted ids.
   void add_dependency(Id left_set, std::vector<Id>& right) {

@@ -135,6 +135,10 @@ class PreservationEngine {
     table_ = InternedTable(table, seed_);
     name_count_ = table_.names.size();
     std::vector<Id> ids;
+    std::size_t right_names = 0;
+    for (const Dependency& dependency : table) right_names += dependency.right.size();
+    book.reserve(table.size(), right_names);
+    left_set_.reserve(table_.unit_count());
     Id unit = 0;
     Id left_set = kNoId;
     std::size_t position = 0;
@@ -155,10 +159,10 @@ class PreservationEngine {
     drain_returning_memory(decomposition, [&](AttributeSet&& scheme) {
       ids.clear();
       table_.names.intern_all(scheme, ids);
-      std::sort(ids.begin(), ids.end());
-      book.add_scheme(ids);
-      ids.erase(std::remove_if(ids.begin(), ids.end(), [&](Id id) { return id >= name_count_; }),
-                ids.end());
+      const auto extras =
+          std::partition(ids.begin(), ids.end(), [&](Id id) { return id < name_count_; });
+      book.add_scheme_extras(std::span<const Id>(extras, ids.end()));
+      ids.erase(extras, ids.end());
       scheme_names_.push_sorted_row(ids);
     });
     return_freed_memory();
@@ -218,6 +222,7 @@ class PreservationEngine {
     for (Id unit = 0; unit < table_.unit_count(); ++unit) {
       if (!searched[unit]) account_lines(unit, false);
     }
+    book_->take_schemes(std::move(scheme_names_));
     return std::move(table_.names);
   }
 
@@ -1443,12 +1448,12 @@ class PreservationEngine {
         account.kind = Explanation::Kind::left_holds;
       } else if (const Id scheme = holding_scheme(left, right); scheme != kNoId) {
         account.kind = Explanation::Kind::held;
-        account.scheme = scheme;
+        account.first = scheme;
       } else if (std::all_of(right.begin(), right.end(), in_r)) {
         account.kind = Explanation::Kind::derived;
-        account.steps_begin = book_->step_count();
+        account.first = book_->step_count();
         read_back(right, left, unit, true);
-        account.steps_end = book_->step_count();
+        account.second = book_->step_count();
       } else {
         account.kind = Explanation::Kind::lost;
         if (reached_set == kNoId) {
@@ -1463,12 +1468,12 @@ class PreservationEngine {
           ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
           reached_set = book_->add_set(ids);
         }
-        account.reached = reached_set;
+        account.first = reached_set;
         std::vector<Id> missing;
         for (Id name : right) {
           if (!in_r(name)) missing.push_back(name);
         }
-        account.missing = book_->add_set(missing);
+        account.second = book_->add_set(missing);
       }
       book_->set_account(position, account);
     }

@@ -118,7 +118,7 @@ class AccountWriter {
   std::string scheme(std::size_t index) {
     const std::string line = std::to_string(scheme_first_line_[index]);
     if (scheme_written_[index]) return "the sub-scheme of line " + line;
-    explanation_.names_in_order(explanation_.scheme(index), names_);
+    explanation_.scheme_names_in_order(index, names_);
     std::string text = explained_ordered_list(names_);
     if (names_.size() > kLongSchemeNames || text.size() > kLongSchemeBytes)
       scheme_written_[index] = 1;
@@ -194,14 +194,14 @@ void ExplainReport::verdict(Verdict verdict, const Decomposition& /*decompositio
         text += "preserved: the left side holds the right side\n";
         break;
       case analysis::Explanation::Kind::held:
-        text += "preserved: one sub-scheme holds it: " + writer.scheme(account.scheme) + "\n";
+        text += "preserved: one sub-scheme holds it: " + writer.scheme(account.scheme()) + "\n";
         break;
       case analysis::Explanation::Kind::derived:
-        text += "preserved " + writer.steps(account.steps_begin, account.steps_end);
+        text += "preserved " + writer.steps(account.steps_begin(), account.steps_end());
         break;
       case analysis::Explanation::Kind::lost:
-        text += "lost: the reached set is " + writer.set(account.reached) +
-                "; missing: " + writer.set(account.missing) + "\n";
+        text += "lost: the reached set is " + writer.set(account.reached()) +
+                "; missing: " + writer.set(account.missing()) + "\n";
         break;
     }
     out_ << text;
