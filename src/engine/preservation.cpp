@@ -534,7 +534,6 @@ class PreservationEngine {
   // to R: every name it could lead to lies outside S or in R, and as R only
   // grows in a search, that stays so.
   bool may_add(Id scheme, Id class_id) {
-    if (scheme_by_reach_.size() == 0) return true;
     const auto row = scheme_by_reach_[scheme];
     Id& at = reach_cursor_.at(scheme);
     while (at < row.size() && reached(row[at])) ++at;
@@ -988,7 +987,7 @@ class PreservationEngine {
     for (; first != members.end() && class_of_[*first] == class_id; ++first) {
       if (!reach_in_scheme(scheme, *first)) return;
     }
-    if (scheme_done(scheme) || !may_add(scheme, class_id)) return;
+    if (scheme_done(scheme) || (!stop_at_lost_ && !may_add(scheme, class_id))) return;
     for (Id unit : units_watching_class_[class_id]) watch_in_scheme(scheme, unit, 1);
     wake(scheme, class_id);
   }
