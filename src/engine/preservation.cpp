@@ -323,7 +323,6 @@ class PreservationEngine {
     std::vector<char>().swap(in_k0_);  // free_ says all that is needed of it now
     build_groups();
     build_rules();
-    if (!stop_at_lost_) build_reach_order();
     name_state_.resize(name_count);
     scheme_state_.resize(scheme_names_.size());
     learning_left_ = limits_.learning_steps_per_id * ids_in_input;
@@ -528,6 +527,7 @@ class PreservationEngine {
       scheme_by_reach_.end_row();
     }
     reach_cursor_.resize(scheme_names_.size());
+    reach_order_built_ = true;
   }
 
   // False when the closure of S growing from the class can add no name of S
@@ -703,6 +703,10 @@ class PreservationEngine {
   static std::uint64_t key(Id scheme, Id id) { return (std::uint64_t{scheme} << 32) | id; }
 
   bool search(Id unit) {
+    // Built at the first search, so that a run settled by certificates
+    // never pays for it.
+    if (!stop_at_lost_ && !reach_order_built_) build_reach_order();
+    if (book_ && unread_reach_ != kNoId) read_back_kept();
     epoch_.advance();
     ++work_.searches;
     entered_.clear();
@@ -850,15 +854,24 @@ class PreservationEngine {
     used_reach_.resize(kept_reaches_.size());
     ++work_.kept_reaches;
     if (book_) {
-      // Its derivation, of every name of R, is cut down to what the
-      // citations need once all are known.
-      std::vector<Id> names(reached_list_.size());
-      std::copy(reached_list_.begin(), reached_list_.end(), names.begin());
-      const Id begin = book_->step_count();
-      read_back(names, table_.left[unit], unit, true);
-      kept_rule_.push_back(book_->add_rule(left_set_[unit], begin, book_->step_count()));
+      // Its derivation is read back when the next search starts, while
+      // this search's records still stand: only a later search can cite
+      // it, and a run without one never holds it.
+      kept_rule_.push_back(kNoId);
       keeper_.push_back(unit);
+      unread_reach_ = unit_reach_[unit];
     }
+  }
+
+  // The derivation of every name of the kept R from its unit's left side,
+  // cut down to what the citations need once all are known.
+  void read_back_kept() {
+    const Id reach = unread_reach_;
+    const Id unit = keeper_[reach];
+    unread_reach_ = kNoId;
+    const Id begin = book_->step_count();
+    read_back(kept_reaches_[reach], table_.left[unit], unit, true);
+    kept_rule_[reach] = book_->add_rule(left_set_[unit], begin, book_->step_count());
   }
 
   bool in_kept(Id reach_id, Id name) const {
@@ -1693,6 +1706,7 @@ class PreservationEngine {
   std::vector<RuleWaiting> rule_pool_;
 
   // Only when every search may run to its end (see build_reach_order).
+  bool reach_order_built_ = false;
   std::vector<Id> reach_of_class_;  // class -> its place in reach order
   Rows scheme_by_reach_;            // sub-scheme -> its derivable names, lowest reach first
   StampedArray<Id> reach_cursor_{epoch_, 0};  // in scheme_by_reach_: the names before it are in R
@@ -1715,8 +1729,10 @@ class PreservationEngine {
   std::vector<std::pair<Id, Id>> handoffs_;
   StampedArray<Id> last_handoff_{epoch_, 0, kNoId};
   std::vector<Id> reach_head_;
-  Id joined_via_ = kNoId;   // the unit whose kept R this search joined
-  Id final_reach_ = kNoId;  // the kept R that is the final R of the accounts read back
+  Id joined_via_ = kNoId;  // the unit whose kept R this search joined
+  Id final_reach_ = kNoId;
+  Id unread_reach_ = kNoId;  // kept by the last search, its rule not read back yet  // the kept R
+                             // that is the final R of the accounts read back
   // Rules of the explanation: per kept R, its derivation and the unit that
   // kept it; per unit that joined a kept R, the derivation of the keeper's
   // left side; per learned rule, its derivation, or the sub-scheme whose
