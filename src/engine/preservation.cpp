@@ -71,6 +71,21 @@
 // (EngineLimits), so the engine's memory stays linear; a spent budget only
 // makes later searches do their own work.
 //
+// Runs that ask for every verdict (the accounts, the tests) run many
+// searches to their final R, and there a closure that leaves a sub-scheme
+// for good would run on in every search: a class entering the closure of S
+// is not followed further when nothing it leads to is a name of S that R
+// lacks (the reach order, see build_reach_order).
+//
+// Accounts. With a book (ExplanationBuilder), every unit that a
+// certificate does not settle is searched, a search of a unit with a lost
+// name runs to its final R, and each dependency's account is read back
+// from its unit's search (see read_back): the search records, for every
+// name, why it entered R and, for a name that S added, the names handed to
+// S before it. The shortcuts become citations of other lines and of rules
+// written once (a kept R, a learned rule, the join of a kept R), so an
+// account is no longer than the search that found it.
+//
 // Hashing. Names are interned with a keyed hash and the search maps use a
 // multiplier, both drawn per run, so no input can be prepared to collide.
 // Only the names of F get ids: a name of S that no dependency holds never
