@@ -25,9 +25,10 @@ void BM_Explain(benchmark::State& state, Generator generate) {
   const DependencyTable table = instance.table();
   std::size_t steps = 0;
   for (auto _ : state) {
-    const std::vector<DependencyAccount> accounts = explain_preservation(decomposition, table);
+    const Accounts accounts = explain_preservation(decomposition, table);
     steps = 0;
-    for (const DependencyAccount& account : accounts) steps += account.steps.size();
+    for (const DependencyAccount& account : accounts.dependencies) steps += account.steps.size();
+    for (const RuleAccount& rule : accounts.rules) steps += rule.steps.size();
     benchmark::DoNotOptimize(steps);
   }
   state.counters["dependencies"] = static_cast<double>(table.size());
@@ -39,19 +40,10 @@ void sizes(benchmark::internal::Benchmark* b) {
   b->Unit(benchmark::kMillisecond);
 }
 
-// Families whose accounts are long in themselves: the output grows with the
-// square of the size, and so do the time and memory of any valid account.
-void long_account_sizes(benchmark::internal::Benchmark* b) {
-  for (int n : {500, 1000, 2000}) b->Arg(n);
-  b->Unit(benchmark::kMillisecond);
-}
-
 void register_all() {
   for (const Family& family : kFamilies) {
     const std::string name(family.name);
-    const bool long_accounts =
-        name == "far_chain" || name == "split_chain" || name == "pair_ring" || name == "multi_ring";
-    auto* apply = long_accounts ? long_account_sizes : sizes;
+    auto* apply = sizes;
     benchmark::RegisterBenchmark(("BM_Verdicts/" + name).c_str(), BM_Verdicts, family.generate)
         ->Apply(apply);
     benchmark::RegisterBenchmark(("BM_Explain/" + name).c_str(), BM_Explain, family.generate)

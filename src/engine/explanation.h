@@ -1,81 +1,183 @@
-// Why each dependency is preserved or lost: the account behind a verdict,
-// for `fdpreserve --explain`.
+// Why each dependency is preserved or lost: the accounts that the engine
+// reads back from its own searches, for `fdpreserve --explain`.
+//
+// A derivation starts from the left side as the reached set R, and each of
+// its steps adds names to R. A step rests on one of:
+//  - a sub-scheme S: the names of S that the closure of `from` (names of R
+//    in S) holds under all the dependencies;
+//  - a dependency line that is preserved: its left side is in R, so its
+//    right side is too, since R is closed under what the sub-schemes
+//    enforce, and a preserved dependency is enforced;
+//  - a lost dependency line: its left side is in R, and so is all of its
+//    reached set, which its own account shows;
+//  - a rule: a derivation written once and cited from then on, from its
+//    left side to the names that the citations need.
+// The engine's shortcuts (the implied closure, learned rules, kept reached
+// sets) become these citations, so an account is as long as the search
+// that found it, and the whole explanation stays linear in the input.
 #ifndef FDPRESERVE_ENGINE_EXPLANATION_H_
 #define FDPRESERVE_ENGINE_EXPLANATION_H_
 
+#include <algorithm>
 #include <cstddef>
-#include <functional>
-#include <memory>
+#include <cstdint>
+#include <deque>
 #include <optional>
+#include <ranges>
+#include <span>
 #include <string_view>
 #include <vector>
 
 #include "attributes/containers.h"
+#include "engine/preservation_engine.h"
+#include "support/id_rows.h"
+#include "support/name_ids.h"
 
 namespace fdpreserve {
 
-// One step of a derivation: the sub-scheme S (its position in decomposition
-// order) starts from the names `from` of the reached set, all in S, and adds
-// `added`: names of S in the closure of `from` under the whole table that
-// the reached set did not hold yet.
-struct DerivationStep {
-  std::size_t scheme = 0;
-  AttributeSet from;
-  AttributeSet added;
+namespace analysis {
 
-  friend bool operator==(const DerivationStep&, const DerivationStep&) = default;
+// Where the names that a step adds come from.
+enum class StepSource : std::uint8_t {
+  scheme,   // `id` is a sub-scheme's position in decomposition order
+  line,     // `id` is a preserved dependency's position in table order
+  reached,  // `id` is a lost dependency's position: from its reached set
+  rule,     // `id` is a rule; with `second`, rule `id` gives the left side
+            // of rule `second`, which gives the names
 };
 
-// The account of one dependency X -> Y.
-//
-// Preserved: either Y ⊆ X (no holding scheme, no steps), or one sub-scheme
-// holds X ∪ Y (`holding_scheme`), or `steps`, applied in order from the
-// reached set X, reach every name of Y. Every step adds at least one name
-// that a later step starts from or that Y holds; the last step completes Y.
-//
-// Lost: `reached` is the final reached set from X (no step can grow it) and
-// `missing` the names of Y that it lacks, never empty.
+// The accounts of one run, over the ids of its names: what the engine read
+// back from its searches, and the rules that the accounts cite, numbered in
+// order from 0 and each cited at least once.
+class Explanation {
+ public:
+  enum class Kind : std::uint8_t {
+    left_holds,  // the right side lies within the left side
+    held,        // one sub-scheme holds the whole dependency
+    derived,     // the steps reach the right side from the left side
+    lost,        // the reached set lacks some names of the right side
+  };
+  struct Step {
+    StepSource source = StepSource::scheme;
+    Id id = kNoId;
+    Id second = kNoId;  // only for a rule that gives another rule's left side
+    Id from = kNoId;    // a set
+    Id added = kNoId;   // a set
+  };
+  struct Account {
+    Kind kind = Kind::left_holds;
+    Id first = 0;   // held: the sub-scheme; derived: the first step; lost: the reached set
+    Id second = 0;  // derived: past the last step; lost: the missing names, a set
+    Id scheme() const { return first; }
+    Id steps_begin() const { return kind == Kind::derived ? first : 0; }
+    Id steps_end() const { return kind == Kind::derived ? second : 0; }
+    Id reached() const { return first; }
+    Id missing() const { return second; }
+  };
+  struct Rule {
+    Id left = kNoId;   // a set
+    Id right = kNoId;  // a set: the names that its citations use
+    Id steps_begin = 0;
+    Id steps_end = 0;
+  };
+
+  // The ids of one set. The sets and steps grow in chunks: a run's longest
+  // explanation holds several steps per dependency, and a vector doubling
+  // past that would hold twice as many for a moment.
+  using Ids = std::ranges::subrange<std::deque<Id>::const_iterator>;
+  using Steps = std::ranges::subrange<std::deque<Step>::const_iterator>;
+
+  std::size_t dependency_count() const { return rights_.size(); }
+  const Account& account(std::size_t position) const { return accounts_[position]; }
+  Steps steps(Id begin, Id end) const { return {steps_.begin() + begin, steps_.begin() + end}; }
+  const std::vector<Rule>& rules() const { return rules_; }
+  bool preserved(std::size_t position) const { return accounts_[position].kind != Kind::lost; }
+
+  // The ids of a set, of a sub-scheme (all its names), or of a side of a
+  // dependency.
+  Ids set(Id set) const {
+    return {set_values_.begin() + set_starts_[set], set_values_.begin() + set_starts_[set + 1]};
+  }
+  // The names of a sub-scheme in name order, into `names`.
+  void scheme_names_in_order(std::size_t position, std::vector<std::string_view>& names) const {
+    ordered_.assign(schemes_[position].begin(), schemes_[position].end());
+    ordered_.insert(ordered_.end(), scheme_extras_[position].begin(),
+                    scheme_extras_[position].end());
+    std::sort(ordered_.begin(), ordered_.end(), [&](Id a, Id b) { return rank_[a] < rank_[b]; });
+    names.clear();
+    for (Id id : ordered_) names.push_back(names_.name(id));
+  }
+  Ids left(std::size_t position) const { return set(lefts_[position]); }
+  std::span<const Id> right(std::size_t position) const { return rights_[position]; }
+  // The names of `ids` in name order, into `names`.
+  template <typename Range>
+  void names_in_order(const Range& ids, std::vector<std::string_view>& names) const {
+    ordered_.assign(ids.begin(), ids.end());
+    std::sort(ordered_.begin(), ordered_.end(), [&](Id a, Id b) { return rank_[a] < rank_[b]; });
+    names.clear();
+    for (Id id : ordered_) names.push_back(names_.name(id));
+  }
+  std::string_view name(Id id) const { return names_.name(id); }
+
+ private:
+  friend class ExplanationBuilder;
+
+  explicit Explanation(RunSeed seed) : names_(seed) {}
+
+  NameIds names_;
+  std::vector<Id> rank_;  // per name, its place in name order
+  // Per sub-scheme, its names that a dependency holds (the engine's rows,
+  // handed over once it is done) and the others.
+  Rows schemes_;
+  Rows scheme_extras_;
+  Rows rights_;            // per dependency, in table order
+  std::vector<Id> lefts_;  // per dependency, a set
+  std::deque<Id> set_values_;
+  std::deque<Id> set_starts_{0};  // set i is set_values_[set_starts_[i], set_starts_[i + 1])
+  std::deque<Step> steps_;
+  std::vector<Account> accounts_;
+  std::vector<Rule> rules_;
+  mutable std::vector<Id> ordered_;  // scratch of names_in_order
+};
+
+// The accounts of every dependency of `table`, from the one engine that
+// decides the verdict. Takes the containers: they are freed once read, and
+// left empty.
+Explanation explain(Decomposition&& decomposition, DependencyTable&& table,
+                    const EngineLimits& limits = {});
+
+}  // namespace analysis
+
+// The same accounts as sets of names, for tests.
+struct DerivationStep {
+  analysis::StepSource source = analysis::StepSource::scheme;
+  std::size_t id = 0;  // a sub-scheme, a dependency (table order) or a rule
+  std::optional<std::size_t> second;
+  AttributeSet from;
+  AttributeSet added;
+};
+
 struct DependencyAccount {
   bool preserved = false;
   std::optional<std::size_t> holding_scheme;
   std::vector<DerivationStep> steps;
-  AttributeSet reached;
+  AttributeSet reached;  // lost: the final reached set, and the names it lacks
   AttributeSet missing;
 };
 
-// The accounts of every dependency of `table`, in table order. Unlike
-// preserves_dependencies, it does not stop at the first lost dependency.
-std::vector<DependencyAccount> explain_preservation(const Decomposition& decomposition,
-                                                    const DependencyTable& table);
-
-// Receives the account of the dependency at `position` in table order.
-using AccountSink = std::function<void(std::size_t position, DependencyAccount&& account)>;
-
-// The same accounts for a run that needs the containers no more: it takes
-// them (they are empty once it is built, and freed before most of its own
-// memory is taken), hands the accounts over one at a time, so that a caller
-// keeps only what it needs of each, and gives back the names of the
-// sub-schemes and the dependencies from its own copy.
-class RunExplanation {
- public:
-  RunExplanation(Decomposition& decomposition, DependencyTable& table);
-  ~RunExplanation();
-  RunExplanation(const RunExplanation&) = delete;
-  RunExplanation& operator=(const RunExplanation&) = delete;
-
-  // Calls take(position, account) for every dependency, in table order.
-  void accounts(const AccountSink& take);
-  // The names of a sub-scheme (by its position in decomposition order) or
-  // of a side of a dependency (by its position in table order), in name
-  // order, into `names`. They are views of the explanation's own copy.
-  void scheme_names(std::size_t position, std::vector<std::string_view>& names);
-  void left_names(std::size_t position, std::vector<std::string_view>& names);
-  void right_names(std::size_t position, std::vector<std::string_view>& names);
-
- private:
-  struct State;
-  std::unique_ptr<State> state_;
+struct RuleAccount {
+  AttributeSet left;
+  AttributeSet right;
+  std::vector<DerivationStep> steps;
 };
+
+struct Accounts {
+  std::vector<DependencyAccount> dependencies;  // in table order
+  std::vector<RuleAccount> rules;
+};
+
+Accounts explain_preservation(const Decomposition& decomposition, const DependencyTable& table,
+                              const analysis::EngineLimits& limits = {});
 
 }  // namespace fdpreserve
 

@@ -71,6 +71,21 @@
 // (EngineLimits), so the engine's memory stays linear; a spent budget only
 // makes later searches do their own work.
 //
+// Runs that ask for every verdict (the accounts, the tests) run many
+// searches to their final R, and there a closure that leaves a sub-scheme
+// for good would run on in every search: a class entering the closure of S
+// is not followed further when nothing it leads to is a name of S that R
+// lacks (the reach order, see build_reach_order).
+//
+// Accounts. With a book (ExplanationBuilder), every unit that a
+// certificate does not settle is searched, a search of a unit with a lost
+// name runs to its final R, and each dependency's account is read back
+// from its unit's search (see read_back): the search records, for every
+// name, why it entered R and, for a name that S added, the names handed to
+// S before it. The shortcuts become citations of other lines and of rules
+// written once (a kept R, a learned rule, the join of a kept R), so an
+// account is no longer than the search that found it.
+//
 // Hashing. Names are interned with a keyed hash and the search maps use a
 // multiplier, both drawn per run, so no input can be prepared to collide.
 // Only the names of F get ids: a name of S that no dependency holds never
@@ -82,10 +97,12 @@
 #include <deque>
 #include <span>
 #include <string_view>
+#include <tuple>
 #include <type_traits>
 #include <utility>
 #include <vector>
 
+#include "engine/explanation_builder.h"
 #include "engine/linear_closure.h"
 #include "engine/preservation_engine.h"
 #include "support/beside_task.h"
@@ -121,6 +138,50 @@ class PreservationEngine {
       table_.names = NameIds(seed_);
       std::vector<Id>().swap(table_.first_dependency);
     }
+    build();
+  }
+
+  // For the accounts of every dependency, written into `book`; takes the
+  // containers, which are freed once read.
+  PreservationEngine(Decomposition&& decomposition, DependencyTable&& table,
+                     ExplanationBuilder& book, const EngineLimits& limits, EngineWork& work)
+      : PreservationEngine(limits, work) {
+    book_ = &book;
+    table_ = InternedTable(table, seed_);
+    name_count_ = table_.names.size();
+    std::vector<Id> ids;
+    std::size_t right_names = 0;
+    for (const Dependency& dependency : table) right_names += dependency.right.size();
+    book.reserve(table.size(), right_names);
+    left_set_.reserve(table_.unit_count());
+    Id unit = 0;
+    Id left_set = kNoId;
+    std::size_t position = 0;
+    for (const Dependency& dependency : table) {
+      if (unit < table_.unit_count() && table_.first_dependency[unit] == position) {
+        left_set = book.add_set(table_.left[unit++]);
+        left_set_.push_back(left_set);
+      }
+      ids.clear();
+      table_.names.find_all(dependency.right, ids);
+      book.add_dependency(left_set, ids);
+      ++position;
+    }
+    table = DependencyTable();
+    // Every name of a sub-scheme is shown; the names that no dependency
+    // holds get ids after those of F, which the searches never see.
+    scheme_names_.reserve(decomposition.size(), decomposition.size());
+    drain_returning_memory(decomposition, [&](AttributeSet&& scheme) {
+      ids.clear();
+      table_.names.intern_all(scheme, ids);
+      const auto extras =
+          std::partition(ids.begin(), ids.end(), [&](Id id) { return id < name_count_; });
+      book.add_scheme_extras(std::span<const Id>(extras, ids.end()));
+      ids.erase(extras, ids.end());
+      scheme_names_.push_sorted_row(ids);
+    });
+    return_freed_memory();
+    stop_at_lost_ = false;
     build();
   }
 
@@ -160,6 +221,24 @@ class PreservationEngine {
       if (has_open(unit) && !search(unit)) return false;
     }
     return true;
+  }
+
+  // Every unit searched that a certificate does not settle, and each
+  // dependency's account read back from the search of its unit.
+  NameIds explain_all() {
+    order_schemes_by_class();
+    std::vector<char> searched(table_.unit_count(), 0);
+    for (Id unit : search_order_) {
+      if (has_open(unit) || has_lost(unit)) {
+        search(unit);
+        searched[unit] = 1;
+      }
+    }
+    for (Id unit = 0; unit < table_.unit_count(); ++unit) {
+      if (!searched[unit]) account_lines(unit, false);
+    }
+    book_->take_schemes(std::move(scheme_names_));
+    return std::move(table_.names);
   }
 
   std::vector<bool> verdicts(const DependencyTable& table) {
@@ -229,6 +308,17 @@ class PreservationEngine {
       for (Id name : scheme_names_[scheme]) scheme_derivable_[scheme] += derivable_[name];
     }
     proven_.assign(table_.right.value_count(), kOpen);
+    if (book_) {
+      certified_.assign(table_.right.value_count(), 0);
+      certificate_scheme_.assign(table_.right.value_count(), kNoId);
+      citing_line_.assign(table_.right.value_count(), kNoId);
+      last_handoff_.resize(scheme_names_.size());
+      walked_.resize(name_count);
+      joined_rule_.assign(table_.unit_count(), kNoId);
+      for (Id name = 0; name < name_count; ++name) {
+        if (free_[name]) free_names_.push_back(name);
+      }
+    }
     const std::size_t ids_in_input =
         table_.left.value_count() + table_.right.value_count() + scheme_names_.value_count();
     // The search order and the certificates need none of the rows built
@@ -412,6 +502,59 @@ class PreservationEngine {
     work_.groups = group_count;
   }
 
+  // Which classes a class can lead to, for runs where every search may run
+  // to its final R: components of the graph from each left class of a unit
+  // to the unit and from the unit to each class it gains, numbered so that
+  // a class leads only to classes numbered as high or lower. With each
+  // sub-scheme's derivable names in that order, lowest first, a class
+  // entering the closure of S below every name of S that R lacks can add
+  // none of them, now or later (see may_add). On a chain that leaves a
+  // sub-scheme for good, such as a0 -> b1 -> a1 -> b2 ... over {ai, bi},
+  // the closure of a0 in {a0, b0} then stops at once instead of running the
+  // whole chain in every search. A run that stops at the first lost
+  // dependency runs at most one search to its end and does without.
+  void build_reach_order() {
+    const std::size_t unit_count = table_.unit_count();
+    {
+      std::vector<std::pair<Id, Id>> edges;
+      edges.reserve(class_left_.value_count() + class_right_.value_count());
+      for (Id unit = 0; unit < unit_count; ++unit) {
+        const Id node = static_cast<Id>(class_count_ + unit);
+        for (Id c : class_left_[unit]) edges.emplace_back(c, node);
+        for (Id c : class_right_[unit]) edges.emplace_back(node, c);
+      }
+      std::sort(edges.begin(), edges.end());
+      const Rows successors = Rows::from_sorted_edges(edges, class_count_ + unit_count);
+      std::vector<std::pair<Id, Id>>().swap(edges);
+      strong_components(successors, {}, reach_of_class_);
+      reach_of_class_.resize(class_count_);
+    }
+    std::vector<Id> ids;
+    for (Id scheme = 0; scheme < scheme_names_.size(); ++scheme) {
+      ids.clear();
+      for (Id name : scheme_names_[scheme]) {
+        if (class_of_[name] != kNoId && derivable_[name]) ids.push_back(name);
+      }
+      std::sort(ids.begin(), ids.end(), [&](Id a, Id b) {
+        return reach_of_class_[class_of_[a]] < reach_of_class_[class_of_[b]];
+      });
+      for (Id name : ids) scheme_by_reach_.push(name);
+      scheme_by_reach_.end_row();
+    }
+    reach_cursor_.resize(scheme_names_.size());
+    reach_order_built_ = true;
+  }
+
+  // False when the closure of S growing from the class can add no name of S
+  // to R: every name it could lead to lies outside S or in R, and as R only
+  // grows in a search, that stays so.
+  bool may_add(Id scheme, Id class_id) {
+    const auto row = scheme_by_reach_[scheme];
+    Id& at = reach_cursor_.at(scheme);
+    while (at < row.size() && reached(row[at])) ++at;
+    return at < row.size() && reach_of_class_[class_of_[row[at]]] <= reach_of_class_[class_id];
+  }
+
   // The units as rules of the implied closure, each watching its rarest name
   // that is not free; a left side of free names only derives free names.
   void build_rules() {
@@ -501,7 +644,8 @@ class PreservationEngine {
     bool covering_known = false;
     for (std::size_t i = 0; i < right.size(); ++i) {
       const Id name = right[i];
-      char& state = proven_[table_.right.offset(unit) + i];
+      const std::size_t value = table_.right.offset(unit) + i;
+      char& state = proven_[value];
       if (std::binary_search(left.begin(), left.end(), name)) {
         state = kProven;
       } else if (schemes_of_name_[name].empty()) {
@@ -514,10 +658,14 @@ class PreservationEngine {
           find_covering_schemes(left);
           covering_known = true;
         }
-        if (std::any_of(covering_.begin(), covering_.end(),
-                        [&](Id scheme) { return scheme_holds(scheme, name); }))
+        const auto covering = std::find_if(covering_.begin(), covering_.end(),
+                                           [&](Id scheme) { return scheme_holds(scheme, name); });
+        if (covering != covering_.end()) {
           state = kProven;
+          if (book_) certificate_scheme_[value] = *covering;
+        }
       }
+      if (book_ && state == kProven) certified_[value] = 1;
     }
     return all_possible;
   }
@@ -537,6 +685,12 @@ class PreservationEngine {
                       [&](Id name) { return scheme_holds(scheme, name); }))
         covering_.push_back(scheme);
     }
+  }
+
+  bool has_lost(Id unit) const {
+    const auto begin = proven_.begin() + static_cast<std::ptrdiff_t>(table_.right.offset(unit));
+    return std::find(begin, begin + static_cast<std::ptrdiff_t>(table_.right[unit].size()),
+                     kLost) != begin + static_cast<std::ptrdiff_t>(table_.right[unit].size());
   }
 
   bool has_open(Id unit) const {
@@ -564,6 +718,10 @@ class PreservationEngine {
   static std::uint64_t key(Id scheme, Id id) { return (std::uint64_t{scheme} << 32) | id; }
 
   bool search(Id unit) {
+    // Built at the first search, so that a run settled by certificates
+    // never pays for it.
+    if (!stop_at_lost_ && !reach_order_built_) build_reach_order();
+    if (book_ && unread_reach_ != kNoId) read_back_kept();
     epoch_.advance();
     ++work_.searches;
     entered_.clear();
@@ -579,6 +737,12 @@ class PreservationEngine {
     deriving_schemes_.clear();
     heavy_reached_.clear();
     targets_left_ = 0;
+    if (book_) {
+      handoffs_.clear();
+      reach_head_.clear();
+      // A lost name's account shows the final R, so that search runs on.
+      exhaustive_ = has_lost(unit);
+    }
     const auto right = table_.right[unit];
     char* const state = proven_.data() + table_.right.offset(unit);
     searched_unit_ = unit;
@@ -645,6 +809,11 @@ class PreservationEngine {
     const bool proven = targets_left_ == 0;
     // A search that joined a kept R has that R as its final one already.
     if (completing_ && completed && joining_ == kNoId) keep_reach(unit);
+    if (book_) {
+      if (joining_ != kNoId) add_joined_rule(unit);
+      account_lines(unit, true);
+      exhaustive_ = false;
+    }
     release_large_scratch();
     completing_ = false;
     if (joining_ != kNoId && unit_reach_[unit] == kNoId) unit_reach_[unit] = joining_;
@@ -680,7 +849,9 @@ class PreservationEngine {
 
   // Done once every target is in R, unless R is being completed; or once R
   // is known to equal a kept R, which holds every name that R will reach.
-  bool finished() const { return (targets_left_ == 0 && !completing_) || joining_ != kNoId; }
+  bool finished() const {
+    return (targets_left_ == 0 && !completing_ && !exhaustive_) || joining_ != kNoId;
+  }
 
   // ---- Complete reached sets -----------------------------------------------
 
@@ -697,6 +868,25 @@ class PreservationEngine {
     kept_reaches_.push_back(std::move(names));
     used_reach_.resize(kept_reaches_.size());
     ++work_.kept_reaches;
+    if (book_) {
+      // Its derivation is read back when the next search starts, while
+      // this search's records still stand: only a later search can cite
+      // it, and a run without one never holds it.
+      kept_rule_.push_back(kNoId);
+      keeper_.push_back(unit);
+      unread_reach_ = unit_reach_[unit];
+    }
+  }
+
+  // The derivation of every name of the kept R from its unit's left side,
+  // cut down to what the citations need once all are known.
+  void read_back_kept() {
+    const Id reach = unread_reach_;
+    const Id unit = keeper_[reach];
+    unread_reach_ = kNoId;
+    const Id begin = book_->step_count();
+    read_back(kept_reaches_[reach], table_.left[unit], unit, true);
+    kept_rule_[reach] = book_->add_rule(left_set_[unit], begin, book_->step_count());
   }
 
   bool in_kept(Id reach_id, Id name) const {
@@ -716,8 +906,10 @@ class PreservationEngine {
     }
     const auto left = table_.left[searched_unit_];
     if (joining_ == kNoId &&
-        std::all_of(left.begin(), left.end(), [&](Id name) { return in_kept(reach_id, name); }))
+        std::all_of(left.begin(), left.end(), [&](Id name) { return in_kept(reach_id, name); })) {
       joining_ = reach_id;
+      joined_via_ = unit;
+    }
   }
 
   void reach(Id name, Id reason) {
@@ -725,6 +917,7 @@ class PreservationEngine {
     state.reached = true;
     state.reason = reason;
     state.reach_order = ++reach_count_;
+    if (book_) reach_head_.push_back(reason < kRuleReason ? last_handoff_.get(reason) : kNoId);
     if (reason < kRuleReason) {
       Id& last = scheme_state_.at(reason).last_derived;
       if (last == 0) deriving_schemes_.push_back(reason);
@@ -752,7 +945,8 @@ class PreservationEngine {
       Id& open = scheme_open(scheme);
       // A name that S reached itself was counted off then.
       if (derivable_[name] && heavy(name) && name_state_.get(name).reason != scheme) --open;
-      if (open != 0 && class_of_[name] != kNoId) enter(scheme, class_of_[name]);
+      if (open != 0 && class_of_[name] != kNoId && enter(scheme, class_of_[name]) && book_)
+        record_handoff(scheme, name);
     }
     if (next + 1 < schemes.size()) handing_.emplace_back(name, static_cast<Id>(next + 1));
   }
@@ -774,17 +968,29 @@ class PreservationEngine {
       const auto by_class = [&](Id a, Id b) {
         return std::pair(class_of_[a], a) < std::pair(class_of_[b], b);
       };
-      if (std::binary_search(members.begin(), members.end(), name, by_class))
-        enter(scheme, class_of_[name]);
+      if (std::binary_search(members.begin(), members.end(), name, by_class) &&
+          enter(scheme, class_of_[name]) && book_)
+        record_handoff(scheme, name);
     }
   }
 
   bool scheme_done(Id scheme) { return scheme_open(scheme) == 0; }
 
-  void enter(Id scheme, Id class_id) {
+  // True when the class (or group) is new in the closure of S.
+  bool enter(Id scheme, Id class_id) {
     const Id group = class_id < class_count_ ? owner_[class_id] : kNoId;
-    if (group != kNoId && entered_.contains(key(scheme, group_event(group)))) return;
-    if (entered_.insert(key(scheme, class_id))) events_.emplace_back(scheme, class_id);
+    if (group != kNoId && entered_.contains(key(scheme, group_event(group)))) return false;
+    if (!entered_.insert(key(scheme, class_id))) return false;
+    events_.emplace_back(scheme, class_id);
+    return true;
+  }
+
+  // The closure of S now holds the class of `name` as well: the names that
+  // S adds from here on follow from every name handed to it so far.
+  void record_handoff(Id scheme, Id name) {
+    Id& last = last_handoff_.at(scheme);
+    handoffs_.emplace_back(name, last);
+    last = static_cast<Id>(handoffs_.size() - 1);
   }
 
   // Events and closure entries number the groups after the classes.
@@ -809,7 +1015,7 @@ class PreservationEngine {
     for (; first != members.end() && class_of_[*first] == class_id; ++first) {
       if (!reach_in_scheme(scheme, *first)) return;
     }
-    if (scheme_done(scheme)) return;
+    if (scheme_done(scheme) || (!stop_at_lost_ && !may_add(scheme, class_id))) return;
     for (Id unit : units_watching_class_[class_id]) watch_in_scheme(scheme, unit, 1);
     wake(scheme, class_id);
   }
@@ -945,6 +1151,362 @@ class PreservationEngine {
     imply(name, true);
   }
 
+  // ---- Accounts ------------------------------------------------------------
+  //
+  // A derivation is read back from the search that just ran: each needed
+  // name leads to why it entered R, and that reason's own names are needed
+  // in turn. A name that S added follows from the names handed to S before
+  // it; a name that a unit's rule derived rests on that unit's certificate
+  // (one sub-scheme holds the unit's left side and the name) or on one of
+  // its lines, settled by an earlier search; a learned rule that one
+  // sub-scheme's step gave is that step again; any other learned rule, and
+  // a kept R, is a rule of the explanation, written once. The steps go in
+  // the order in which their names entered R, so each starts from names
+  // that earlier steps added. The work is that of the steps listed.
+
+  // Why a needed name is in R, as the step that adds it.
+  enum class Producer : std::uint8_t {
+    empty_closure,  // a: the first sub-scheme that holds the name
+    certificate,    // a: a sub-scheme holding the left side of unit b
+    scheme,         // a: the sub-scheme, b: its last hand-off before the name
+    scheme_rule,    // a: the sub-scheme of learned rule b
+    line,           // a: a dependency of unit b
+    rule,           // a: a rule of the explanation, from the left side of unit b
+    joined,         // a, then second: rules of the explanation, from unit b
+  };
+  struct Produced {
+    Producer kind;
+    Id a;
+    Id b;
+    Id second;
+    Id order;  // of entry into R; 0 for what comes from the left side alone
+    Id name;
+  };
+
+  // Sub-scheme rows are ordered by class from the searches on.
+  bool scheme_has(Id scheme, Id name) const {
+    const auto members = scheme_names_[scheme];
+    return std::binary_search(members.begin(), members.end(), name, [&](Id a, Id b) {
+      return std::pair(class_of_[a], a) < std::pair(class_of_[b], b);
+    });
+  }
+
+  // The position of `name` in the right side of `unit`, among its values.
+  std::size_t right_value(Id unit, Id name) const {
+    const auto right = table_.right[unit];
+    const auto at = std::lower_bound(right.begin(), right.end(), name);
+    if (at == right.end() || *at != name) return kNoValue;
+    return table_.right.offset(unit) + static_cast<std::size_t>(at - right.begin());
+  }
+
+  // A dependency of the settled unit that shows `name` in R: a preserved
+  // one whose right side holds it if any, else a lost one, whose reached
+  // set holds it.
+  Id citing_line(Id unit, std::size_t value, Id name) {
+    Id& line = citing_line_[value];
+    if (line != kNoId) return line;
+    const Id end = unit + 1 < table_.unit_count()
+                       ? table_.first_dependency[unit + 1]
+                       : static_cast<Id>(book_->value().dependency_count());
+    for (Id position = table_.first_dependency[unit]; position < end; ++position) {
+      const auto right = book_->value().right(position);
+      if (!std::binary_search(right.begin(), right.end(), name)) continue;
+      if (line == kNoId) line = position;
+      if (line_preserved(unit, position)) {
+        line = position;
+        break;
+      }
+    }
+    return line;
+  }
+
+  bool line_preserved(Id unit, Id position) const {
+    const auto right = book_->value().right(position);
+    return std::all_of(right.begin(), right.end(),
+                       [&](Id name) { return proven_[right_value(unit, name)] == kProven; });
+  }
+
+  void produce(Producer kind, Id a, Id b, Id second, Id order, Id name) {
+    produced_.push_back({kind, a, b, second, order, name});
+  }
+
+  // Appends the steps that derive `targets` from `base` in the search just
+  // run from the left side of `unit`; with `certificates`, base is that left
+  // side, and the names its certificates proved come from them.
+  void read_back(std::span<const Id> targets, std::span<const Id> base, Id unit,
+                 bool certificates) {
+    walk_epoch_.advance();
+    produced_.clear();
+    walk_stack_.clear();
+    const auto visit = [&](Id name) {
+      if (walked_.has(name)) return;
+      walked_.mark(name);
+      walk_stack_.push_back(name);
+    };
+    for (Id name : targets) visit(name);
+    while (!walk_stack_.empty()) {
+      const Id name = walk_stack_.back();
+      walk_stack_.pop_back();
+      if (std::binary_search(base.begin(), base.end(), name)) continue;
+      if (free_[name]) {
+        produce(Producer::empty_closure, schemes_of_name_[name].front(), kNoId, kNoId, 0, name);
+        continue;
+      }
+      if (final_reach_ != kNoId && in_kept(final_reach_, name)) {
+        produce_from_final_reach(name);
+        continue;
+      }
+      if (certificates) {
+        const std::size_t value = right_value(unit, name);
+        if (value != kNoValue && certified_[value]) {
+          produce(Producer::certificate, certificate_scheme_[value], unit, kNoId, 0, name);
+          continue;
+        }
+      }
+      const NameState& state = name_state_.get(name);
+      const Id reason = state.reason;
+      if (reason == kSeedReason) continue;  // in X, and so in base
+      if (reason < kRuleReason) {
+        const Id head = reach_head_[state.reach_order - 1];
+        produce(Producer::scheme, reason, head, kNoId, state.reach_order, name);
+        for (Id at = head; at != kNoId; at = handoffs_[at].second) visit(handoffs_[at].first);
+        continue;
+      }
+      const Id rule = reason & ~kRuleReason;
+      if (rule >= table_.unit_count()) {
+        const Id learned = rule - static_cast<Id>(table_.unit_count());
+        if (learned_scheme_[learned] != kNoId) {
+          produce(Producer::scheme_rule, learned_scheme_[learned], rule, kNoId, state.reach_order,
+                  name);
+        } else {
+          produce(Producer::rule, learned_rule_[learned], rule, kNoId, state.reach_order, name);
+        }
+        for (Id from : learned_left_[learned]) visit(from);
+        continue;
+      }
+      const std::size_t value = right_value(rule, name);
+      if (value != kNoValue && proven_[value] == kProven) {
+        if (certified_[value]) {
+          produce(Producer::certificate, certificate_scheme_[value], rule, kNoId, state.reach_order,
+                  name);
+        } else {
+          produce(Producer::line, citing_line(rule, value, name), rule, kNoId, state.reach_order,
+                  name);
+        }
+      } else {
+        const Id reach = unit_reach_[rule];
+        const auto keeper_left = table_.left[keeper_[reach]];
+        if (keeper_[reach] != rule &&
+            std::binary_search(keeper_left.begin(), keeper_left.end(), name)) {
+          // The rule that gives the keeper's left side gives this name.
+          produce(Producer::rule, joined_rule_[rule], rule, kNoId, state.reach_order, name);
+        } else if (keeper_[reach] == rule) {
+          produce(Producer::rule, kept_rule_[reach], rule, kNoId, state.reach_order, name);
+        } else {
+          produce(Producer::joined, joined_rule_[rule], rule, kept_rule_[reach], state.reach_order,
+                  name);
+        }
+      }
+      for (Id from : table_.left[rule]) visit(from);
+    }
+    write_steps();
+    // A long derivation (a kept R's) leaves no scratch behind for the rest
+    // of the run.
+    if (produced_.capacity() > limits_.retained_scratch) {
+      std::vector<Produced>().swap(produced_);
+      std::vector<std::pair<Id, Id>>().swap(groups_);
+      std::vector<Id>().swap(walk_stack_);
+      std::vector<Id>().swap(step_ids_);
+    }
+  }
+
+  // The searched unit's final R is a kept one that it joined: every name
+  // of it comes from the rules of the join and of that R, from the left
+  // side, in one step.
+  void produce_from_final_reach(Id name) {
+    const Id keeper = keeper_[final_reach_];
+    const auto keeper_left = table_.left[keeper];
+    if (std::binary_search(keeper_left.begin(), keeper_left.end(), name)) {
+      produce(Producer::rule, joined_rule_[searched_unit_], searched_unit_, kNoId, 0, name);
+    } else {
+      produce(Producer::joined, joined_rule_[searched_unit_], searched_unit_,
+              kept_rule_[final_reach_], 0, name);
+    }
+  }
+
+  // The produced names as steps: one per producer, in order of entry.
+  void write_steps() {
+    const auto same = [](const Produced& a, const Produced& b) {
+      return a.kind == b.kind && a.a == b.a && a.b == b.b;
+    };
+    std::sort(produced_.begin(), produced_.end(), [](const Produced& a, const Produced& b) {
+      return std::tuple(a.kind, a.a, a.b, a.order) < std::tuple(b.kind, b.a, b.b, b.order);
+    });
+    // Groups by their first entry: each group's names entered R after every
+    // name that its from-set needs.
+    groups_.clear();
+    for (std::size_t i = 0; i < produced_.size(); ++i) {
+      if (i == 0 || !same(produced_[i - 1], produced_[i]))
+        groups_.emplace_back(produced_[i].order, static_cast<Id>(i));
+    }
+    std::sort(groups_.begin(), groups_.end());
+    std::vector<Id>& ids = step_ids_;
+    for (const auto& [order, first] : groups_) {
+      const Produced& group = produced_[first];
+      Explanation::Step step;
+      ids.clear();
+      Id from = kNoId;  // a unit's left side is one set for all its steps
+      switch (group.kind) {
+        case Producer::empty_closure:
+          step.source = StepSource::scheme;
+          step.id = group.a;
+          break;
+        case Producer::certificate:
+        case Producer::scheme_rule:
+          step.source = StepSource::scheme;
+          step.id = group.a;
+          if (group.kind == Producer::certificate) {
+            from = left_set_[group.b];
+          } else {
+            const auto left = learned_left_[group.b - table_.unit_count()];
+            ids.assign(left.begin(), left.end());
+          }
+          break;
+        case Producer::scheme:
+          step.source = StepSource::scheme;
+          step.id = group.a;
+          for (Id at = group.b; at != kNoId; at = handoffs_[at].second)
+            ids.push_back(handoffs_[at].first);
+          std::sort(ids.begin(), ids.end());
+          break;
+        case Producer::line:
+        case Producer::rule:
+        case Producer::joined: {
+          step.id = group.a;
+          if (group.kind == Producer::line) {
+            step.source = line_preserved(group.b, group.a) ? StepSource::line : StepSource::reached;
+          } else {
+            step.source = StepSource::rule;
+            step.second = group.second;
+          }
+          if (group.b < table_.unit_count()) {
+            from = left_set_[group.b];
+          } else {
+            const auto left = learned_left_[group.b - table_.unit_count()];
+            ids.assign(left.begin(), left.end());
+          }
+          break;
+        }
+      }
+      step.from = from != kNoId ? from : book_->add_set(ids);
+      ids.clear();
+      for (std::size_t i = first; i < produced_.size() && same(produced_[i], group); ++i)
+        ids.push_back(produced_[i].name);
+      step.added = book_->add_set(ids);
+      book_->add_step(step);
+    }
+  }
+
+  // The search of `unit` joined a kept R: the rule of the explanation
+  // that gives the left side of that R's unit from this unit's left side.
+  void add_joined_rule(Id unit) {
+    const Id via = joined_via_;
+    const Id keeper = keeper_[joining_];
+    const Id begin = book_->step_count();
+    read_back(table_.left[via], table_.left[unit], unit, true);
+    if (via != keeper) {
+      std::vector<Id> added;
+      const auto base = table_.left[unit];
+      for (Id name : table_.left[keeper]) {
+        if (!walked_.has(name) && !std::binary_search(base.begin(), base.end(), name))
+          added.push_back(name);
+      }
+      if (!added.empty()) {
+        Explanation::Step step;
+        step.source = StepSource::rule;
+        step.id = joined_rule_[via];
+        step.from = left_set_[via];
+        step.added = book_->add_set(added);
+        book_->add_step(step);
+      }
+    }
+    joined_rule_[unit] = book_->add_rule(left_set_[unit], begin, book_->step_count());
+  }
+
+  // The first sub-scheme, in decomposition order, that holds the whole
+  // dependency; looked for among those of its rarest name.
+  Id holding_scheme(std::span<const Id> left, std::span<const Id> right) const {
+    Id rarest = right.front();
+    const auto count = [&](Id name) { return schemes_of_name_[name].size(); };
+    for (Id name : left) rarest = count(name) < count(rarest) ? name : rarest;
+    for (Id name : right) rarest = count(name) < count(rarest) ? name : rarest;
+    for (Id scheme : schemes_of_name_[rarest]) {
+      const auto held = [&](Id name) { return scheme_has(scheme, name); };
+      if (std::all_of(left.begin(), left.end(), held) &&
+          std::all_of(right.begin(), right.end(), held))
+        return scheme;
+    }
+    return kNoId;
+  }
+
+  // The account of every dependency of the unit, after its search (or with
+  // none, when certificates settled it).
+  void account_lines(Id unit, bool searched) {
+    const auto left = table_.left[unit];
+    // Set only while these accounts are read back, and only for a search
+    // that joined a kept R: the unit that kept it shows its own search.
+    final_reach_ = searched ? joining_ : kNoId;
+    const Id end = unit + 1 < table_.unit_count()
+                       ? table_.first_dependency[unit + 1]
+                       : static_cast<Id>(book_->value().dependency_count());
+    Id reached_set = kNoId;
+    std::vector<Id> ids;
+    for (Id position = table_.first_dependency[unit]; position < end; ++position) {
+      const auto right = book_->value().right(position);
+      Explanation::Account account;
+      const auto in_left = [&](Id name) {
+        return std::binary_search(left.begin(), left.end(), name);
+      };
+      const auto in_r = [&](Id name) {
+        const char state = proven_[right_value(unit, name)];
+        return state == kProven || (searched && state == kOpen && reached(name));
+      };
+      if (std::all_of(right.begin(), right.end(), in_left)) {
+        account.kind = Explanation::Kind::left_holds;
+      } else if (const Id scheme = holding_scheme(left, right); scheme != kNoId) {
+        account.kind = Explanation::Kind::held;
+        account.first = scheme;
+      } else if (std::all_of(right.begin(), right.end(), in_r)) {
+        account.kind = Explanation::Kind::derived;
+        account.first = book_->step_count();
+        read_back(right, left, unit, true);
+        account.second = book_->step_count();
+      } else {
+        account.kind = Explanation::Kind::lost;
+        if (reached_set == kNoId) {
+          ids.assign(left.begin(), left.end());
+          if (joining_ != kNoId) {
+            ids.insert(ids.end(), kept_reaches_[joining_].begin(), kept_reaches_[joining_].end());
+          } else {
+            ids.insert(ids.end(), reached_list_.begin(), reached_list_.end());
+          }
+          ids.insert(ids.end(), free_names_.begin(), free_names_.end());
+          std::sort(ids.begin(), ids.end());
+          ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
+          reached_set = book_->add_set(ids);
+        }
+        account.first = reached_set;
+        std::vector<Id> missing;
+        for (Id name : right) {
+          if (!in_r(name)) missing.push_back(name);
+        }
+        account.second = book_->add_set(missing);
+      }
+      book_->set_account(position, account);
+    }
+    final_reach_ = kNoId;
+  }
+
   // ---- Learning ------------------------------------------------------------
 
   // Traces the targets back to the names of X they needed and learns
@@ -989,7 +1551,14 @@ class PreservationEngine {
     std::size_t unfree_left = 0;
     for (Id name : table_.left[unit]) unfree_left += !free_[name];
     if (needed.empty() || needed.size() >= unfree_left) return;
-    add_rule(std::move(needed), std::move(targets));
+    const Id rule = add_rule(std::move(needed), std::move(targets));
+    if (book_ && rule != kNoId) {
+      const Id learned = rule - static_cast<Id>(table_.unit_count());
+      const auto left = learned_left_[learned];
+      const Id begin = book_->step_count();
+      read_back(learned_right_[learned], left, unit, false);
+      learned_rule_[learned] = book_->add_rule(book_->add_set(left), begin, book_->step_count());
+    }
   }
 
   // What each sub-scheme derived in this search: the names S added to R
@@ -1010,24 +1579,27 @@ class PreservationEngine {
           from.push_back(name);
         }
       }
-      if (!from.empty()) add_rule(std::move(from), std::move(added));
+      if (from.empty()) continue;
+      const Id rule = add_rule(std::move(from), std::move(added));
+      if (book_ && rule != kNoId) learned_scheme_[rule - table_.unit_count()] = scheme;
     }
   }
 
-  // Adds the rule left -> right unless it is known or the budget is spent.
-  void add_rule(std::vector<Id> left, std::vector<Id> right) {
+  // Adds the rule left -> right unless it is known or the budget is spent;
+  // returns the rule, or kNoId.
+  Id add_rule(std::vector<Id> left, std::vector<Id> right) {
     // Sorted, so that a rule found again in another order hashes the same.
     std::sort(left.begin(), left.end());
     std::sort(right.begin(), right.end());
     const std::size_t size = left.size() + right.size();
     if (size > learned_ids_left_) {
       learned_ids_left_ = 0;
-      return;
+      return kNoId;
     }
     const std::uint64_t left_hash = ids_hash(left);
     std::uint64_t rule_hash = left_hash ^ std::rotl(ids_hash(right), 1);
     if (rule_hash == kNoRuleHash) rule_hash = 0;  // the map's empty key
-    if (!known_rules_.insert(rule_hash)) return;
+    if (!known_rules_.insert(rule_hash)) return kNoId;
     learned_ids_left_ -= size;
     const Id rule = static_cast<Id>(rule_count());
     const Id watch = rarest_unfree(left);
@@ -1037,6 +1609,11 @@ class PreservationEngine {
     learned_next_.push_back(learned_watching_[watch]);
     learned_watching_[watch] = rule;
     ++work_.learned_rules;
+    if (book_) {
+      learned_rule_.push_back(kNoId);
+      learned_scheme_.push_back(kNoId);
+    }
+    return rule;
   }
 
   std::uint64_t ids_hash(std::span<const Id> ids) const {
@@ -1142,9 +1719,72 @@ class PreservationEngine {
     Id next;  // entry
   };
   std::vector<RuleWaiting> rule_pool_;
+
+  // Only when every search may run to its end (see build_reach_order).
+  bool reach_order_built_ = false;
+  std::vector<Id> reach_of_class_;  // class -> its place in reach order
+  Rows scheme_by_reach_;            // sub-scheme -> its derivable names, lowest reach first
+  StampedArray<Id> reach_cursor_{epoch_, 0};  // in scheme_by_reach_: the names before it are in R
+
+  // Accounts, only when book_ is set.
+  static constexpr std::size_t kNoValue = ~std::size_t{0};
+  ExplanationBuilder* book_ = nullptr;
+  // Per value of table_.right: proven by a certificate, by which covering
+  // sub-scheme (or kNoId), and the dependency that a citation names.
+  std::vector<char> certified_;
+  std::vector<Id> certificate_scheme_;
+  std::vector<Id> citing_line_;
+  std::vector<Id> free_names_;
+  std::vector<Id> left_set_;  // unit -> its left side, a set of the book
+  bool exhaustive_ = false;   // the search runs on to its final R
+  // One search: the hand-offs that entered a class into a closure, each
+  // with the one before it to the same sub-scheme, and per sub-scheme the
+  // last; per name in order of entry into R, the last hand-off to the
+  // sub-scheme that added it.
+  std::vector<std::pair<Id, Id>> handoffs_;
+  StampedArray<Id> last_handoff_{epoch_, 0, kNoId};
+  std::vector<Id> reach_head_;
+  Id joined_via_ = kNoId;  // the unit whose kept R this search joined
+  Id final_reach_ = kNoId;
+  Id unread_reach_ = kNoId;  // kept by the last search, its rule not read back yet  // the kept R
+                             // that is the final R of the accounts read back
+  // Rules of the explanation: per kept R, its derivation and the unit that
+  // kept it; per unit that joined a kept R, the derivation of the keeper's
+  // left side; per learned rule, its derivation, or the sub-scheme whose
+  // step it restates.
+  std::vector<Id> kept_rule_;
+  std::vector<Id> keeper_;
+  std::vector<Id> joined_rule_;
+  std::vector<Id> learned_rule_;
+  std::vector<Id> learned_scheme_;
+  // Reading back.
+  Epoch walk_epoch_;
+  StampedArray<char> walked_{walk_epoch_, 0};
+  std::vector<Id> walk_stack_;
+  std::vector<Produced> produced_;
+  std::vector<std::pair<Id, Id>> groups_;  // (first entry, first in produced_)
+  std::vector<Id> step_ids_;
 };
 
 }  // namespace
+
+Explanation explain(Decomposition&& decomposition, DependencyTable&& table,
+                    const EngineLimits& limits) {
+  const RunSeed seed = draw_run_seed();
+  ExplanationBuilder book(seed);
+  if (table.empty()) {
+    Decomposition().swap(decomposition);
+    return std::move(book).finish(NameIds(seed));
+  }
+  NameIds names(seed);
+  {
+    EngineWork work;
+    PreservationEngine engine(std::move(decomposition), std::move(table), book, limits, work);
+    names = engine.explain_all();
+  }
+  // The engine is gone: the rules are cut down in the memory it held.
+  return std::move(book).finish(std::move(names));
+}
 
 std::vector<bool> dependency_verdicts(const Decomposition& decomposition,
                                       const DependencyTable& table, const EngineLimits& limits,

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <limits>
 #include <ostream>
+#include <span>
 #include <string>
 
 #include "attributes/parse_attribute_list.h"
@@ -84,67 +85,132 @@ std::optional<Verdict> ExplainReport::decide(Decomposition& decomposition, Depen
     dependency_hashes_ = {};
   }
 
+  explanation_.emplace(analysis::explain(std::move(decomposition), std::move(table)));
   bool preserved = true;
-  account_of_.reserve(table.size());
-  explanation_.emplace(decomposition, table);
-  explanation_->accounts([&](std::size_t, DependencyAccount&& account) {
-    preserved = preserved && account.preserved;
-    if (account.holding_scheme) {
-      account_of_.push_back(2 * *account.holding_scheme);
-      return;
-    }
-    account_of_.push_back(2 * other_accounts_.size() + 1);
-    other_accounts_.push_back(std::move(account));
-  });
+  for (std::size_t i = 0; i < explanation_->dependency_count(); ++i)
+    preserved = preserved && explanation_->preserved(i);
   return preserved ? Verdict::preserved : Verdict::not_preserved;
 }
 
+namespace {
+
+// A sub-scheme of more names than this, or whose names take more bytes, is
+// written out once, where the explanation first names it, and by its line
+// after that: a wide sub-scheme in every step of every account would make
+// the explanation grow with the square of the input.
+constexpr std::size_t kLongSchemeNames = 16;
+constexpr std::size_t kLongSchemeBytes = 256;
+
+// Writes the accounts: the text of each line's account, then the rules they
+// cite, each once.
+class AccountWriter {
+ public:
+  AccountWriter(const analysis::Explanation& explanation,
+                const std::vector<std::size_t>& scheme_first_line,
+                const std::vector<std::size_t>& dependency_first_line)
+      : explanation_(explanation),
+        scheme_first_line_(scheme_first_line),
+        dependency_first_line_(dependency_first_line),
+        scheme_written_(scheme_first_line.size(), 0) {}
+
+  // "A,B (line 1)", or "the sub-scheme of line 1" for a long one written
+  // before.
+  std::string scheme(std::size_t index) {
+    const std::string line = std::to_string(scheme_first_line_[index]);
+    if (scheme_written_[index]) return "the sub-scheme of line " + line;
+    explanation_.scheme_names_in_order(index, names_);
+    std::string text = explained_ordered_list(names_);
+    if (names_.size() > kLongSchemeNames || text.size() > kLongSchemeBytes)
+      scheme_written_[index] = 1;
+    return text + " (line " + line + ")";
+  }
+
+  std::string set(analysis::Id set) {
+    explanation_.names_in_order(explanation_.set(set), names_);
+    return explained_ordered_list(names_);
+  }
+
+  // The names joined by commas, nothing for no names: a side of a
+  // dependency as it is written.
+  template <typename Range>
+  std::string side(const Range& ids) {
+    if (ids.empty()) return std::string();
+    explanation_.names_in_order(ids, names_);
+    return explained_ordered_list(names_);
+  }
+
+  std::string steps(analysis::Id begin, analysis::Id end) {
+    const std::size_t count = end - begin;
+    std::string text = "in " + std::to_string(count) + (count == 1 ? " step:\n" : " steps:\n");
+    for (const analysis::Explanation::Step& step : explanation_.steps(begin, end)) {
+      text += "  ";
+      switch (step.source) {
+        case analysis::StepSource::scheme:
+          text += scheme(step.id);
+          break;
+        case analysis::StepSource::line:
+          text += "by line " + std::to_string(dependency_first_line_[step.id]);
+          break;
+        case analysis::StepSource::reached:
+          text += "by the reached set of line " + std::to_string(dependency_first_line_[step.id]);
+          break;
+        case analysis::StepSource::rule:
+          text += step.second == analysis::kNoId ? "by rule " + std::to_string(step.id + 1)
+                                                 : "by rules " + std::to_string(step.id + 1) +
+                                                       ", " + std::to_string(step.second + 1);
+          break;
+      }
+      text += ": from " + set(step.from) + " adds " + set(step.added) + "\n";
+    }
+    return text;
+  }
+
+ private:
+  const analysis::Explanation& explanation_;
+  const std::vector<std::size_t>& scheme_first_line_;
+  const std::vector<std::size_t>& dependency_first_line_;
+  std::vector<char> scheme_written_;
+  std::vector<std::string_view> names_;
+};
+
+}  // namespace
+
 void ExplainReport::verdict(Verdict verdict, const Decomposition& /*decomposition*/,
                             const DependencyTable& /*table*/) {
-  std::vector<std::string_view> names;
-  const auto scheme_text = [&](std::size_t index) {
-    explanation_->scheme_names(index, names);
-    return explained_ordered_list(names) + " (line " + std::to_string(scheme_first_line_[index]) +
-           ")";
-  };
-  // The names joined by commas, nothing for no names: the sides of a
-  // dependency as it is written.
-  const auto side = [&](const std::vector<std::string_view>& side_names) {
-    return side_names.empty() ? std::string() : explained_ordered_list(side_names);
-  };
-
+  AccountWriter writer(*explanation_, scheme_first_line_, dependency_first_line_);
   std::string text;
   std::size_t number = first_dependency_line_;
   for (const std::size_t index : dependency_entry_) {
-    explanation_->left_names(index, names);
-    text = "line " + std::to_string(number) + ": " + side(names) + "->";
-    explanation_->right_names(index, names);
-    text += side(names) + ": ";
+    text = "line " + std::to_string(number) + ": " + writer.side(explanation_->left(index)) + "->" +
+           writer.side(explanation_->right(index)) + ": ";
     if (dependency_first_line_[index] != number++) {
       text += "the same dependency as line " + std::to_string(dependency_first_line_[index]) + "\n";
       out_ << text;
       continue;
     }
-    if (account_of_[index] % 2 == 0) {
-      text += "preserved: one sub-scheme holds it: " + scheme_text(account_of_[index] / 2) + "\n";
-      out_ << text;
-      continue;
-    }
-    const DependencyAccount& account = other_accounts_[account_of_[index] / 2];
-    if (!account.preserved) {
-      text += "lost: the reached set is " + explained_list(account.reached) +
-              "; missing: " + explained_list(account.missing) + "\n";
-    } else if (account.steps.empty()) {
-      text += "preserved: the left side holds the right side\n";
-    } else {
-      text += "preserved in " + std::to_string(account.steps.size()) +
-              (account.steps.size() == 1 ? " step:\n" : " steps:\n");
-      for (const DerivationStep& step : account.steps) {
-        text += "  " + scheme_text(step.scheme) + ": from " + explained_list(step.from) + " adds " +
-                explained_list(step.added) + "\n";
-      }
+    const analysis::Explanation::Account& account = explanation_->account(index);
+    switch (account.kind) {
+      case analysis::Explanation::Kind::left_holds:
+        text += "preserved: the left side holds the right side\n";
+        break;
+      case analysis::Explanation::Kind::held:
+        text += "preserved: one sub-scheme holds it: " + writer.scheme(account.scheme()) + "\n";
+        break;
+      case analysis::Explanation::Kind::derived:
+        text += "preserved " + writer.steps(account.steps_begin(), account.steps_end());
+        break;
+      case analysis::Explanation::Kind::lost:
+        text += "lost: the reached set is " + writer.set(account.reached()) +
+                "; missing: " + writer.set(account.missing()) + "\n";
+        break;
     }
     out_ << text;
+  }
+  const auto& rules = explanation_->rules();
+  for (std::size_t rule = 0; rule < rules.size(); ++rule) {
+    out_ << "rule " << rule + 1 << ": " << writer.side(explanation_->set(rules[rule].left)) << "->"
+         << writer.side(explanation_->set(rules[rule].right)) << ": derived "
+         << writer.steps(rules[rule].steps_begin, rules[rule].steps_end);
   }
   out_ << "verdict: "
        << (verdict == Verdict::preserved ? kExplainedPreserved : kExplainedNotPreserved) << '\n';

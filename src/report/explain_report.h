@@ -20,16 +20,32 @@
 namespace fdpreserve {
 
 // Keeps every line it sees, to find at the end of the dependencies which
-// container entry each line gave. Its explanation, which takes the
-// containers, then settles the verdict, which the run takes instead of
-// running its test, and it writes that explanation to `out` once the
-// verdict is in the report.
-// Example, for the sub-schemes A,B and B,C and the dependency C->A on line 6:
+// container entry each line gave. The engine's accounts of the containers
+// (analysis::explain, which takes them) then settle the verdict, which the
+// run takes instead of running its test, and it writes them to `out` once
+// the verdict is in the report: each line's account, then the rules that
+// the accounts cite, then the verdict. Example, for the sub-schemes A,B
+// and B,C and the dependency C->A on line 6:
 //
 //   line 6: C->A: preserved in 2 steps:
 //     B,C (line 2): from C adds B
 //     A,B (line 1): from B adds A
 //   verdict: függőségőrző (dependency-preserving)
+//
+// A step may rest on another line, preserved or lost, or on a rule that is
+// written once after the lines, with only the names its citations use:
+//
+//   line 9: A0,B0->Z: preserved in 2 steps:
+//     A0,A1,B0,B1 (line 1): from A0,B0 adds A1,B1
+//     by line 10: from A1,B1 adds Z
+//   line 12: A5,B->A6: preserved in 1 step:
+//     by rules 4, 1: from A5,B adds A6
+//   rule 1: A0,B->A6: derived in 3 steps:
+//     ...
+//
+// ("by rules 4, 1": rule 4 gives the left side of rule 1, which gives the
+// names.) A sub-scheme of many names is written out where it first comes
+// up, and as "the sub-scheme of line N" after that.
 class ExplainReport final : public RunObserver {
  public:
   explicit ExplainReport(std::ostream& out);
@@ -61,12 +77,7 @@ class ExplainReport final : public RunObserver {
   std::vector<std::size_t> scheme_first_line_;      // per sub-scheme
   std::vector<std::size_t> dependency_entry_;       // per dependency line, in the table
   std::vector<std::size_t> dependency_first_line_;  // per dependency of the table
-  // Per dependency of the table, its account: 2s for one held by the
-  // sub-scheme s, which most are, else 2i + 1 for other_accounts_[i].
-  std::vector<std::size_t> account_of_;
-  std::vector<DependencyAccount> other_accounts_;
-  // Gives back the names of the sub-schemes and dependencies written.
-  std::optional<RunExplanation> explanation_;
+  std::optional<analysis::Explanation> explanation_;
 };
 
 }  // namespace fdpreserve

@@ -1,14 +1,18 @@
 // explain_preservation against the literal pass-by-pass test on random
 // instances: the verdict of each dependency, the reached set of each lost
-// one, and each derivation replayed step by step.
+// one, and each derivation replayed step by step, its citations of other
+// lines and of rules included.
 #include "engine/explanation.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
+#include <limits>
+#include <ostream>
+#include <string>
 #include <vector>
 
-#include "engine/explanation_limits.h"
 #include "families.h"
 #include "generators/schema_generators.h"
 #include "testing/literal_preservation.h"
@@ -42,82 +46,218 @@ AttributeSet literal_reached(const std::vector<const AttributeSet*>& schemes,
   return reached;
 }
 
-// Replays the derivation from the left side: every step starts from reached
-// names of its sub-scheme, adds only new names of that sub-scheme that the
-// closure of its start holds, and is needed by the right side or a later
-// step; together they reach the right side.
-void check_derivation(const std::vector<const AttributeSet*>& schemes, const DependencyTable& table,
-                      const Dependency& dependency, const std::vector<DerivationStep>& steps) {
-  AttributeSet reached = dependency.left;
+// What a replay may look up: the sub-schemes, the dependencies in table
+// order with their accounts, and the rules.
+struct Replay {
+  std::vector<const AttributeSet*> schemes;
+  std::vector<const Dependency*> dependencies;
+  const DependencyTable* table = nullptr;
+  const Accounts* accounts = nullptr;
+};
+
+// Replays a derivation from `start`: every step starts from names of the
+// reached set and adds names that it did not hold, at least one of them
+// needed by the right side or by a later step; together they reach `right`.
+// A sub-scheme's step adds names of it that the closure of its start holds;
+// a cited line's left side is its start: a preserved line adds names of its
+// right side, a lost one names of its reached set; a cited rule's left side
+// is its start, and it adds names of its right side; of two rules, the
+// first gives the left side of the second.
+void check_derivation(const Replay& replay, const AttributeSet& start, const AttributeSet& right,
+                      const std::vector<DerivationStep>& steps) {
+  AttributeSet reached = start;
+  const auto& rules = replay.accounts->rules;
   for (std::size_t i = 0; i < steps.size(); ++i) {
     SCOPED_TRACE(::testing::Message() << "step " << i);
     const DerivationStep& step = steps[i];
-    ASSERT_LT(step.scheme, schemes.size());
-    const AttributeSet& scheme = *schemes[step.scheme];
     EXPECT_TRUE(is_subset(step.from, reached)) << step.from;
-    EXPECT_TRUE(is_subset(step.from, scheme)) << step.from;
     EXPECT_FALSE(step.added.empty());
-    EXPECT_TRUE(is_subset(
-        step.added, attribute_intersection(reference::attribute_closure(table, step.from), scheme)))
-        << step.added;
+    switch (step.source) {
+      case analysis::StepSource::scheme: {
+        ASSERT_LT(step.id, replay.schemes.size());
+        const AttributeSet& scheme = *replay.schemes[step.id];
+        EXPECT_TRUE(is_subset(step.from, scheme)) << step.from;
+        EXPECT_TRUE(is_subset(
+            step.added,
+            attribute_intersection(reference::attribute_closure(*replay.table, step.from), scheme)))
+            << step.added;
+        break;
+      }
+      case analysis::StepSource::line:
+      case analysis::StepSource::reached: {
+        ASSERT_LT(step.id, replay.dependencies.size());
+        const Dependency& cited = *replay.dependencies[step.id];
+        const DependencyAccount& account = replay.accounts->dependencies[step.id];
+        EXPECT_EQ(step.from, cited.left);
+        if (step.source == analysis::StepSource::line) {
+          EXPECT_TRUE(account.preserved) << "cites a lost line as preserved: " << cited;
+          EXPECT_TRUE(is_subset(step.added, cited.right)) << step.added;
+        } else {
+          EXPECT_FALSE(account.preserved) << "cites a preserved line as lost: " << cited;
+          EXPECT_TRUE(is_subset(step.added, account.reached)) << step.added;
+        }
+        break;
+      }
+      case analysis::StepSource::rule: {
+        ASSERT_LT(step.id, rules.size());
+        const RuleAccount& rule = rules[step.id];
+        EXPECT_EQ(step.from, rule.left);
+        if (!step.second) {
+          EXPECT_TRUE(is_subset(step.added, rule.right)) << step.added;
+          break;
+        }
+        ASSERT_LT(*step.second, rules.size());
+        const RuleAccount& then = rules[*step.second];
+        EXPECT_TRUE(is_subset(then.left, attribute_union(reached, rule.right))) << then.left;
+        EXPECT_TRUE(is_subset(step.added, then.right)) << step.added;
+        break;
+      }
+    }
     EXPECT_TRUE(attribute_intersection(step.added, reached).empty()) << step.added;
-    AttributeSet needed = dependency.right;
+    AttributeSet needed = right;
     for (std::size_t later = i + 1; later < steps.size(); ++later) {
       needed = attribute_union(needed, steps[later].from);
     }
     EXPECT_FALSE(attribute_intersection(step.added, needed).empty()) << "adds nothing needed";
     reached = attribute_union(reached, step.added);
   }
-  EXPECT_TRUE(is_subset(dependency.right, reached)) << reached;
+  EXPECT_TRUE(is_subset(right, reached)) << reached;
 }
 
-// Each size of the hand-out rule: the default, and every name handed
-// round-robin (0) or nearly every name (1), as names in many sub-schemes are.
-class ExplanationTest : public ::testing::TestWithParam<std::size_t> {};
+// No account rests on itself: the citations of lines and rules have no
+// cycle. Nodes are the dependencies, then the rules.
+void check_no_cycle(const Accounts& accounts) {
+  const std::size_t lines = accounts.dependencies.size();
+  const auto cited = [&](const std::vector<DerivationStep>& steps, std::vector<std::size_t>& out) {
+    for (const DerivationStep& step : steps) {
+      if (step.source == analysis::StepSource::line || step.source == analysis::StepSource::reached)
+        out.push_back(step.id);
+      if (step.source == analysis::StepSource::rule) out.push_back(lines + step.id);
+      if (step.second) out.push_back(lines + *step.second);
+    }
+  };
+  std::vector<std::vector<std::size_t>> edges(lines + accounts.rules.size());
+  for (std::size_t i = 0; i < lines; ++i) cited(accounts.dependencies[i].steps, edges[i]);
+  for (std::size_t i = 0; i < accounts.rules.size(); ++i)
+    cited(accounts.rules[i].steps, edges[lines + i]);
+  std::vector<char> state(edges.size(), 0);  // 1 on the path, 2 done
+  std::function<bool(std::size_t)> acyclic = [&](std::size_t node) {
+    if (state[node] == 1) return false;
+    if (state[node] == 2) return true;
+    state[node] = 1;
+    for (std::size_t next : edges[node]) {
+      if (!acyclic(next)) return false;
+    }
+    state[node] = 2;
+    return true;
+  };
+  for (std::size_t node = 0; node < edges.size(); ++node) {
+    EXPECT_TRUE(acyclic(node)) << "citations run in a cycle through node " << node;
+  }
+}
 
-INSTANTIATE_TEST_SUITE_P(LightSchemes, ExplanationTest,
-                         ::testing::Values(analysis::kLightSchemes, 0, 1));
+// Each size of the hand-out rule, and budgets that make the shortcuts
+// (kept reached sets, learned rules, certificates cut short) come up on
+// small inputs and run out midway.
+struct NamedLimits {
+  const char* what;
+  analysis::EngineLimits limits;
+};
 
-// The counts of the kinds of account checked, so that a test can ask that
-// it exercised both.
+std::vector<NamedLimits> limit_sets() {
+  std::vector<NamedLimits> sets;
+  sets.push_back({"default limits", {}});
+  analysis::EngineLimits l;
+  l.light_schemes = 0;
+  sets.push_back({"every name counts as in many sub-schemes", l});
+  l = {};
+  l.light_schemes = 1;
+  sets.push_back({"nearly every name counts as in many sub-schemes", l});
+  l = {};
+  l.long_search_steps = 0;
+  sets.push_back({"every search is completed and kept", l});
+  l = {};
+  l.long_search_steps = 0;
+  l.learning_steps_per_id = 1;
+  l.learned_ids_per_id = 1;
+  l.kept_ids_per_id = 1;
+  l.completion_steps_per_id = 1;
+  l.covering_scan = 0;
+  l.retained_scratch = 0;
+  sets.push_back({"budgets run out midway", l});
+  return sets;
+}
+
+void PrintTo(const NamedLimits& limits, std::ostream* out) { *out << limits.what; }
+
+class ExplanationTest : public ::testing::TestWithParam<NamedLimits> {};
+
+INSTANTIATE_TEST_SUITE_P(Limits, ExplanationTest, ::testing::ValuesIn(limit_sets()),
+                         [](const auto& info) { return "limits" + std::to_string(info.index); });
+
+// The counts of the kinds of account and step checked, so that a test can
+// ask that it exercised each.
 struct Checked {
   int derivations = 0;
   int lost = 0;
+  int line_citations = 0;
+  int rule_citations = 0;
+  int joined_citations = 0;  // of a rule that gives another rule's left side
 };
 
 // Every account of one instance against the literal test.
 void check_accounts(const Decomposition& decomposition, const DependencyTable& table,
-                    std::size_t light_schemes, Checked& checked) {
-  std::vector<const AttributeSet*> schemes;
-  for (const AttributeSet& scheme : decomposition) schemes.push_back(&scheme);
-  const std::vector<DependencyAccount> accounts =
-      light_schemes == analysis::kLightSchemes
-          ? explain_preservation(decomposition, table)
-          : analysis::explain_preservation(decomposition, table, light_schemes);
-  ASSERT_EQ(accounts.size(), table.size());
+                    const analysis::EngineLimits& limits, Checked& checked) {
+  Replay replay;
+  for (const AttributeSet& scheme : decomposition) replay.schemes.push_back(&scheme);
+  for (const Dependency& dependency : table) replay.dependencies.push_back(&dependency);
+  replay.table = &table;
+  const Accounts accounts = explain_preservation(decomposition, table, limits);
+  replay.accounts = &accounts;
+  ASSERT_EQ(accounts.dependencies.size(), table.size());
   std::size_t index = 0;
   for (const Dependency& dependency : table) {
     SCOPED_TRACE(::testing::Message() << "dependency " << dependency);
-    const DependencyAccount& account = accounts[index++];
-    const AttributeSet reached = literal_reached(schemes, table, dependency.left);
+    const DependencyAccount& account = accounts.dependencies[index++];
+    const AttributeSet reached = literal_reached(replay.schemes, table, dependency.left);
     ASSERT_EQ(account.preserved, is_subset(dependency.right, reached));
     if (!account.preserved) {
       ++checked.lost;
       EXPECT_EQ(account.reached, reached);
       EXPECT_EQ(account.missing, difference(dependency.right, reached));
     } else if (account.holding_scheme) {
-      ASSERT_LT(*account.holding_scheme, schemes.size());
+      ASSERT_LT(*account.holding_scheme, replay.schemes.size());
       EXPECT_TRUE(is_subset(attribute_union(dependency.left, dependency.right),
-                            *schemes[*account.holding_scheme]));
+                            *replay.schemes[*account.holding_scheme]));
       EXPECT_TRUE(account.steps.empty());
     } else if (account.steps.empty()) {
       EXPECT_TRUE(is_subset(dependency.right, dependency.left));
     } else {
       ++checked.derivations;
-      check_derivation(schemes, table, dependency, account.steps);
+      check_derivation(replay, dependency.left, dependency.right, account.steps);
+    }
+    for (const DerivationStep& step : account.steps) {
+      checked.line_citations +=
+          step.source == analysis::StepSource::line || step.source == analysis::StepSource::reached;
+      checked.rule_citations += step.source == analysis::StepSource::rule;
     }
   }
-  ASSERT_EQ(std::all_of(accounts.begin(), accounts.end(),
+  for (const RuleAccount& rule : accounts.rules) {
+    for (const DerivationStep& step : rule.steps)
+      checked.joined_citations += step.second.has_value();
+  }
+  for (const DependencyAccount& account : accounts.dependencies) {
+    for (const DerivationStep& step : account.steps)
+      checked.joined_citations += step.second.has_value();
+  }
+  for (std::size_t i = 0; i < accounts.rules.size(); ++i) {
+    SCOPED_TRACE(::testing::Message() << "rule " << i);
+    const RuleAccount& rule = accounts.rules[i];
+    EXPECT_FALSE(rule.right.empty());
+    check_derivation(replay, rule.left, rule.right, rule.steps);
+  }
+  check_no_cycle(accounts);
+  ASSERT_EQ(std::all_of(accounts.dependencies.begin(), accounts.dependencies.end(),
                         [](const DependencyAccount& a) { return a.preserved; }),
             reference::preserves_dependencies(decomposition, table));
 }
@@ -128,7 +268,8 @@ TEST_P(ExplanationTest, AgreesWithTheLiteralTestAndEveryDerivationReplays) {
   for (int round = 0; round < 5000; ++round) {
     const reference::RandomInstance instance = random.instance(random.uniform(1, 8));
     SCOPED_TRACE(reference::describe(instance));
-    check_accounts(instance.decomposition, instance.table, GetParam(), checked);
+    check_accounts(instance.decomposition, instance.table, GetParam().limits, checked);
+    if (::testing::Test::HasFailure()) return;
   }
   // The instances must exercise both kinds of account.
   EXPECT_GT(checked.derivations, 100);
@@ -143,11 +284,30 @@ TEST_P(ExplanationTest, AgreesWithTheLiteralTestOnSmallFamilyMembers) {
     for (std::size_t n = 3; n <= 12; ++n) {
       SCOPED_TRACE(::testing::Message() << family.name << " of size " << n);
       bench::Instance instance = bench::small_member(family, n);
-      check_accounts(instance.decomposition(), instance.table(), GetParam(), checked);
+      check_accounts(instance.decomposition(), instance.table(), GetParam().limits, checked);
+      if (::testing::Test::HasFailure()) return;
     }
   }
   EXPECT_GT(checked.derivations, 100);
   EXPECT_GT(checked.lost, 50);
+}
+
+// The families where the engine's shortcuts come into play, with searches
+// cut short early: the accounts cite other lines and rules instead of
+// deriving again.
+TEST(ExplanationCitationTest, FamilyAccountsCiteAndStillReplay) {
+  analysis::EngineLimits limits;
+  limits.long_search_steps = 4;
+  Checked checked;
+  for (const bench::Family& family : bench::kFamilies) {
+    SCOPED_TRACE(family.name);
+    bench::Instance instance = bench::small_member(family, 25);
+    check_accounts(instance.decomposition(), instance.table(), limits, checked);
+    if (::testing::Test::HasFailure()) return;
+  }
+  EXPECT_GT(checked.line_citations, 0);
+  EXPECT_GT(checked.rule_citations, 0);
+  EXPECT_GT(checked.joined_citations, 0);
 }
 
 }  // namespace
