@@ -23,7 +23,6 @@
 #include <cstdint>
 #include <deque>
 #include <optional>
-#include <ranges>
 #include <span>
 #include <string_view>
 #include <vector>
@@ -31,6 +30,7 @@
 #include "attributes/containers.h"
 #include "engine/preservation_engine.h"
 #include "support/id_rows.h"
+#include "support/iterator_range.h"
 #include "support/name_ids.h"
 
 namespace fdpreserve {
@@ -84,8 +84,8 @@ class Explanation {
   // The ids of one set. The sets and steps grow in chunks: a run's longest
   // explanation holds several steps per dependency, and a vector doubling
   // past that would hold twice as many for a moment.
-  using Ids = std::ranges::subrange<std::deque<Id>::const_iterator>;
-  using Steps = std::ranges::subrange<std::deque<Step>::const_iterator>;
+  using Ids = IteratorRange<std::deque<Id>::const_iterator>;
+  using Steps = IteratorRange<std::deque<Step>::const_iterator>;
 
   std::size_t dependency_count() const { return rights_.size(); }
   const Account& account(std::size_t position) const { return accounts_[position]; }
