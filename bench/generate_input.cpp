@@ -1,7 +1,7 @@
 // fdpreserve_generate FAMILY SIZE FILE: writes a family's input file, for
 // timing whole runs of the tool. SIZE is the family's size parameter, or,
-// written as 512KB, the smallest size whose input file has at least that
-// many bytes (1 KB = 1024 bytes).
+// written as 512KB or 4MB, the smallest size whose input file has at least
+// that many bytes (1 KB = 1024 bytes, 1 MB = 1024 KB).
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -30,18 +30,23 @@ std::string text_of_bytes(fdpreserve::bench::Generator generate, std::size_t byt
 
 int main(int argc, char** argv) {
   if (argc != 4) {
-    std::cerr << "usage: fdpreserve_generate FAMILY SIZE[KB] FILE\nfamilies:";
+    std::cerr << "usage: fdpreserve_generate FAMILY SIZE[KB|MB] FILE\nfamilies:";
     for (const auto& family : fdpreserve::bench::kFamilies) std::cerr << ' ' << family.name;
     std::cerr << '\n';
     return 2;
   }
   for (const auto& family : fdpreserve::bench::kFamilies) {
     if (family.name != argv[1]) continue;
-    char* unit = nullptr;
-    const std::size_t size = std::strtoul(argv[2], &unit, 10);
-    const std::string text = std::string_view(unit) == "KB"
-                                 ? text_of_bytes(family.generate, size * 1024)
-                                 : family.generate(size).input_text();
+    char* end = nullptr;
+    const std::size_t size = std::strtoul(argv[2], &end, 10);
+    const std::string_view unit(end);
+    if (end == argv[2] || (!unit.empty() && unit != "KB" && unit != "MB")) {
+      std::cerr << "fdpreserve_generate: size '" << argv[2] << "' is not N, NKB or NMB\n";
+      return 2;
+    }
+    const std::size_t bytes = unit == "KB" ? size << 10 : size << 20;
+    const std::string text =
+        unit.empty() ? family.generate(size).input_text() : text_of_bytes(family.generate, bytes);
     std::ofstream out(argv[3], std::ios::binary);
     out << text;
     out.close();
