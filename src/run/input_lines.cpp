@@ -43,7 +43,7 @@ void InputLines::add([[maybe_unused]] std::size_t number, LineKind kind, std::st
 }
 
 template <typename Same>
-void InputLines::find_entry(std::uint64_t hash, std::size_t& entries, Same same) {
+bool InputLines::find_entry(std::uint64_t hash, std::size_t& entries, Same same) {
   LineRecord& record = records_.back();
   const auto [begin, end] = first_lines_.equal_range(hash);
   for (auto it = begin; it != end; ++it) {
@@ -51,29 +51,32 @@ void InputLines::find_entry(std::uint64_t hash, std::size_t& entries, Same same)
     if (first.kind != record.kind || !same(it->second)) continue;
     record.entry = first.entry;
     record.first_line = it->second;
-    return;
+    return false;
   }
   record.entry = entries++;
   record.first_line = records_.size();
   first_lines_.emplace(hash, records_.size());
+  return true;
 }
 
 // A line is the same entry as an earlier one when it has the same text, and
 // otherwise only when that line's text parses to the same set: the parse
 // runs only where two lines share a hash.
-void InputLines::add_scheme(std::size_t number, std::string_view line, const AttributeSet& scheme) {
+bool InputLines::add_scheme(std::size_t number, std::string_view line, const AttributeSet& scheme) {
   add(number, LineKind::scheme, line);
-  find_entry(set_hash(scheme, seed_), scheme_entries_, [&](std::size_t first) {
+  return find_entry(set_hash(scheme, seed_), scheme_entries_, [&](std::size_t first) {
     return text(first) == line || parse_attribute_list(text(first)) == scheme;
   });
 }
 
-void InputLines::add_dependency(std::size_t number, std::string_view line,
+bool InputLines::add_dependency(std::size_t number, std::string_view line,
                                 const Dependency& dependency) {
   add(number, LineKind::dependency, line);
-  find_entry(dependency_hash(dependency, seed_), dependency_entries_, [&](std::size_t first) {
-    return text(first) == line || parse_dependency(*cut_dependency_line(text(first))) == dependency;
-  });
+  return find_entry(dependency_hash(dependency, seed_), dependency_entries_,
+                    [&](std::size_t first) {
+                      return text(first) == line ||
+                             parse_dependency(*cut_dependency_line(text(first))) == dependency;
+                    });
 }
 
 void InputLines::add_separator(std::size_t number) { add(number, LineKind::separator, {}); }

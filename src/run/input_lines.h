@@ -49,9 +49,9 @@ class InputLines {
   std::size_t scheme_entries() const { return scheme_entries_; }
   std::size_t dependency_entries() const { return dependency_entries_; }
 
-  // For the run, in input order.
-  void add_scheme(std::size_t number, std::string_view line, const AttributeSet& scheme);
-  void add_dependency(std::size_t number, std::string_view line, const Dependency& dependency);
+  // For the run, in input order. True when the line gives a new entry.
+  bool add_scheme(std::size_t number, std::string_view line, const AttributeSet& scheme);
+  bool add_dependency(std::size_t number, std::string_view line, const Dependency& dependency);
   void add_separator(std::size_t number);
   void add_ignored(std::size_t count);
 
@@ -60,7 +60,7 @@ class InputLines {
   // Finds the line's entry among those of its kind by `hash`; `same(first)`
   // says whether the entry first given by line `first` is the line's too.
   template <typename Same>
-  void find_entry(std::uint64_t hash, std::size_t& entries, Same same);
+  bool find_entry(std::uint64_t hash, std::size_t& entries, Same same);
 
   analysis::RunSeed seed_;
   std::vector<LineRecord> records_;
