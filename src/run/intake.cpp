@@ -69,6 +69,7 @@ void Intake::take_dependency_line(std::size_t number, std::string_view line, std
 void Intake::dependencies_end(std::size_t empty_line) {
   if (check_) check_->dependencies_end(empty_line);
   if (lines_ && empty_line != 0) lines_->add_separator(empty_line);
+  if (lines_) lines_->entries_found(options_.lines);
   if (!options_.accounts) verdict_ = test() ? Verdict::preserved : Verdict::not_preserved;
 }
 

@@ -33,7 +33,8 @@ struct RunOptions {
   bool lines = false;
   // Whether the result holds the engine's account of every dependency
   // (RunResult::accounts), and so the record of every line too, which maps
-  // each line to its account. The verdict is then the accounts' own.
+  // each line to its account; without `lines`, the record keeps no text.
+  // The verdict is then the accounts' own.
   bool accounts = false;
   // Decides the verdict instead of the tool's engine, from the containers;
   // null for the engine. Not with the accounts, which are the engine's.

@@ -273,6 +273,7 @@ TEST_P(RunTest, AccountsMapEveryLineToTheEnginesAccountOfItsEntry) {
   EXPECT_EQ(accounts.scheme_line(0), 2u);
   EXPECT_EQ(accounts.scheme_line(1), 1u);
   EXPECT_EQ(result.lines[3].first_line, 1u);
+  EXPECT_FALSE(result.lines.has_text());  // not asked for: the lines option was not set
   const analysis::Explanation& explanation = accounts.explanation();
   using Kind = analysis::Explanation::Kind;
   struct Line {
