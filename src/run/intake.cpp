@@ -8,6 +8,7 @@
 #include "engine/preservation.h"
 #include "engine/preservation_engine.h"
 #include "format/dependency_line.h"
+#include "support/returned_memory.h"
 
 namespace fdpreserve {
 
@@ -16,6 +17,9 @@ Intake::Intake(const RunOptions& options)
   assert(!options.accounts || options.test == nullptr);
   if (options.warnings) check_.emplace(options.warnings_kept);
   if (options.lines || options.accounts) lines_.emplace();
+  // The lines' text and the entries grow in large blocks that are freed
+  // before the engine runs: mapped apart, they go back to the system then.
+  if (options.accounts) analysis::map_large_blocks_apart();
 }
 
 void Intake::take_scheme_line(std::size_t number, std::string_view line) {

@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <utility>
 
+#include "support/returned_memory.h"
+
 namespace fdpreserve {
 
 namespace {
@@ -58,6 +60,9 @@ struct RunAccounts::Sorted {
       }
       std::vector<Dependency>().swap(dependencies);
     }
+    // The entries' vectors and the lines' text were freed in many blocks,
+    // some on the intake thread: their pages go back before the engine runs.
+    analysis::return_freed_memory();
     scheme_lines.resize(scheme_positions.size());
     dependency_lines.resize(dependency_positions.size());
     for (std::size_t number = 1; number <= lines.size(); ++number) {
