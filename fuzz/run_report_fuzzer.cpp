@@ -4,7 +4,7 @@
 // expects: the decomposition lines, an empty line, the dependency lines, an
 // empty line and one verdict, or, after a dependency line without "->", the
 // lines up to that one and no verdict. The same run with the warnings and
-// the explanation watching must give the same report, at most kShown
+// the explanation recorded must give the same report, at most kShown
 // warnings and a count, and one account per dependency line. Inputs with
 // more than kMaxSchemes sub-schemes or kMaxDependencies dependencies are
 // skipped.
@@ -34,7 +34,7 @@
 #include "format/dependency_line.h"
 #include "fuzz_check.h"
 #include "io/byte_io.h"
-#include "report/explain_report.h"
+#include "report/explanation_text.h"
 #include "report/report_text.h"
 #include "report/warning_text.h"
 #include "run/report_writer.h"
@@ -264,15 +264,14 @@ bool contains(std::string_view text, std::string_view part) {
   return text.find(part) != std::string_view::npos;
 }
 
-// The run again, with the same faults, the warnings and the explanation
-// watching, and the lines taken in on a second thread.
+// The run again, with the same faults, recording the warnings, the lines and
+// the accounts, and the lines taken in on a second thread.
 void check_observed_run(std::string_view input, const FaultPlan& plan, const ExpectedRun& expected,
                         LineEnd line_end, const RunResult& result, std::string_view report) {
   PlannedSink sink(plan);
   PlannedSource source(input, plan, sink);
   std::ostringstream warnings_text;
   std::ostringstream explanation_text;
-  ExplainReport explanation(explanation_text);
   // On the intake thread, as the tool runs, against the plain run on one.
   const RunResult observed = run_report(source, sink, RunNames{"in.txt", "out.txt"},
                                         RunOptions{.line_end = line_end,
@@ -280,13 +279,14 @@ void check_observed_run(std::string_view input, const FaultPlan& plan, const Exp
                                                    .warnings = true,
                                                    .warnings_kept = kShownWarnings,
                                                    .lines = true,
-                                                   .containers = true},
-                                        &explanation);
+                                                   .accounts = true});
   write_warnings(warnings_text, observed.warnings, "in.txt");
+  check(observed.accounts.has_value() == observed.ok(), "the accounts come with the verdict");
+  if (observed.accounts) write_explanation(explanation_text, observed);
   check(observed.verdict == result.verdict && observed.kind == result.kind &&
             observed.error == result.error,
-        "observers leave the outcome alone");
-  check(sink.bytes() == report, "observers leave the report alone");
+        "the records leave the outcome alone");
+  check(sink.bytes() == report, "the records leave the report alone");
   const std::string shown = warnings_text.str();
   check(
       static_cast<std::size_t>(std::count(shown.begin(), shown.end(), '\n')) <= kShownWarnings + 1,

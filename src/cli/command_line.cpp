@@ -2,12 +2,11 @@
 
 #include <cerrno>
 #include <new>
-#include <optional>
 #include <ostream>
 #include <stdexcept>
 #include <system_error>
 
-#include "report/explain_report.h"
+#include "report/explanation_text.h"
 #include "report/warning_text.h"
 #include "run/file_run.h"
 
@@ -71,15 +70,15 @@ int run_command_line(const std::vector<std::filesystem::path>& arguments, std::o
     RunOptions options = kToolRun;
     options.warnings = !command.quiet;
     options.warnings_kept = kShownWarnings;
-    options.containers = command.explain;
-    std::optional<ExplainReport> explanation;
-    if (command.explain) explanation.emplace(out);
+    options.accounts = command.explain;
     // Named before the run, so that a run whose report is complete needs
     // no memory to say it has nothing to warn about.
     const std::string input_name = options.warnings ? display_name(command.input) : std::string();
-    const RunResult result = run_files(command.input, command.report, options, system_file_calls(),
-                                       explanation ? &*explanation : nullptr);
+    const RunResult result = run_files(command.input, command.report, options);
     if (options.warnings) write_warnings(err, result.warnings, input_name);
+    // A verdict that a failed close took back was still reached: its
+    // explanation is written before the message.
+    if (result.accounts) write_explanation(out, result);
     if (!result.ok()) return report_error(err, result.error);
     return command.explain ? check_written(out, err) : kExitSuccess;
   } catch (const std::bad_alloc&) {

@@ -29,7 +29,7 @@ bool report_is_input(const std::filesystem::path& input, const std::filesystem::
 
 RunResult run_files_or_throw(const std::filesystem::path& input_path,
                              const std::filesystem::path& report_path, const RunOptions& options,
-                             const FileCalls& calls, RunObserver* observer) {
+                             const FileCalls& calls) {
   const RunNames names{display_name(input_path), display_name(report_path)};
   std::error_code error;
   std::unique_ptr<ByteSource> input;
@@ -61,7 +61,7 @@ RunResult run_files_or_throw(const std::filesystem::path& input_path,
     }
     report = report_file.get();
   }
-  RunResult result = run_report(*input, *report, names, options, observer);
+  RunResult result = run_report(*input, *report, names, options);
   if (!result.ok()) return result;
   if (std::error_code close_error = report_file ? report_file->close() : report->flush()) {
     // The verdict does not stand; what the run found before it does.
@@ -75,9 +75,9 @@ RunResult run_files_or_throw(const std::filesystem::path& input_path,
 }  // namespace
 
 RunResult run_files(const std::filesystem::path& input, const std::filesystem::path& report,
-                    const RunOptions& options, const FileCalls& calls, RunObserver* observer) {
+                    const RunOptions& options, const FileCalls& calls) {
   try {
-    return run_files_or_throw(input, report, options, calls, observer);
+    return run_files_or_throw(input, report, options, calls);
   } catch (const std::bad_alloc&) {
     // A name or line too long for one string (length_error) is the same failure.
     return failure(ErrorKind::out_of_memory, "out of memory");

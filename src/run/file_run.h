@@ -19,7 +19,7 @@ namespace fdpreserve {
 // like the others.
 RunResult run_files(const std::filesystem::path& input, const std::filesystem::path& report,
                     const RunOptions& options = kToolRun,
-                    const FileCalls& calls = system_file_calls(), RunObserver* observer = nullptr);
+                    const FileCalls& calls = system_file_calls());
 
 }  // namespace fdpreserve
 

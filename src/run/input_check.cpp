@@ -309,6 +309,12 @@ void InputCheck::index_schemes(const Decomposition& decomposition) {
   }
 }
 
+void InputCheck::index_schemes(std::span<const AttributeSet> schemes) {
+  for (const AttributeSet& scheme : schemes) {
+    for (std::string_view name : scheme) scheme_names_.insert(name);
+  }
+}
+
 void InputCheck::dependency_line(std::size_t number, std::string_view line, std::size_t arrow,
                                  const Dependency& dependency) {
   lines_ = number;

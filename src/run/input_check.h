@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -86,6 +87,7 @@ class InputCheck {
   // the dependencies are checked against. Nothing of them is kept but
   // hashes of their names.
   void index_schemes(const Decomposition& decomposition);
+  void index_schemes(std::span<const AttributeSet> schemes);
   // `arrow` is the position of the "->" that cuts the line.
   void dependency_line(std::size_t number, std::string_view line, std::size_t arrow,
                        const Dependency& dependency);

@@ -1,5 +1,7 @@
 #include "run/input_lines.h"
 
+#include <algorithm>
+#include <bit>
 #include <cassert>
 
 #include "attributes/parse_attribute_list.h"
@@ -30,56 +32,102 @@ std::uint64_t dependency_hash(const Dependency& dependency, const analysis::RunS
 
 InputLines::InputLines() : seed_(analysis::draw_run_seed()) {}
 
+LineRecord InputLines::operator[](std::size_t number) const {
+  const Line& line = lines_[number - 1];
+  if (line.entry == kNoLineEntry) return {line.kind};
+  const std::vector<std::size_t>& first_lines =
+      line.kind == LineKind::scheme ? scheme_first_lines_ : dependency_first_lines_;
+  return {line.kind, line.entry, first_lines[line.entry]};
+}
+
 std::string_view InputLines::text(std::size_t number) const {
+  assert(has_text_);
   const std::size_t begin = number == 1 ? 0 : text_ends_[number - 2];
   return std::string_view(text_).substr(begin, text_ends_[number - 1] - begin);
 }
 
 void InputLines::add([[maybe_unused]] std::size_t number, LineKind kind, std::string_view line) {
-  assert(number == records_.size() + 1);  // the lines come in order
-  text_ += line;
-  text_ends_.push_back(text_.size());
-  records_.push_back({kind});
+  assert(number == lines_.size() + 1);  // the lines come in order
+  if (has_text_) {
+    text_ += line;
+    text_ends_.push_back(text_.size());
+  }
+  lines_.push_back({kNoLineEntry, kind});
+}
+
+void InputLines::grow_slots() {
+  std::vector<Slot> old(std::max<std::size_t>(2 * slots_.size(), 64));
+  old.swap(slots_);
+  shift_ = 64 - std::countr_zero(slots_.size());
+  const std::size_t mask = slots_.size() - 1;
+  for (const Slot& slot : old) {
+    if (slot.first_line == 0) continue;
+    std::size_t at = static_cast<std::size_t>(slot.hash >> shift_);
+    while (slots_[at].first_line != 0) at = (at + 1) & mask;
+    slots_[at] = slot;
+  }
 }
 
 template <typename Same>
-void InputLines::find_entry(std::uint64_t hash, std::size_t& entries, Same same) {
-  LineRecord& record = records_.back();
-  const auto [begin, end] = first_lines_.equal_range(hash);
-  for (auto it = begin; it != end; ++it) {
-    const LineRecord& first = records_[it->second - 1];
-    if (first.kind != record.kind || !same(it->second)) continue;
-    record.entry = first.entry;
-    record.first_line = it->second;
-    return;
+bool InputLines::find_entry(std::uint64_t hash, std::vector<std::size_t>& first_lines, Same same) {
+  Line& line = lines_.back();
+  if (2 * (used_slots_ + 1) > slots_.size()) grow_slots();
+  const std::size_t mask = slots_.size() - 1;
+  std::size_t at = static_cast<std::size_t>(hash >> shift_);
+  for (; slots_[at].first_line != 0; at = (at + 1) & mask) {
+    const Slot& slot = slots_[at];
+    if (slot.hash != hash) continue;
+    const Line& first = lines_[slot.first_line - 1];
+    if (first.kind != line.kind || !same(slot.first_line)) continue;
+    line.entry = first.entry;
+    return false;
   }
-  record.entry = entries++;
-  record.first_line = records_.size();
-  first_lines_.emplace(hash, records_.size());
+  line.entry = static_cast<std::uint32_t>(first_lines.size());
+  first_lines.push_back(lines_.size());
+  slots_[at] = {hash, lines_.size()};
+  ++used_slots_;
+  return true;
 }
 
 // A line is the same entry as an earlier one when it has the same text, and
 // otherwise only when that line's text parses to the same set: the parse
 // runs only where two lines share a hash.
-void InputLines::add_scheme(std::size_t number, std::string_view line, const AttributeSet& scheme) {
+bool InputLines::add_scheme(std::size_t number, std::string_view line, const AttributeSet& scheme) {
   add(number, LineKind::scheme, line);
-  find_entry(set_hash(scheme, seed_), scheme_entries_, [&](std::size_t first) {
+  return find_entry(set_hash(scheme, seed_), scheme_first_lines_, [&](std::size_t first) {
     return text(first) == line || parse_attribute_list(text(first)) == scheme;
   });
 }
 
-void InputLines::add_dependency(std::size_t number, std::string_view line,
+bool InputLines::add_dependency(std::size_t number, std::string_view line,
                                 const Dependency& dependency) {
   add(number, LineKind::dependency, line);
-  find_entry(dependency_hash(dependency, seed_), dependency_entries_, [&](std::size_t first) {
-    return text(first) == line || parse_dependency(*cut_dependency_line(text(first))) == dependency;
-  });
+  return find_entry(dependency_hash(dependency, seed_), dependency_first_lines_,
+                    [&](std::size_t first) {
+                      return text(first) == line ||
+                             parse_dependency(*cut_dependency_line(text(first))) == dependency;
+                    });
 }
 
 void InputLines::add_separator(std::size_t number) { add(number, LineKind::separator, {}); }
 
+void InputLines::entries_found(bool keep_text) {
+  std::vector<Slot>().swap(slots_);
+  used_slots_ = 0;
+  shift_ = 64;
+  lines_.shrink_to_fit();
+  if (keep_text) {
+    text_ends_.shrink_to_fit();
+    text_.shrink_to_fit();
+  } else {
+    std::vector<std::size_t>().swap(text_ends_);
+    std::string().swap(text_);
+    has_text_ = false;
+  }
+}
+
 void InputLines::add_ignored(std::size_t count) {
-  for (std::size_t i = 0; i < count; ++i) add(records_.size() + 1, LineKind::ignored, {});
+  for (std::size_t i = 0; i < count; ++i) add(lines_.size() + 1, LineKind::ignored, {});
 }
 
 }  // namespace fdpreserve

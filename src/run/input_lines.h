@@ -9,7 +9,6 @@
 #include <limits>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 #include "attributes/containers.h"
@@ -41,18 +40,23 @@ class InputLines {
  public:
   InputLines();
 
-  std::size_t size() const { return records_.size(); }
-  const LineRecord& operator[](std::size_t number) const { return records_[number - 1]; }
+  std::size_t size() const { return lines_.size(); }
+  LineRecord operator[](std::size_t number) const;
   // The line as written, without its line end (format/attribute_list.h
-  // gives its names in that order).
+  // gives its names in that order). Only while has_text().
   std::string_view text(std::size_t number) const;
-  std::size_t scheme_entries() const { return scheme_entries_; }
-  std::size_t dependency_entries() const { return dependency_entries_; }
+  bool has_text() const { return has_text_; }
+  std::size_t scheme_entries() const { return scheme_first_lines_.size(); }
+  std::size_t dependency_entries() const { return dependency_first_lines_.size(); }
 
-  // For the run, in input order.
-  void add_scheme(std::size_t number, std::string_view line, const AttributeSet& scheme);
-  void add_dependency(std::size_t number, std::string_view line, const Dependency& dependency);
+  // For the run, in input order. True when the line gives a new entry.
+  bool add_scheme(std::size_t number, std::string_view line, const AttributeSet& scheme);
+  bool add_dependency(std::size_t number, std::string_view line, const Dependency& dependency);
   void add_separator(std::size_t number);
+  // Once the dependencies end: the entries are all found, and what finds
+  // them is freed, before the analysis needs the memory; so is the text,
+  // unless `keep_text`. Lines added after have no text.
+  void entries_found(bool keep_text);
   void add_ignored(std::size_t count);
 
  private:
@@ -60,17 +64,35 @@ class InputLines {
   // Finds the line's entry among those of its kind by `hash`; `same(first)`
   // says whether the entry first given by line `first` is the line's too.
   template <typename Same>
-  void find_entry(std::uint64_t hash, std::size_t& entries, Same same);
+  bool find_entry(std::uint64_t hash, std::vector<std::size_t>& first_lines, Same same);
+  void grow_slots();
+
+  // Per line: its kind, and its entry (kNoLineEntry for a separator or an
+  // ignored line). The engine numbers entries in 32 bits, so these can too.
+  static constexpr std::uint32_t kNoLineEntry = std::numeric_limits<std::uint32_t>::max();
+  struct Line {
+    std::uint32_t entry;
+    LineKind kind;
+  };
+  // Per entry, the line that gave it first.
+  std::vector<std::size_t> scheme_first_lines_;
+  std::vector<std::size_t> dependency_first_lines_;
 
   analysis::RunSeed seed_;
-  std::vector<LineRecord> records_;
+  std::vector<Line> lines_;
   std::string text_;                    // every line's text, one after another
   std::vector<std::size_t> text_ends_;  // per line, where its text ends in text_
-  // Keyed hashes of the entries' sets, to the first line of each; a hash
-  // that two entries share holds both.
-  std::unordered_multimap<std::uint64_t, std::size_t> first_lines_;
-  std::size_t scheme_entries_ = 0;
-  std::size_t dependency_entries_ = 0;
+  // The keyed hash of each entry's set and the entry's first line, in an
+  // open addressing table at most half full; a hash that two entries share
+  // is in two slots. A first line of 0 marks an empty slot.
+  struct Slot {
+    std::uint64_t hash = 0;
+    std::size_t first_line = 0;
+  };
+  std::vector<Slot> slots_;
+  std::size_t used_slots_ = 0;
+  int shift_ = 64;  // a hash's slot is its top bits
+  bool has_text_ = true;
 };
 
 }  // namespace fdpreserve

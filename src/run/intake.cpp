@@ -1,5 +1,6 @@
 #include "run/intake.h"
 
+#include <cassert>
 #include <system_error>
 #include <utility>
 
@@ -7,23 +8,29 @@
 #include "engine/preservation.h"
 #include "engine/preservation_engine.h"
 #include "format/dependency_line.h"
+#include "support/returned_memory.h"
 
 namespace fdpreserve {
 
-Intake::Intake(const RunOptions& options, RunObserver* observer)
-    : options_(options),
-      observer_(observer),
-      engine_takes_lines_(options.test == nullptr && !options.containers) {
+Intake::Intake(const RunOptions& options)
+    : options_(options), engine_takes_lines_(options.test == nullptr && !options.accounts) {
+  assert(!options.accounts || options.test == nullptr);
   if (options.warnings) check_.emplace(options.warnings_kept);
-  if (options.lines) lines_.emplace();
+  if (options.lines || options.accounts) lines_.emplace();
+  // The lines' text and the entries grow in large blocks that are freed
+  // before the engine runs: mapped apart, they go back to the system then.
+  if (options.accounts) analysis::map_large_blocks_apart();
 }
 
 void Intake::take_scheme_line(std::size_t number, std::string_view line) {
   AttributeSet scheme = parse_attribute_list(line);
   if (check_) check_->scheme_line(number, line, scheme);
-  if (lines_) lines_->add_scheme(number, line, scheme);
-  if (observer_ != nullptr) observer_->scheme_line(number, line, scheme);
-  decomposition_.insert(std::move(scheme));
+  const bool new_entry = lines_ && lines_->add_scheme(number, line, scheme);
+  if (!options_.accounts) {
+    decomposition_.insert(std::move(scheme));
+  } else if (new_entry) {
+    scheme_entries_.push_back(std::move(scheme));
+  }
 }
 
 void Intake::schemes_end(std::size_t empty_line) {
@@ -34,11 +41,21 @@ void Intake::schemes_end(std::size_t empty_line) {
 void Intake::take_dependency_line(std::size_t number, std::string_view line, std::size_t arrow) {
   // The first dependency is the last use of the decomposition before the
   // verdict, unless the containers are kept.
-  if (!dependency_seen_ && check_) check_->index_schemes(decomposition_);
+  if (!dependency_seen_ && check_) {
+    if (options_.accounts) {
+      check_->index_schemes(scheme_entries_);
+    } else {
+      check_->index_schemes(decomposition_);
+    }
+  }
   Dependency dependency = parse_dependency(sides_at(line, arrow));
   if (check_) check_->dependency_line(number, line, arrow, dependency);
-  if (lines_) lines_->add_dependency(number, line, dependency);
-  if (observer_ != nullptr) observer_->dependency_line(number, line, arrow, dependency);
+  const bool new_entry = lines_ && lines_->add_dependency(number, line, dependency);
+  if (options_.accounts) {
+    dependency_seen_ = true;
+    if (new_entry) dependency_entries_.push_back(std::move(dependency));
+    return;
+  }
   if (!dependency_seen_) {
     dependency_seen_ = true;
     if (engine_takes_lines_) {
@@ -56,11 +73,15 @@ void Intake::take_dependency_line(std::size_t number, std::string_view line, std
 void Intake::dependencies_end(std::size_t empty_line) {
   if (check_) check_->dependencies_end(empty_line);
   if (lines_ && empty_line != 0) lines_->add_separator(empty_line);
-  if (!options_.containers) verdict_ = test() ? Verdict::preserved : Verdict::not_preserved;
+  if (lines_) lines_->entries_found(options_.lines);
+  if (!options_.accounts) verdict_ = test() ? Verdict::preserved : Verdict::not_preserved;
 }
 
 Verdict Intake::settle() {
-  if (!verdict_ && observer_ != nullptr) verdict_ = observer_->decide(decomposition_, table_);
+  if (options_.accounts && !accounts_) {
+    accounts_.emplace(std::move(scheme_entries_), std::move(dependency_entries_), *lines_);
+    verdict_ = accounts_->verdict();
+  }
   if (!verdict_) verdict_ = test() ? Verdict::preserved : Verdict::not_preserved;
   return *verdict_;
 }

@@ -25,7 +25,7 @@
 #include "engine/engine_input.h"
 #include "run/input_check.h"
 #include "run/input_lines.h"
-#include "run/run_observer.h"
+#include "run/run_accounts.h"
 #include "run/run_options.h"
 
 namespace fdpreserve {
@@ -43,24 +43,24 @@ class EchoedLines {
   virtual void schemes_end(std::size_t empty_line) = 0;
   // `arrow` is the position of the "->" that cuts the line.
   virtual void dependency_line(std::size_t number, std::string& line, std::size_t arrow) = 0;
-  // Also decides the verdict, unless the observer wants the containers.
+  // Also decides the verdict, unless the accounts are asked for.
   virtual void dependencies_end(std::size_t empty_line) = 0;
   // Returns once every line handed over is taken in, and passes on what
   // taking them in threw. Only then may the intake behind be read.
   virtual void finish() {}
 };
 
-// Parses each line into the containers; checks it for warnings, records it
-// and shows it to the observer, as far as the options ask; and decides the
-// verdict (or takes the observer's). When the tool's own engine decides it
-// and the options do not keep the containers, the dependencies go to the
-// engine's input instead of the table, and the sub-schemes follow there at
-// the first dependency: their names are interned while the lines are read,
-// and only the analysis is left for the end.
+// Parses each line; checks it for warnings and records it, as far as the
+// options ask; and decides the verdict. When the tool's own engine decides
+// it without the accounts, the dependencies go to the engine's input, and
+// the sub-schemes follow there at the first dependency: their names are
+// interned while the lines are read, and only the analysis is left for the
+// end. A test given in the options reads the containers instead. With the
+// accounts, the distinct entries are kept in the order the lines number
+// them, and the accounts are made of them at the end.
 class Intake final : public EchoedLines {
  public:
-  // `observer` may be null.
-  Intake(const RunOptions& options, RunObserver* observer);
+  explicit Intake(const RunOptions& options);
 
   void scheme_line(std::size_t number, std::string& line) override {
     take_scheme_line(number, line);
@@ -75,15 +75,11 @@ class Intake final : public EchoedLines {
   void take_dependency_line(std::size_t number, std::string_view line, std::size_t arrow);
 
   // The verdict, once every line is taken in. dependencies_end decides it,
-  // unless the containers are kept: then it is decided here, by the
-  // observer or else by the test, on the thread that asks. What the
-  // observer then builds comes from that thread's memory, which is where
-  // it is written and freed.
+  // unless the accounts are asked for: then they are made here, on the
+  // thread that asks, whose memory they come from and go back to.
   Verdict settle();
-  // Complete after the verdict only when the options keep the containers
-  // and no observer took them.
-  const Decomposition& decomposition() const { return decomposition_; }
-  const DependencyTable& table() const { return table_; }
+  // Set by settle() when the options ask for the accounts.
+  std::optional<RunAccounts>& accounts() { return accounts_; }
   // Null unless the options ask for warnings. Complete once every line is
   // taken in; the unread lines are the reading side's to add.
   InputCheck* check() { return check_ ? &*check_ : nullptr; }
@@ -94,14 +90,19 @@ class Intake final : public EchoedLines {
   bool test();
 
   const RunOptions& options_;
-  RunObserver* observer_;
   // The tool's engine takes the lines as they are read: no test was given
-  // and the containers need not be kept.
+  // and no accounts are asked for.
   bool engine_takes_lines_;
   std::optional<InputCheck> check_;
   std::optional<InputLines> lines_;
+  // Until the first dependency, or to the end for a test.
   Decomposition decomposition_;
   DependencyTable table_;
+  // With the accounts, in place of the containers: each entry once, in the
+  // order of lines_, until settle() makes the accounts of them.
+  std::vector<AttributeSet> scheme_entries_;
+  std::vector<Dependency> dependency_entries_;
+  std::optional<RunAccounts> accounts_;
   std::optional<analysis::EngineInput> engine_input_;  // from the first dependency on
   bool dependency_seen_ = false;
   std::optional<Verdict> verdict_;

@@ -1,6 +1,5 @@
 #include "run/run.h"
 
-#include <cassert>
 #include <cstddef>
 #include <new>
 #include <optional>
@@ -21,14 +20,12 @@ namespace {
 
 class Run {
  public:
-  Run(ByteSource& input, ByteSink& report, const RunNames& names, const RunOptions& options,
-      RunObserver* observer)
+  Run(ByteSource& input, ByteSink& report, const RunNames& names, const RunOptions& options)
       : options_(options),
         reader_(input),
         writer_(report, options.line_end),
         names_(names),
-        observer_(observer),
-        intake_(options_, observer) {}
+        intake_(options_) {}
 
   RunResult execute() {
     if (options_.threads == RunThreads::one) return read_and_echo(intake_);
@@ -91,7 +88,6 @@ class Run {
 
     const Verdict verdict = intake_.settle();
     if (!echo(verdict_line(verdict))) return failure(lines);
-    if (observer_ != nullptr) observer_->verdict(verdict, intake_.decomposition(), intake_.table());
     if (dependencies_end != 0 && (intake_.check() != nullptr || intake_.lines() != nullptr))
       count_unread_lines();
     return result(verdict);
@@ -142,6 +138,7 @@ class Run {
     RunResult result{verdict, kind_, std::move(error_)};
     if (InputCheck* check = intake_.check()) result.warnings = check->take_warnings();
     if (InputLines* lines = intake_.lines()) result.lines = std::move(*lines);
+    if (verdict) result.accounts = std::move(intake_.accounts());
     return result;
   }
 
@@ -149,7 +146,6 @@ class Run {
   LineReader reader_;
   ReportWriter writer_;
   const RunNames& names_;
-  RunObserver* observer_;
   Intake intake_;
   std::string line_;
   std::size_t line_number_ = 0;
@@ -160,9 +156,8 @@ class Run {
 }  // namespace
 
 RunResult run_report(ByteSource& input, ByteSink& report, const RunNames& names,
-                     const RunOptions& options, RunObserver* observer) {
-  assert(observer == nullptr || !observer->wants_containers() || options.containers);
-  Run run(input, report, names, options, observer);
+                     const RunOptions& options) {
+  Run run(input, report, names, options);
   // A name or line too long for one string (length_error) is the same failure.
   try {
     return run.execute();

@@ -13,7 +13,7 @@
 #include "run/input_lines.h"
 #include "run/intake.h"
 #include "run/report_writer.h"
-#include "run/run_observer.h"
+#include "run/run_accounts.h"
 #include "run/run_options.h"
 
 namespace fdpreserve {
@@ -48,17 +48,19 @@ struct RunResult {
   ErrorKind kind = ErrorKind::none;
   std::string error;
   InputWarnings warnings = {};  // when RunOptions::warnings
-  InputLines lines = {};        // when RunOptions::lines
+  InputLines lines = {};        // when RunOptions::lines or RunOptions::accounts
+  // When RunOptions::accounts, once the run reached its verdict; kept when
+  // the report then fails to close.
+  std::optional<RunAccounts> accounts = {};
 
   bool ok() const { return verdict.has_value(); }
 };
 
 // Reads the input, writes the report and returns what the run found.
 // Running out of memory ends the run like any other failure, with what was
-// recorded before it. `observer`, when given, sees the lines and the
-// containers (the explanation); the report is the same with or without it.
+// recorded before it. The report is the same whatever the options record.
 RunResult run_report(ByteSource& input, ByteSink& report, const RunNames& names,
-                     const RunOptions& options = {}, RunObserver* observer = nullptr);
+                     const RunOptions& options = {});
 
 }  // namespace fdpreserve
 

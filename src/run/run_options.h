@@ -31,13 +31,13 @@ struct RunOptions {
   std::size_t warnings_kept = InputWarnings::kAll;
   // Whether the result holds a record of every line (RunResult::lines).
   bool lines = false;
-  // Whether the decomposition and the table are kept whole to the end of
-  // the run, for an observer that reads them there (RunObserver). Without
-  // them, the tool's engine takes the lines as they are read, and the run
-  // never holds the containers and the engine's rows at once.
-  bool containers = false;
+  // Whether the result holds the engine's account of every dependency
+  // (RunResult::accounts), and so the record of every line too, which maps
+  // each line to its account; without `lines`, the record keeps no text.
+  // The verdict is then the accounts' own.
+  bool accounts = false;
   // Decides the verdict instead of the tool's engine, from the containers;
-  // null for the engine.
+  // null for the engine. Not with the accounts, which are the engine's.
   PreservationTest test = nullptr;
 };
 

@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <new>
 #include <optional>
 #include <string>
 
@@ -138,27 +137,6 @@ TEST_P(RunTest, RefusedLineIsQuotedOnOneShortLine) {
   }
 }
 
-// Writes down what an observer is told, one word a call.
-class RecordingObserver final : public RunObserver {
- public:
-  void scheme_line(std::size_t number, std::string_view, const AttributeSet&) override {
-    log_ += 'S' + std::to_string(number) + ' ';
-  }
-  void dependency_line(std::size_t number, std::string_view line, std::size_t arrow,
-                       const Dependency&) override {
-    log_ += 'D' + std::to_string(number) + ':' + std::to_string(arrow) + ':';
-    log_.append(line);
-    log_ += ' ';
-  }
-  void verdict(Verdict verdict, const Decomposition&, const DependencyTable&) override {
-    log_ += verdict == Verdict::preserved ? "V+ " : "V- ";
-  }
-  const std::string& log() const { return log_; }
-
- private:
-  std::string log_;
-};
-
 // The result's lines, one word a line: S, s, D or U (sub-scheme, separator,
 // dependency, ignored) and the number, "=n" for a repeat of line n.
 std::string records_of(const InputLines& lines) {
@@ -175,29 +153,27 @@ std::string records_of(const InputLines& lines) {
   return log;
 }
 
-TEST_P(RunTest, TheResultRecordsEveryLineAndTheObserverSeesEachParsedOne) {
+TEST_P(RunTest, TheResultRecordsEveryLine) {
   struct Case {
     std::string input;
     std::string records;
-    std::string observed;
   };
   const Case cases[] = {
-      {"", "", "V+ "},
-      {"A\nB", "S1 S2 ", "S1 S2 V+ "},
-      {"A\n\n", "S1 s2 ", "S1 V+ "},
-      {"A\r\n\r\nA->A\r\n", "S1 s2 D3 ", "S1 D3:1:A->A V+ "},
-      {"A\n\nA->B->C\n\nx\n\r\n", "S1 s2 D3 s4 U5 U6 ", "S1 D3:1:A->B->C V- "},
-      {"A\n\nA->A\n\n\n\r\n", "S1 s2 D3 s4 U5 U6 ", "S1 D3:1:A->A V+ "},
+      {"", ""},
+      {"A\nB", "S1 S2 "},
+      {"A\n\n", "S1 s2 "},
+      {"A\r\n\r\nA->A\r\n", "S1 s2 D3 "},
+      {"A\n\nA->B->C\n\nx\n\r\n", "S1 s2 D3 s4 U5 U6 "},
+      {"A\n\nA->A\n\n\n\r\n", "S1 s2 D3 s4 U5 U6 "},
       {"A\n\nA->A\n\n\x1A"
        "x\n",
-       "S1 s2 D3 s4 ", "S1 D3:1:A->A V+ "},
-      {"\n\nA->A\n", "s1 s2 U3 ", "V+ "},
-      // A refused line stops the run before it is recorded or shown.
-      {"A\n\nA=>B\n", "S1 s2 ", "S1 "},
+       "S1 s2 D3 s4 "},
+      {"\n\nA->A\n", "s1 s2 U3 "},
+      // A refused line stops the run before it is recorded.
+      {"A\n\nA=>B\n", "S1 s2 "},
       // Repeats point at the first line of their entry, whatever the order
       // of the names or a final comma.
-      {"A,B\nB\nB,A,B\n\nA->B\nB->A\nA->B,\n,->\n,->\n", "S1 S2 S3=1 s4 D5 D6 D7=5 D8 D9=8 ",
-       "S1 S2 S3 D5:1:A->B D6:1:B->A D7:1:A->B, D8:1:,-> D9:1:,-> V+ "},
+      {"A,B\nB\nB,A,B\n\nA->B\nB->A\nA->B,\n,->\n,->\n", "S1 S2 S3=1 s4 D5 D6 D7=5 D8 D9=8 "},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::PrintToString(c.input));
@@ -205,14 +181,12 @@ TEST_P(RunTest, TheResultRecordsEveryLineAndTheObserverSeesEachParsedOne) {
     StringSink sink;
     StringSink plain_sink;
     MemorySource plain_source(c.input);
-    RecordingObserver observer;
-    const RunResult result = run_report(
-        source, sink, {"in.txt", "out.txt"},
-        RunOptions{.line_end = LineEnd::lf, .threads = GetParam(), .lines = true}, &observer);
+    const RunResult result =
+        run_report(source, sink, {"in.txt", "out.txt"},
+                   RunOptions{.line_end = LineEnd::lf, .threads = GetParam(), .lines = true});
     run_report(plain_source, plain_sink, {"in.txt", "out.txt"},
                RunOptions{.line_end = LineEnd::lf, .threads = GetParam()});
     EXPECT_EQ(records_of(result.lines), c.records);
-    EXPECT_EQ(observer.log(), c.observed);
     EXPECT_EQ(sink.bytes(), plain_sink.bytes());
     if (result.ok()) {
       EXPECT_EQ(report_text(result.lines, *result.verdict, LineEnd::lf), sink.bytes());
@@ -278,66 +252,71 @@ TEST_P(RunTest, WarningsAreRecordsKeptUpToTheAskedNumber) {
   EXPECT_EQ(warnings({}).count(), 0u);
 }
 
-// An observer that settles the verdict itself, or does not.
-class DecidingObserver final : public RunObserver {
- public:
-  explicit DecidingObserver(std::optional<Verdict> decision) : decision_(decision) {}
-  bool wants_containers() const override { return true; }
-  std::optional<Verdict> decide(Decomposition& decomposition, DependencyTable& table) override {
-    schemes_ = decomposition.size();
-    dependencies_ = table.size();
-    return decision_;
-  }
-  std::size_t schemes_ = 0;
-  std::size_t dependencies_ = 0;
-
- private:
-  std::optional<Verdict> decision_;
-};
-
-int tests_run = 0;
-bool counted_test(const Decomposition& decomposition, const DependencyTable& table) {
-  ++tests_run;
-  return preserves_dependencies(decomposition, table);
-}
-
-// The observer's verdict is the run's, and the test does not run then; the
-// observer sees the complete containers. The decided verdict here is the
-// wrong one, so that the test's verdict cannot pass for it.
-TEST_P(RunTest, AnObserversVerdictReplacesTheTest) {
-  const std::string input = "A,B\nB,C\nA,B\n\nA->C\n";  // not preserved
-  struct Case {
-    std::optional<Verdict> decision;
-    std::string verdict_line;
-    int tests;
+// The accounts' line numbers: the entries are numbered in order of first
+// sight and the engine's positions in set order, so that the sub-scheme C,D
+// (line 1) comes after A,B (line 2), and the dependency C->D (line 5)
+// before D->A (line 4). Each account is of its line's own dependency,
+// a repeat points at the first line, and the verdict is the accounts'.
+TEST_P(RunTest, AccountsMapEveryLineToTheEnginesAccountOfItsEntry) {
+  const std::string input = "C,D\nA,B\nD,C\n\nD->A\nC->D\nD->A\nA->B\n";  // D->A is lost
+  MemorySource source(input);
+  StringSink sink;
+  const RunResult result =
+      run_report(source, sink, {"in.txt", "out.txt"},
+                 RunOptions{.line_end = LineEnd::lf, .threads = GetParam(), .accounts = true});
+  ASSERT_TRUE(result.ok());
+  ASSERT_TRUE(result.accounts.has_value());
+  EXPECT_EQ(sink.bytes(), input + "\n" + kNotPreserved + "\n");
+  const RunAccounts& accounts = *result.accounts;
+  EXPECT_EQ(accounts.verdict(), Verdict::not_preserved);
+  EXPECT_EQ(accounts.scheme_count(), 2u);
+  EXPECT_EQ(accounts.scheme_line(0), 2u);
+  EXPECT_EQ(accounts.scheme_line(1), 1u);
+  EXPECT_EQ(result.lines[3].first_line, 1u);
+  EXPECT_FALSE(result.lines.has_text());  // not asked for: the lines option was not set
+  const analysis::Explanation& explanation = accounts.explanation();
+  using Kind = analysis::Explanation::Kind;
+  struct Line {
+    std::size_t number;
+    std::size_t first_line;
+    const char* left;
+    const char* right;
+    Kind kind;
+    std::size_t holding_line;  // for a held one
   };
-  const Case cases[] = {
-      {std::nullopt, kNotPreserved, 1},
-      {Verdict::preserved, kPreserved, 0},
+  const Line lines[] = {
+      {5, 5, "D", "A", Kind::lost, 0},
+      {6, 6, "C", "D", Kind::held, 1},
+      {7, 5, "D", "A", Kind::lost, 0},
+      {8, 8, "A", "B", Kind::held, 2},
   };
-  for (const Case& c : cases) {
-    DecidingObserver observer(c.decision);
-    MemorySource source(input);
-    StringSink sink;
-    tests_run = 0;
-    const RunResult result = run_report(source, sink, {"in.txt", "out.txt"},
-                                        RunOptions{.line_end = LineEnd::lf,
-                                                   .threads = GetParam(),
-                                                   .containers = true,
-                                                   .test = counted_test},
-                                        &observer);
-    ASSERT_TRUE(result.ok());
-    EXPECT_EQ(sink.bytes(), "A,B\nB,C\nA,B\n\nA->C\n\n" + c.verdict_line + "\n");
-    EXPECT_EQ(tests_run, c.tests);
-    EXPECT_EQ(observer.schemes_, 2u);
-    EXPECT_EQ(observer.dependencies_, 1u);
+  std::vector<std::string_view> names;
+  for (const Line& line : lines) {
+    SCOPED_TRACE(line.number);
+    const LineRecord record = result.lines[line.number];
+    EXPECT_EQ(record.first_line, line.first_line);
+    const analysis::Id position = accounts.position(record.entry);
+    EXPECT_EQ(accounts.dependency_line(position), line.first_line);
+    explanation.names_in_order(explanation.left(position), names);
+    EXPECT_EQ(names, std::vector<std::string_view>{line.left});
+    explanation.names_in_order(explanation.right(position), names);
+    EXPECT_EQ(names, std::vector<std::string_view>{line.right});
+    const analysis::Explanation::Account& account = explanation.account(position);
+    EXPECT_EQ(account.kind, line.kind);
+    if (line.kind == Kind::held) {
+      EXPECT_EQ(accounts.scheme_line(account.scheme()), line.holding_line);
+    }
   }
+  // Without the option, the run makes no accounts.
+  MemorySource plain_source(input);
+  StringSink plain_sink;
+  EXPECT_FALSE(run_report(plain_source, plain_sink, {"in.txt", "out.txt"}).accounts.has_value());
 }
 
 // Inputs that cross every batch limit of the intake thread: lines around
 // kBatchLines, texts around kBatchBytes, and more lines of at least
 // kBatchBytes in a row than batches can be in flight. Both ways of running
-// give the same report, verdict and observer calls.
+// give the same report, verdict and line records.
 TEST(RunThreads, BatchesOfTheIntakeThreadLoseNoLineAndKeepTheOrder) {
   constexpr std::size_t kLines = IntakeThread::kBatchLines;
   constexpr std::size_t kBytes = IntakeThread::kBatchBytes;
@@ -384,12 +363,11 @@ TEST(RunThreads, BatchesOfTheIntakeThreadLoseNoLineAndKeepTheOrder) {
       const int i = threads == RunThreads::one ? 0 : 1;
       MemorySource source(c.input);
       StringSink sink;
-      RecordingObserver observer;
       RunResult result =
           run_report(source, sink, {"in.txt", "out.txt"},
-                     RunOptions{.line_end = LineEnd::lf, .threads = threads}, &observer);
+                     RunOptions{.line_end = LineEnd::lf, .threads = threads, .lines = true});
+      logs[i] = records_of(result.lines);
       outcomes[i] = {std::move(result), sink.bytes()};
-      logs[i] = observer.log();
     }
     ASSERT_TRUE(outcomes[0].result.ok());
     EXPECT_EQ(outcomes[1].result.verdict, outcomes[0].result.verdict);
@@ -397,45 +375,6 @@ TEST(RunThreads, BatchesOfTheIntakeThreadLoseNoLineAndKeepTheOrder) {
     EXPECT_TRUE(logs[1] == logs[0]);
     const bool lost = std::string_view(c.what).starts_with("a lost");
     EXPECT_EQ(outcomes[0].result.verdict, lost ? Verdict::not_preserved : Verdict::preserved);
-  }
-}
-
-// Stands in for the one failure the intake can have: memory running out
-// while a line is taken in.
-class FailingObserver final : public RunObserver {
- public:
-  explicit FailingObserver(std::size_t failing_line) : failing_line_(failing_line) {}
-  void dependency_line(std::size_t number, std::string_view, std::size_t,
-                       const Dependency&) override {
-    if (number == failing_line_) throw std::bad_alloc();
-  }
-
- private:
-  std::size_t failing_line_;
-};
-
-TEST_P(RunTest, RunningOutOfMemoryWhileALineIsTakenInEndsTheRunWithoutAVerdict) {
-  std::string input = "A,B\n\n";
-  for (int i = 0; i < 5000; ++i) input += "A->B\n";
-  for (std::size_t failing_line : {3, 1500, 5002}) {
-    SCOPED_TRACE(failing_line);
-    MemorySource source(input);
-    StringSink sink;
-    FailingObserver observer(failing_line);
-    const RunResult result =
-        run_report(source, sink, {"in.txt", "out.txt"},
-                   RunOptions{.line_end = LineEnd::lf, .threads = GetParam()}, &observer);
-    EXPECT_FALSE(result.ok());
-    EXPECT_EQ(result.kind, ErrorKind::out_of_memory);
-    EXPECT_EQ(result.error, "out of memory");
-    // The report holds the lines up to the failing one at least, and, with a
-    // second thread, perhaps some after it; never the verdict.
-    const std::string report = sink.bytes();
-    EXPECT_TRUE(report.starts_with(input.substr(0, 5 + 5 * (failing_line - 2))));
-    EXPECT_TRUE((input + "\n").starts_with(report));
-    if (GetParam() == RunThreads::one) {
-      EXPECT_EQ(report.size(), 5 + 5 * (failing_line - 2));
-    }
   }
 }
 
