@@ -421,6 +421,11 @@ class PreservationEngine {
   // class at a time around the ring.
   void build_groups() {
     const std::size_t unit_count = table_.unit_count();
+    if (!limits_.groups) {
+      group_of_unit_.assign(unit_count, kNoId);
+      owner_.assign(class_count_, kNoId);
+      return;
+    }
     std::vector<std::pair<Id, Id>> edges;
     std::vector<Id> mark(class_count_, kNoId);
     std::size_t steps_left =
@@ -801,7 +806,7 @@ class PreservationEngine {
           completing_ = false;  // over budget: stop as a plain search does
           completed = false;
         }
-      } else if (steps == long_search && completion_steps_left_ != 0 &&
+      } else if (steps == long_search && limits_.kept_reaches && completion_steps_left_ != 0 &&
                  unit_reach_[unit] == kNoId) {
         completing_ = true;
       }
@@ -941,7 +946,8 @@ class PreservationEngine {
     const Id scheme = schemes[next];
     ++work_.distributions;
     if (scheme_derivable_[scheme] != 0) {
-      if (!completing_ && !heavy(name) && !scheme_state_.get(scheme).pulled) pull_heavy(scheme);
+      if (limits_.pull && !completing_ && !heavy(name) && !scheme_state_.get(scheme).pulled)
+        pull_heavy(scheme);
       Id& open = scheme_open(scheme);
       // A name that S reached itself was counted off then.
       if (derivable_[name] && heavy(name) && name_state_.get(name).reason != scheme) --open;
@@ -1093,7 +1099,7 @@ class PreservationEngine {
   // Names the rules derived go first, so that a walk along proven rules
   // keeps its pace however many names the exact closure adds.
   void imply(Id name, bool by_rule) {
-    if (implied_held(name)) return;
+    if (!limits_.implied_closure || implied_held(name)) return;
     name_state_.at(name).implied = true;
     (by_rule ? implied_queue_ : other_implied_queue_).push_back(name);
   }
@@ -1512,7 +1518,7 @@ class PreservationEngine {
   // Traces the targets back to the names of X they needed and learns
   // X' -> targets when X' is smaller than X.
   void learn(Id unit) {
-    if (learning_left_ == 0) return;
+    if (!limits_.learning || learning_left_ == 0) return;
     std::vector<Id>& stack = trace_stack_;
     std::vector<Id> needed;
     stack.clear();
@@ -1565,6 +1571,7 @@ class PreservationEngine {
   // follow from the names of S that R held before the last of them, less
   // those S added itself.
   void learn_scheme_steps() {
+    if (!limits_.learning) return;
     for (Id scheme : deriving_schemes_) {
       if (learned_ids_left_ == 0) return;
       const Id last = scheme_state_.get(scheme).last_derived;
