@@ -50,9 +50,10 @@
 // dry: then R is final and the names still missing are lost.
 //
 // Work that no search repeats:
-//  - order: units are searched downstream first (reverse topological order
-//    of the graph from left names to units to right names), so a search
-//    along a chain finds the units further down proven;
+//  - order: units are searched downstream first (downstream_order in
+//    search_order.h: reverse topological order of the graph from left
+//    names to units to right names), so a search along a chain finds the
+//    units further down proven;
 //  - learning: after a search proves its targets, their derivation is traced
 //    back to the names of X it needed, X'; a smaller X' gives the rule
 //    X' -> targets. And each S that added names to R gives the rule: the
@@ -105,6 +106,7 @@
 #include "engine/explanation_builder.h"
 #include "engine/linear_closure.h"
 #include "engine/preservation_engine.h"
+#include "engine/search_order.h"
 #include "support/beside_task.h"
 #include "support/key_map.h"
 #include "support/returned_memory.h"
@@ -329,7 +331,7 @@ class PreservationEngine {
     // before the rows below are built.
     BesideTask order_and_certificates(
         [this, &units_of_name] {
-          build_search_order(units_of_name);
+          search_order_ = downstream_order(table_.left, table_.right, units_of_name, derivable_);
           units_of_name = Rows();
           certify_all();
         },
@@ -580,46 +582,6 @@ class PreservationEngine {
       if (rarest == kNoId || left_uses_[name] < left_uses_[rarest]) rarest = name;
     }
     return rarest;
-  }
-
-  // Downstream first: components of names and units in reverse topological
-  // order; a unit goes by the most upstream of its derivable left names.
-  void build_search_order(const Rows& units_of_name) {
-    const std::size_t name_count = name_count_;
-    const std::size_t unit_count = table_.unit_count();
-    Rows graph;
-    graph.reserve(name_count + unit_count, table_.left.value_count() + table_.right.value_count());
-    for (Id name = 0; name < name_count; ++name) {
-      for (Id unit : units_of_name[name]) graph.push(static_cast<Id>(name_count + unit));
-      graph.end_row();
-    }
-    for (Id unit = 0; unit < unit_count; ++unit) {
-      for (Id name : table_.right[unit]) graph.push(name);
-      graph.end_row();
-    }
-    std::vector<Id> component;
-    const Id component_count = strong_components(graph, {}, component);
-    std::vector<Id> key(unit_count, 0);
-    for (Id unit = 0; unit < unit_count; ++unit) {
-      Id any = 0;
-      Id derivable = 0;
-      bool has_derivable = false;
-      for (Id name : table_.left[unit]) {
-        any = std::max(any, component[name]);
-        if (derivable_[name]) {
-          derivable = std::max(derivable, component[name]);
-          has_derivable = true;
-        }
-      }
-      key[unit] = has_derivable ? derivable : any;
-    }
-    // By key, ties in unit order: a counting sort, since the keys are
-    // component numbers.
-    std::vector<Id> start(component_count + std::size_t{1}, 0);
-    for (Id unit = 0; unit < unit_count; ++unit) ++start[key[unit] + 1];
-    for (Id c = 0; c < component_count; ++c) start[c + 1] += start[c];
-    search_order_.resize(unit_count);
-    for (Id unit = 0; unit < unit_count; ++unit) search_order_[start[key[unit]]++] = unit;
   }
 
   // Only before order_schemes_by_class().
