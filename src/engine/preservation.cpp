@@ -19,7 +19,8 @@
 //
 // Certificates. A name y of the unit with left side X is proven without a
 // search when y ∈ X; when some S holds y and y ∈ K0 or X is empty; or when
-// one S holds X ∪ {y}. A name that no S holds and X lacks is lost.
+// one S holds X ∪ {y}. A name that no S holds and X lacks is lost. They
+// are found by certify (certificates.h), from the rows to a value.
 //
 // Search. The unit's other names, its targets, are looked for by one search
 // that grows R from X with two closures taking turns, one step each:
@@ -103,6 +104,7 @@
 #include <utility>
 #include <vector>
 
+#include "engine/certificates.h"
 #include "engine/explanation_builder.h"
 #include "engine/linear_closure.h"
 #include "engine/preservation_engine.h"
@@ -273,9 +275,6 @@ class PreservationEngine {
   // Below this many names the build's scratch data is small, and its freed
   // blocks are reused by the searches.
   static constexpr std::size_t kFewNames = std::size_t{1} << 16;
-  static constexpr char kOpen = 0;
-  static constexpr char kProven = 1;
-  static constexpr char kLost = 2;
 
   // ---- Built once ----------------------------------------------------------
 
@@ -309,10 +308,7 @@ class PreservationEngine {
     for (Id scheme = 0; scheme < scheme_names_.size(); ++scheme) {
       for (Id name : scheme_names_[scheme]) scheme_derivable_[scheme] += derivable_[name];
     }
-    proven_.assign(table_.right.value_count(), kOpen);
     if (book_) {
-      certified_.assign(table_.right.value_count(), 0);
-      certificate_scheme_.assign(table_.right.value_count(), kNoId);
       citing_line_.assign(table_.right.value_count(), kNoId);
       last_handoff_.resize(scheme_names_.size());
       walked_.resize(name_count);
@@ -329,11 +325,14 @@ class PreservationEngine {
     // by now, and its core is free. On a small one they come first: the
     // graph of the search order, the largest of the scratch data, is gone
     // before the rows below are built.
+    Certificates certificates;
     BesideTask order_and_certificates(
-        [this, &units_of_name] {
+        [this, &units_of_name, &certificates] {
           search_order_ = downstream_order(table_.left, table_.right, units_of_name, derivable_);
           units_of_name = Rows();
-          certify_all();
+          certificates = certify({table_.left, table_.right, scheme_names_, schemes_of_name_, free_,
+                                  limits_.covering_scan},
+                                 book_ != nullptr, stop_at_lost_);
         },
         ids_in_input >= limits_.beside_ids);
     build_classes();
@@ -348,6 +347,10 @@ class PreservationEngine {
     completion_steps_left_ = limits_.completion_steps_per_id * ids_in_input;
     unit_reach_.assign(table_.unit_count(), kNoId);
     order_and_certificates.join();
+    proven_ = std::move(certificates.proven);
+    certified_ = std::move(certificates.certified);
+    certificate_scheme_ = std::move(certificates.certificate_scheme);
+    all_possible_ = certificates.all_possible;
     if (name_count >= kFewNames) return_freed_memory();  // the scratch data of the build
   }
 
@@ -584,75 +587,7 @@ class PreservationEngine {
     return rarest;
   }
 
-  // Only before order_schemes_by_class().
-  bool scheme_holds(Id scheme, Id name) const {
-    const auto row = scheme_names_[scheme];
-    return std::binary_search(row.begin(), row.end(), name);
-  }
-
   // ---- Certificates --------------------------------------------------------
-
-  // Every unit, or up to the first with a name lost when only that verdict
-  // is asked for.
-  void certify_all() {
-    for (Id unit = 0; unit < table_.unit_count(); ++unit) {
-      if (!certify(unit)) {
-        all_possible_ = false;
-        if (stop_at_lost_) return;
-      }
-    }
-  }
-
-  // Settles what it can of one unit; false when a name is lost outright.
-  bool certify(Id unit) {
-    const auto left = table_.left[unit];
-    const auto right = table_.right[unit];
-    bool all_possible = true;
-    bool covering_known = false;
-    for (std::size_t i = 0; i < right.size(); ++i) {
-      const Id name = right[i];
-      const std::size_t value = table_.right.offset(unit) + i;
-      char& state = proven_[value];
-      if (std::binary_search(left.begin(), left.end(), name)) {
-        state = kProven;
-      } else if (schemes_of_name_[name].empty()) {
-        state = kLost;  // only sub-schemes add names to R
-        all_possible = false;
-      } else if (free_[name] || left.empty()) {
-        state = kProven;  // {} -> name is enforced by a sub-scheme that holds it
-      } else {
-        if (!covering_known) {
-          find_covering_schemes(left);
-          covering_known = true;
-        }
-        const auto covering = std::find_if(covering_.begin(), covering_.end(),
-                                           [&](Id scheme) { return scheme_holds(scheme, name); });
-        if (covering != covering_.end()) {
-          state = kProven;
-          if (book_) certificate_scheme_[value] = *covering;
-        }
-      }
-      if (book_ && state == kProven) certified_[value] = 1;
-    }
-    return all_possible;
-  }
-
-  // Sub-schemes that hold the whole left side, among those of its rarest
-  // name; the scan is capped, which only makes the certificate rarer.
-  void find_covering_schemes(std::span<const Id> left) {
-    covering_.clear();
-    Id rarest = left.front();
-    for (Id name : left) {
-      if (schemes_of_name_[name].size() < schemes_of_name_[rarest].size()) rarest = name;
-    }
-    const auto candidates = schemes_of_name_[rarest];
-    for (std::size_t i = 0; i < candidates.size() && i < limits_.covering_scan; ++i) {
-      const Id scheme = candidates[i];
-      if (std::all_of(left.begin(), left.end(),
-                      [&](Id name) { return scheme_holds(scheme, name); }))
-        covering_.push_back(scheme);
-    }
-  }
 
   bool has_lost(Id unit) const {
     const auto begin = proven_.begin() + static_cast<std::ptrdiff_t>(table_.right.offset(unit));
@@ -1617,7 +1552,6 @@ class PreservationEngine {
   Rows units_watching_group_;      // group -> units outside it watching its classes
   Rows rules_watching_name_;       // name -> units that watch it in the implied closure
   std::vector<Id> search_order_;
-  std::vector<Id> covering_;
 
   // Proven so far, across searches.
   std::vector<char> proven_;  // parallel to the values of table_.right
