@@ -324,15 +324,19 @@ class PreservationEngine {
     // on a thread of their own meanwhile: a run's reading side has finished
     // by now, and its core is free. On a small one they come first: the
     // graph of the search order, the largest of the scratch data, is gone
-    // before the rows below are built.
+    // before the rows below are built. The task reads only rows that
+    // nothing changes until the join, and writes only the two values here.
+    std::vector<Id> order;
     Certificates certificates;
+    const CertificateInput certificate_input{table_.left,      table_.right, scheme_names_,
+                                             schemes_of_name_, free_,        limits_.covering_scan};
     BesideTask order_and_certificates(
-        [this, &units_of_name, &certificates] {
-          search_order_ = downstream_order(table_.left, table_.right, units_of_name, derivable_);
+        [&units_of_name, &order, &certificates, &certificate_input, &derivable = derivable_,
+         with_sources = book_ != nullptr, stop_at_lost = stop_at_lost_] {
+          order = downstream_order(certificate_input.left, certificate_input.right, units_of_name,
+                                   derivable);
           units_of_name = Rows();
-          certificates = certify({table_.left, table_.right, scheme_names_, schemes_of_name_, free_,
-                                  limits_.covering_scan},
-                                 book_ != nullptr, stop_at_lost_);
+          certificates = certify(certificate_input, with_sources, stop_at_lost);
         },
         ids_in_input >= limits_.beside_ids);
     build_classes();
@@ -347,6 +351,7 @@ class PreservationEngine {
     completion_steps_left_ = limits_.completion_steps_per_id * ids_in_input;
     unit_reach_.assign(table_.unit_count(), kNoId);
     order_and_certificates.join();
+    search_order_ = std::move(order);
     proven_ = std::move(certificates.proven);
     certified_ = std::move(certificates.certified);
     certificate_scheme_ = std::move(certificates.certificate_scheme);
