@@ -19,7 +19,8 @@
 //
 // Certificates. A name y of the unit with left side X is proven without a
 // search when y ∈ X; when some S holds y and y ∈ K0 or X is empty; or when
-// one S holds X ∪ {y}. A name that no S holds and X lacks is lost.
+// one S holds X ∪ {y}. A name that no S holds and X lacks is lost. They
+// are found by certify (certificates.h), from the rows to a value.
 //
 // Search. The unit's other names, its targets, are looked for by one search
 // that grows R from X with two closures taking turns, one step each:
@@ -50,9 +51,10 @@
 // dry: then R is final and the names still missing are lost.
 //
 // Work that no search repeats:
-//  - order: units are searched downstream first (reverse topological order
-//    of the graph from left names to units to right names), so a search
-//    along a chain finds the units further down proven;
+//  - order: units are searched downstream first (downstream_order in
+//    search_order.h: reverse topological order of the graph from left
+//    names to units to right names), so a search along a chain finds the
+//    units further down proven;
 //  - learning: after a search proves its targets, their derivation is traced
 //    back to the names of X it needed, X'; a smaller X' gives the rule
 //    X' -> targets. And each S that added names to R gives the rule: the
@@ -102,9 +104,11 @@
 #include <utility>
 #include <vector>
 
+#include "engine/certificates.h"
 #include "engine/explanation_builder.h"
 #include "engine/linear_closure.h"
 #include "engine/preservation_engine.h"
+#include "engine/search_order.h"
 #include "support/beside_task.h"
 #include "support/key_map.h"
 #include "support/returned_memory.h"
@@ -271,9 +275,6 @@ class PreservationEngine {
   // Below this many names the build's scratch data is small, and its freed
   // blocks are reused by the searches.
   static constexpr std::size_t kFewNames = std::size_t{1} << 16;
-  static constexpr char kOpen = 0;
-  static constexpr char kProven = 1;
-  static constexpr char kLost = 2;
 
   // ---- Built once ----------------------------------------------------------
 
@@ -307,10 +308,7 @@ class PreservationEngine {
     for (Id scheme = 0; scheme < scheme_names_.size(); ++scheme) {
       for (Id name : scheme_names_[scheme]) scheme_derivable_[scheme] += derivable_[name];
     }
-    proven_.assign(table_.right.value_count(), kOpen);
     if (book_) {
-      certified_.assign(table_.right.value_count(), 0);
-      certificate_scheme_.assign(table_.right.value_count(), kNoId);
       citing_line_.assign(table_.right.value_count(), kNoId);
       last_handoff_.resize(scheme_names_.size());
       walked_.resize(name_count);
@@ -326,12 +324,19 @@ class PreservationEngine {
     // on a thread of their own meanwhile: a run's reading side has finished
     // by now, and its core is free. On a small one they come first: the
     // graph of the search order, the largest of the scratch data, is gone
-    // before the rows below are built.
+    // before the rows below are built. The task reads only rows that
+    // nothing changes until the join, and writes only the two values here.
+    std::vector<Id> order;
+    Certificates certificates;
+    const CertificateInput certificate_input{table_.left,      table_.right, scheme_names_,
+                                             schemes_of_name_, free_,        limits_.covering_scan};
     BesideTask order_and_certificates(
-        [this, &units_of_name] {
-          build_search_order(units_of_name);
+        [&units_of_name, &order, &certificates, &certificate_input, &derivable = derivable_,
+         with_sources = book_ != nullptr, stop_at_lost = stop_at_lost_] {
+          order = downstream_order(certificate_input.left, certificate_input.right, units_of_name,
+                                   derivable);
           units_of_name = Rows();
-          certify_all();
+          certificates = certify(certificate_input, with_sources, stop_at_lost);
         },
         ids_in_input >= limits_.beside_ids);
     build_classes();
@@ -346,6 +351,11 @@ class PreservationEngine {
     completion_steps_left_ = limits_.completion_steps_per_id * ids_in_input;
     unit_reach_.assign(table_.unit_count(), kNoId);
     order_and_certificates.join();
+    search_order_ = std::move(order);
+    proven_ = std::move(certificates.proven);
+    certified_ = std::move(certificates.certified);
+    certificate_scheme_ = std::move(certificates.certificate_scheme);
+    all_possible_ = certificates.all_possible;
     if (name_count >= kFewNames) return_freed_memory();  // the scratch data of the build
   }
 
@@ -421,6 +431,11 @@ class PreservationEngine {
   // class at a time around the ring.
   void build_groups() {
     const std::size_t unit_count = table_.unit_count();
+    if (!limits_.groups) {
+      group_of_unit_.assign(unit_count, kNoId);
+      owner_.assign(class_count_, kNoId);
+      return;
+    }
     std::vector<std::pair<Id, Id>> edges;
     std::vector<Id> mark(class_count_, kNoId);
     std::size_t steps_left =
@@ -577,115 +592,7 @@ class PreservationEngine {
     return rarest;
   }
 
-  // Downstream first: components of names and units in reverse topological
-  // order; a unit goes by the most upstream of its derivable left names.
-  void build_search_order(const Rows& units_of_name) {
-    const std::size_t name_count = name_count_;
-    const std::size_t unit_count = table_.unit_count();
-    Rows graph;
-    graph.reserve(name_count + unit_count, table_.left.value_count() + table_.right.value_count());
-    for (Id name = 0; name < name_count; ++name) {
-      for (Id unit : units_of_name[name]) graph.push(static_cast<Id>(name_count + unit));
-      graph.end_row();
-    }
-    for (Id unit = 0; unit < unit_count; ++unit) {
-      for (Id name : table_.right[unit]) graph.push(name);
-      graph.end_row();
-    }
-    std::vector<Id> component;
-    const Id component_count = strong_components(graph, {}, component);
-    std::vector<Id> key(unit_count, 0);
-    for (Id unit = 0; unit < unit_count; ++unit) {
-      Id any = 0;
-      Id derivable = 0;
-      bool has_derivable = false;
-      for (Id name : table_.left[unit]) {
-        any = std::max(any, component[name]);
-        if (derivable_[name]) {
-          derivable = std::max(derivable, component[name]);
-          has_derivable = true;
-        }
-      }
-      key[unit] = has_derivable ? derivable : any;
-    }
-    // By key, ties in unit order: a counting sort, since the keys are
-    // component numbers.
-    std::vector<Id> start(component_count + std::size_t{1}, 0);
-    for (Id unit = 0; unit < unit_count; ++unit) ++start[key[unit] + 1];
-    for (Id c = 0; c < component_count; ++c) start[c + 1] += start[c];
-    search_order_.resize(unit_count);
-    for (Id unit = 0; unit < unit_count; ++unit) search_order_[start[key[unit]]++] = unit;
-  }
-
-  // Only before order_schemes_by_class().
-  bool scheme_holds(Id scheme, Id name) const {
-    const auto row = scheme_names_[scheme];
-    return std::binary_search(row.begin(), row.end(), name);
-  }
-
   // ---- Certificates --------------------------------------------------------
-
-  // Every unit, or up to the first with a name lost when only that verdict
-  // is asked for.
-  void certify_all() {
-    for (Id unit = 0; unit < table_.unit_count(); ++unit) {
-      if (!certify(unit)) {
-        all_possible_ = false;
-        if (stop_at_lost_) return;
-      }
-    }
-  }
-
-  // Settles what it can of one unit; false when a name is lost outright.
-  bool certify(Id unit) {
-    const auto left = table_.left[unit];
-    const auto right = table_.right[unit];
-    bool all_possible = true;
-    bool covering_known = false;
-    for (std::size_t i = 0; i < right.size(); ++i) {
-      const Id name = right[i];
-      const std::size_t value = table_.right.offset(unit) + i;
-      char& state = proven_[value];
-      if (std::binary_search(left.begin(), left.end(), name)) {
-        state = kProven;
-      } else if (schemes_of_name_[name].empty()) {
-        state = kLost;  // only sub-schemes add names to R
-        all_possible = false;
-      } else if (free_[name] || left.empty()) {
-        state = kProven;  // {} -> name is enforced by a sub-scheme that holds it
-      } else {
-        if (!covering_known) {
-          find_covering_schemes(left);
-          covering_known = true;
-        }
-        const auto covering = std::find_if(covering_.begin(), covering_.end(),
-                                           [&](Id scheme) { return scheme_holds(scheme, name); });
-        if (covering != covering_.end()) {
-          state = kProven;
-          if (book_) certificate_scheme_[value] = *covering;
-        }
-      }
-      if (book_ && state == kProven) certified_[value] = 1;
-    }
-    return all_possible;
-  }
-
-  // Sub-schemes that hold the whole left side, among those of its rarest
-  // name; the scan is capped, which only makes the certificate rarer.
-  void find_covering_schemes(std::span<const Id> left) {
-    covering_.clear();
-    Id rarest = left.front();
-    for (Id name : left) {
-      if (schemes_of_name_[name].size() < schemes_of_name_[rarest].size()) rarest = name;
-    }
-    const auto candidates = schemes_of_name_[rarest];
-    for (std::size_t i = 0; i < candidates.size() && i < limits_.covering_scan; ++i) {
-      const Id scheme = candidates[i];
-      if (std::all_of(left.begin(), left.end(),
-                      [&](Id name) { return scheme_holds(scheme, name); }))
-        covering_.push_back(scheme);
-    }
-  }
 
   bool has_lost(Id unit) const {
     const auto begin = proven_.begin() + static_cast<std::ptrdiff_t>(table_.right.offset(unit));
@@ -801,7 +708,7 @@ class PreservationEngine {
           completing_ = false;  // over budget: stop as a plain search does
           completed = false;
         }
-      } else if (steps == long_search && completion_steps_left_ != 0 &&
+      } else if (steps == long_search && limits_.kept_reaches && completion_steps_left_ != 0 &&
                  unit_reach_[unit] == kNoId) {
         completing_ = true;
       }
@@ -941,7 +848,8 @@ class PreservationEngine {
     const Id scheme = schemes[next];
     ++work_.distributions;
     if (scheme_derivable_[scheme] != 0) {
-      if (!completing_ && !heavy(name) && !scheme_state_.get(scheme).pulled) pull_heavy(scheme);
+      if (limits_.pull && !completing_ && !heavy(name) && !scheme_state_.get(scheme).pulled)
+        pull_heavy(scheme);
       Id& open = scheme_open(scheme);
       // A name that S reached itself was counted off then.
       if (derivable_[name] && heavy(name) && name_state_.get(name).reason != scheme) --open;
@@ -1093,7 +1001,7 @@ class PreservationEngine {
   // Names the rules derived go first, so that a walk along proven rules
   // keeps its pace however many names the exact closure adds.
   void imply(Id name, bool by_rule) {
-    if (implied_held(name)) return;
+    if (!limits_.implied_closure || implied_held(name)) return;
     name_state_.at(name).implied = true;
     (by_rule ? implied_queue_ : other_implied_queue_).push_back(name);
   }
@@ -1512,7 +1420,7 @@ class PreservationEngine {
   // Traces the targets back to the names of X they needed and learns
   // X' -> targets when X' is smaller than X.
   void learn(Id unit) {
-    if (learning_left_ == 0) return;
+    if (!limits_.learning || learning_left_ == 0) return;
     std::vector<Id>& stack = trace_stack_;
     std::vector<Id> needed;
     stack.clear();
@@ -1565,6 +1473,7 @@ class PreservationEngine {
   // follow from the names of S that R held before the last of them, less
   // those S added itself.
   void learn_scheme_steps() {
+    if (!limits_.learning) return;
     for (Id scheme : deriving_schemes_) {
       if (learned_ids_left_ == 0) return;
       const Id last = scheme_state_.get(scheme).last_derived;
@@ -1648,7 +1557,6 @@ class PreservationEngine {
   Rows units_watching_group_;      // group -> units outside it watching its classes
   Rows rules_watching_name_;       // name -> units that watch it in the implied closure
   std::vector<Id> search_order_;
-  std::vector<Id> covering_;
 
   // Proven so far, across searches.
   std::vector<char> proven_;  // parallel to the values of table_.right

@@ -41,6 +41,16 @@ struct EngineLimits {
   // certificates are found on a thread of their own while the other rows
   // are built.
   std::size_t beside_ids = std::size_t{1} << 16;
+
+  // The shortcuts, each of which only saves work: the verdicts and the
+  // accounts replay the same with any of them off (see doc/engine.md).
+  bool implied_closure = true;  // the closure of R under the proven units and learned rules
+  bool learning = true;         // rules learned from the searches that ran
+  bool kept_reaches = true;     // long searches completed and their final R kept
+  bool groups = true;           // units whose left sides imply each other enter at once
+  // A sub-scheme's first handed name of few sub-schemes brings along the
+  // reached names of many.
+  bool pull = true;
 };
 
 // What the engine did, for tests that hold its cost to a bound.

@@ -50,7 +50,7 @@ bool all_of(const std::vector<bool>& verdicts) {
 
 // Each limit shrunk on its own, and all of them at once.
 struct NamedLimits {
-  const char* what;
+  std::string what;
   EngineLimits limits;
 };
 
@@ -108,6 +108,37 @@ const std::vector<NamedLimits>& limit_sets() {
   return sets;
 }
 
+// Every subset of the shortcuts switched off (they only save work), under
+// the default limits and with every limit shrunk.
+const std::vector<NamedLimits>& shortcut_sets() {
+  static const std::vector<NamedLimits> sets = [] {
+    const struct {
+      const char* name;
+      bool EngineLimits::*flag;
+    } shortcuts[] = {
+        {"implied closure", &EngineLimits::implied_closure},
+        {"learning", &EngineLimits::learning},
+        {"kept reached sets", &EngineLimits::kept_reaches},
+        {"groups", &EngineLimits::groups},
+        {"pull", &EngineLimits::pull},
+    };
+    std::vector<NamedLimits> result;
+    for (const NamedLimits& base : {limit_sets().front(), limit_sets().back()}) {
+      for (unsigned off = 1; off < 1u << std::size(shortcuts); ++off) {
+        NamedLimits set{base.what + ", off:", base.limits};
+        for (std::size_t i = 0; i < std::size(shortcuts); ++i) {
+          if ((off >> i & 1) == 0) continue;
+          set.limits.*shortcuts[i].flag = false;
+          set.what += std::string(" ") + shortcuts[i].name;
+        }
+        result.push_back(std::move(set));
+      }
+    }
+    return result;
+  }();
+  return sets;
+}
+
 // The entry that takes the containers, on copies; it must leave them empty.
 bool consumed_verdict(const Decomposition& decomposition, const DependencyTable& table,
                       const analysis::EngineLimits& limits = {}) {
@@ -136,9 +167,10 @@ bool verdict_as_read(const Decomposition& decomposition, const DependencyTable& 
 }
 
 void expect_same_verdicts(const Decomposition& decomposition, const DependencyTable& table,
-                          const std::vector<bool>& expected) {
+                          const std::vector<bool>& expected,
+                          const std::vector<NamedLimits>& sets = limit_sets()) {
   unsigned order_seed = 0;
-  for (const NamedLimits& set : limit_sets()) {
+  for (const NamedLimits& set : sets) {
     SCOPED_TRACE(set.what);
     ASSERT_EQ(analysis::dependency_verdicts(decomposition, table, set.limits), expected);
     ASSERT_EQ(analysis::all_preserved(decomposition, table, set.limits), all_of(expected));
@@ -190,39 +222,69 @@ TEST(EngineDifferentialTest, AgreesWithLiteralTestOnSmallFamilyMembers) {
 
 // Shapes that once made an engine stop a sub-scheme too early or merge too
 // much, under every limit.
-TEST(EngineDifferentialTest, AgreesWithLiteralTestOnCraftedCases) {
-  struct Case {
-    const char* what;
-    std::vector<std::string> schemes;
-    std::vector<std::string> dependencies;
-  };
-  const Case cases[] = {
-      // S = {a,b,c,d} derives b itself, and T = {d,e} gives d; only then can
-      // S derive c. The steps go through names that no sub-scheme holds, so
-      // that no dependency is proven without a search. Counting b twice
-      // would call S done before d arrives.
-      {"a sub-scheme's own name is counted once",
-       {"a,b,c,d", "d,e"},
-       {"a->h", "h->b", "e->i", "i->d", "b,d->g", "g->c", "a,e->c"}},
-      // The links close a ring of two-name left sides, but one link is only
-      // derivable across the break.
-      {"a ring of two-name links broken once",
-       {"a,b,c", "c,d,e", "e,f,a"},
-       {"a,b->c,d", "c,d->e,f", "e,f->a,b", "a,b->e"}},
-      {"a ring of two-name links whose sub-schemes skip a link",
-       {"a,b,e,f", "c,d,a,b", "e,f,c,d"},
-       {"a,b->c,d", "c,d->e,f", "e,f->a,b"}},
-      {"a hub in every left side and sub-scheme",
-       {"h,x,k", "h,k,t", "h,y,m"},
-       {"h,x->k", "h,k->t", "h,x->t", "h,y->m", "h,m->t", "h,y->t"}},
-  };
-  for (const Case& c : cases) {
+struct CraftedCase {
+  const char* what;
+  std::vector<std::string> schemes;
+  std::vector<std::string> dependencies;
+};
+
+const CraftedCase kCraftedCases[] = {
+    // S = {a,b,c,d} derives b itself, and T = {d,e} gives d; only then can
+    // S derive c. The steps go through names that no sub-scheme holds, so
+    // that no dependency is proven without a search. Counting b twice
+    // would call S done before d arrives.
+    {"a sub-scheme's own name is counted once",
+     {"a,b,c,d", "d,e"},
+     {"a->h", "h->b", "e->i", "i->d", "b,d->g", "g->c", "a,e->c"}},
+    // The links close a ring of two-name left sides, but one link is only
+    // derivable across the break.
+    {"a ring of two-name links broken once",
+     {"a,b,c", "c,d,e", "e,f,a"},
+     {"a,b->c,d", "c,d->e,f", "e,f->a,b", "a,b->e"}},
+    {"a ring of two-name links whose sub-schemes skip a link",
+     {"a,b,e,f", "c,d,a,b", "e,f,c,d"},
+     {"a,b->c,d", "c,d->e,f", "e,f->a,b"}},
+    {"a hub in every left side and sub-scheme",
+     {"h,x,k", "h,k,t", "h,y,m"},
+     {"h,x->k", "h,k->t", "h,x->t", "h,y->m", "h,m->t", "h,y->t"}},
+};
+
+void expect_same_verdicts_on_crafted_cases(const std::vector<NamedLimits>& sets) {
+  for (const CraftedCase& c : kCraftedCases) {
     SCOPED_TRACE(c.what);
     Decomposition decomposition;
     for (const std::string& scheme : c.schemes) decomposition.insert(parse_attribute_list(scheme));
     const DependencyTable table = table_of(c.dependencies);
-    expect_same_verdicts(decomposition, table, literal_verdicts(decomposition, table));
+    expect_same_verdicts(decomposition, table, literal_verdicts(decomposition, table), sets);
   }
+}
+
+TEST(EngineDifferentialTest, AgreesWithLiteralTestOnCraftedCases) {
+  expect_same_verdicts_on_crafted_cases(limit_sets());
+}
+
+// The shortcuts only save work: with any of them off, on random, family and
+// crafted cases, the verdicts stay those of the literal test. A verdict that
+// changes names the switches in its trace.
+TEST(EngineDifferentialTest, AgreesWithLiteralTestWithAnyShortcutsOff) {
+  reference::RandomInstances random(20261222);
+  for (int round = 0; round < 400; ++round) {
+    const reference::RandomInstance instance = random.instance(random.uniform(1, 8));
+    SCOPED_TRACE(describe(instance.decomposition, instance.table));
+    expect_same_verdicts(instance.decomposition, instance.table,
+                         literal_verdicts(instance.decomposition, instance.table), shortcut_sets());
+  }
+  for (const bench::Family& family : bench::kFamilies) {
+    for (std::size_t n = 3; n <= 14; ++n) {
+      SCOPED_TRACE(::testing::Message() << family.name << " of size " << n);
+      bench::Instance instance = bench::small_member(family, n);
+      const Decomposition decomposition = instance.decomposition();
+      const DependencyTable table = instance.table();
+      expect_same_verdicts(decomposition, table, literal_verdicts(decomposition, table),
+                           shortcut_sets());
+    }
+  }
+  expect_same_verdicts_on_crafted_cases(shortcut_sets());
 }
 
 // Larger random cases, built so that names lie in many sub-schemes (past the

@@ -155,5 +155,103 @@ TEST(EngineWorkTest, KeepsOneReachedSetForAWholeRing) {
   }
 }
 
+// Each shortcut on the family that needs it: with the shortcut on, the
+// work per input id stays within a bound at two sizes; with it off, the
+// work on the smaller one exceeds that bound, so the family still shows
+// what the shortcut is for. A broken shortcut fails its own test here.
+struct ShortcutRun {
+  double per_id = 0;                // all the engine's steps
+  double distributions_per_id = 0;  // names handed to sub-schemes
+};
+
+ShortcutRun run_with(const bench::Instance& instance, const analysis::EngineLimits& limits) {
+  const Decomposition decomposition = instance.decomposition();
+  const DependencyTable table = instance.table();
+  analysis::EngineWork work;
+  EXPECT_EQ(analysis::all_preserved(decomposition, table, limits, &work), instance.preserved);
+  const auto ids = static_cast<double>(input_ids(decomposition, table));
+  return {static_cast<double>(work.total()) / ids, static_cast<double>(work.distributions) / ids};
+}
+
+const bench::Family& family_named(std::string_view name) {
+  for (const bench::Family& family : bench::kFamilies) {
+    if (family.name == name) return family;
+  }
+  ADD_FAILURE() << "no family " << name;
+  return bench::kFamilies.front();
+}
+
+analysis::EngineLimits without(bool analysis::EngineLimits::*shortcut) {
+  analysis::EngineLimits limits;
+  limits.*shortcut = false;
+  return limits;
+}
+
+// Along a chain of proven units, the rules find the target in as many
+// steps as the chain is long; the exact closures alone walk it again in
+// every search.
+TEST(EngineShortcutTest, TheImpliedClosureKeepsChainsLinear) {
+  for (std::string_view name : {"skip_chain", "far_chain"}) {
+    SCOPED_TRACE(name);
+    const bench::Family& family = family_named(name);
+    EXPECT_LE(run_with(family.generate(1000), {}).per_id, 3);
+    EXPECT_LE(run_with(family.generate(8000), {}).per_id, 3);
+    EXPECT_GT(
+        run_with(family.generate(1000), without(&analysis::EngineLimits::implied_closure)).per_id,
+        3);
+  }
+}
+
+// Each link of split_chain is split over two sub-schemes; a rule learned
+// from one search carries the next search across the split at once.
+TEST(EngineShortcutTest, LearningKeepsSplitChainLinear) {
+  const bench::Family& family = family_named("split_chain");
+  EXPECT_LE(run_with(family.generate(1000), {}).per_id, 3);
+  EXPECT_LE(run_with(family.generate(8000), {}).per_id, 3);
+  EXPECT_GT(run_with(family.generate(1000), without(&analysis::EngineLimits::learning)).per_id, 3);
+}
+
+// Every search around a ring reaches the whole ring; with that R kept, the
+// searches after the first stop as soon as they reach it.
+TEST(EngineShortcutTest, KeptReachedSetsHalveTheWorkAroundARing) {
+  for (std::string_view name : {"multi_ring", "pair_ring"}) {
+    SCOPED_TRACE(name);
+    const bench::Instance instance = family_named(name).generate(2000);
+    const double kept = run_with(instance, {}).per_id;
+    const double not_kept =
+        run_with(instance, without(&analysis::EngineLimits::kept_reaches)).per_id;
+    EXPECT_LE(kept, 0.6 * not_kept);
+  }
+}
+
+// Around a ring of multi-name links, an exact closure enters the whole
+// group in one event instead of walking the ring once per search.
+TEST(EngineShortcutTest, GroupsKeepRingsOfMultiNameLinksLinear) {
+  for (std::string_view name : {"multi_ring", "pair_ring"}) {
+    SCOPED_TRACE(name);
+    const bench::Family& family = family_named(name);
+    EXPECT_LE(run_with(family.generate(1000), {}).per_id, 30);
+    EXPECT_LE(run_with(family.generate(8000), {}).per_id, 30);
+    EXPECT_GT(run_with(family.generate(1000), without(&analysis::EngineLimits::groups)).per_id, 30);
+  }
+}
+
+// Zero-padded, multi_ring's sub-schemes get their ids in ring order, and
+// the round of the shared name B, which every sub-scheme holds, reaches the
+// one beside the search only after all those before it. The pull hands B
+// to a sub-scheme along with the first name of few sub-schemes it gets.
+TEST(EngineShortcutTest, ThePullKeepsPaddedMultiRingDistributionsLinear) {
+  const bench::Family& family = family_named("multi_ring");
+  for (bool reversed : {false, true}) {
+    SCOPED_TRACE(reversed ? "padded, reversed" : "padded");
+    EXPECT_LE(run_with(renamed(family.generate(1000), reversed), {}).distributions_per_id, 3);
+    EXPECT_LE(run_with(renamed(family.generate(8000), reversed), {}).distributions_per_id, 3);
+    EXPECT_GT(
+        run_with(renamed(family.generate(1000), reversed), without(&analysis::EngineLimits::pull))
+            .distributions_per_id,
+        3);
+  }
+}
+
 }  // namespace
 }  // namespace fdpreserve

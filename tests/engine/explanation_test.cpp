@@ -310,5 +310,48 @@ TEST(ExplanationCitationTest, FamilyAccountsCiteAndStillReplay) {
   EXPECT_GT(checked.joined_citations, 0);
 }
 
+// The shortcuts only save work: with every subset of them off, and
+// searches cut short early so that reached sets are kept, each account
+// still agrees and replays.
+TEST(ExplanationShortcutTest, EveryAccountReplaysWithAnyShortcutsOff) {
+  const struct {
+    const char* name;
+    bool analysis::EngineLimits::*flag;
+  } shortcuts[] = {
+      {"implied closure", &analysis::EngineLimits::implied_closure},
+      {"learning", &analysis::EngineLimits::learning},
+      {"kept reached sets", &analysis::EngineLimits::kept_reaches},
+      {"groups", &analysis::EngineLimits::groups},
+      {"pull", &analysis::EngineLimits::pull},
+  };
+  for (unsigned off = 1; off < 1u << std::size(shortcuts); ++off) {
+    analysis::EngineLimits limits;
+    limits.long_search_steps = 4;
+    std::string what = "off:";
+    for (std::size_t i = 0; i < std::size(shortcuts); ++i) {
+      if ((off >> i & 1) == 0) continue;
+      limits.*shortcuts[i].flag = false;
+      what += std::string(" ") + shortcuts[i].name;
+    }
+    SCOPED_TRACE(what);
+    Checked checked;
+    reference::RandomInstances random(off);
+    for (int round = 0; round < 300; ++round) {
+      const reference::RandomInstance instance = random.instance(random.uniform(1, 8));
+      SCOPED_TRACE(reference::describe(instance));
+      check_accounts(instance.decomposition, instance.table, limits, checked);
+      if (::testing::Test::HasFailure()) return;
+    }
+    for (const bench::Family& family : bench::kFamilies) {
+      for (std::size_t n : {5, 12}) {
+        SCOPED_TRACE(::testing::Message() << family.name << " of size " << n);
+        bench::Instance instance = bench::small_member(family, n);
+        check_accounts(instance.decomposition(), instance.table(), limits, checked);
+        if (::testing::Test::HasFailure()) return;
+      }
+    }
+  }
+}
+
 }  // namespace
 }  // namespace fdpreserve
