@@ -1652,10 +1652,9 @@ class PreservationEngine {
   std::vector<std::pair<Id, Id>> handoffs_;
   StampedArray<Id> last_handoff_{epoch_, 0, kNoId};
   std::vector<Id> reach_head_;
-  Id joined_via_ = kNoId;  // the unit whose kept R this search joined
-  Id final_reach_ = kNoId;
-  Id unread_reach_ = kNoId;  // kept by the last search, its rule not read back yet  // the kept R
-                             // that is the final R of the accounts read back
+  Id joined_via_ = kNoId;    // the unit whose kept R this search joined
+  Id final_reach_ = kNoId;   // the kept R that is the final R of the accounts read back
+  Id unread_reach_ = kNoId;  // kept by the last search, its rule not read back yet
   // Rules of the explanation: per kept R, its derivation and the unit that
   // kept it; per unit that joined a kept R, the derivation of the keeper's
   // left side; per learned rule, its derivation, or the sub-scheme whose
