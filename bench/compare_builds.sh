@@ -18,13 +18,7 @@ trap 'rm -rf "$work"' EXIT
 families="ring broken_ring skip_chain random wide hub multi_ring pair_ring split_chain far_chain hash_flood tiny_pairs tiny_cross"
 
 "$new/fdpreserve_generate" random 71500 "$work/random50k.txt"
-python3 -c '
-import sys
-with open(sys.argv[1], "w") as f:
-    f.write("".join(f"a{i},b{i}\n" for i in range(1000000)))
-with open(sys.argv[2], "w") as f:
-    f.write("".join("attribute-name-%020d," % (i * 0x9E3779B97F4A7C15 % 2**64) for i in range(1000000)) + "\n")
-' "$work/lines1M.txt" "$work/names1M.txt"
+bench/large_inputs.py "$work/lines1M.txt" "$work/names1M.txt"
 for family in $families; do "$new/fdpreserve_generate" "$family" 512KB "$work/$family-512KB.txt"; done
 
 peak_kb() {  # command... -> the median of three runs' peak resident memory, in KB

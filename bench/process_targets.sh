@@ -100,13 +100,7 @@ fi
 # split one), a million distinct two-name sub-schemes, and one line of a
 # million distinct 35-byte names in scrambled order.
 "$bin/fdpreserve_generate" random 71500 "$work/random.txt"
-python3 -c '
-import sys
-with open(sys.argv[1], "w") as f:
-    f.write("".join(f"a{i},b{i}\n" for i in range(1000000)))
-with open(sys.argv[2], "w") as f:
-    f.write("".join("attribute-name-%020d," % (i * 0x9E3779B97F4A7C15 % 2**64) for i in range(1000000)) + "\n")
-' "$work/lines.txt" "$work/names.txt"
+bench/large_inputs.py "$work/lines.txt" "$work/names.txt"
 echo
 echo "| input | size | whole run | with -q | floor | run / floor | -q / floor | target | peak RSS | with -q | memory limit |"
 echo "|---|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|"
