@@ -77,7 +77,7 @@
 // searches to their final R, and there a closure that leaves a sub-scheme
 // for good would run on in every search: a class entering the closure of S
 // is not followed further when nothing it leads to is a name of S that R
-// lacks (the reach order, see build_reach_order).
+// lacks (the reach order, see reach_order.h).
 //
 // Accounts. With a book (ExplanationBuilder), every unit that a
 // certificate does not settle is searched, a search of a unit with a lost
@@ -106,9 +106,13 @@
 
 #include "engine/certificates.h"
 #include "engine/explanation_builder.h"
+#include "engine/groups.h"
 #include "engine/linear_closure.h"
+#include "engine/name_kinds.h"
 #include "engine/preservation_engine.h"
+#include "engine/reach_order.h"
 #include "engine/search_order.h"
+#include "engine/unit_classes.h"
 #include "support/beside_task.h"
 #include "support/key_map.h"
 #include "support/returned_memory.h"
@@ -289,25 +293,12 @@ class PreservationEngine {
     const std::size_t name_count = name_count_;
     schemes_of_name_ = scheme_names_.inverted(name_count);
     Rows units_of_name = table_.left.inverted(name_count);
-    std::vector<char> in_k0(name_count, 0);
-    close_linear(table_.left, table_.right, units_of_name, in_k0);
-    left_uses_.resize(name_count);
-    for (Id name = 0; name < name_count; ++name) {
-      left_uses_[name] = static_cast<Id>(units_of_name[name].size());
-    }
-    in_k0_ = std::move(in_k0);
-    free_.assign(name_count, 0);
-    derivable_.assign(name_count, 0);
-    for (Id name = 0; name < name_count; ++name) {
-      free_[name] = in_k0_[name] && !schemes_of_name_[name].empty();
-    }
-    for (Id name : table_.right.values()) {
-      derivable_[name] = !free_[name];
-    }
-    scheme_derivable_.assign(scheme_names_.size(), 0);
-    for (Id scheme = 0; scheme < scheme_names_.size(); ++scheme) {
-      for (Id name : scheme_names_[scheme]) scheme_derivable_[scheme] += derivable_[name];
-    }
+    NameKinds kinds =
+        name_kinds(table_.left, table_.right, units_of_name, scheme_names_, schemes_of_name_);
+    free_ = std::move(kinds.free);
+    derivable_ = std::move(kinds.derivable);
+    left_uses_ = std::move(kinds.left_uses);
+    scheme_derivable_ = std::move(kinds.scheme_derivable);
     if (book_) {
       citing_line_.assign(table_.right.value_count(), kNoId);
       last_handoff_.resize(scheme_names_.size());
@@ -339,9 +330,17 @@ class PreservationEngine {
           certificates = certify(certificate_input, with_sources, stop_at_lost);
         },
         ids_in_input >= limits_.beside_ids);
-    build_classes();
-    std::vector<char>().swap(in_k0_);  // free_ says all that is needed of it now
-    build_groups();
+    UnitClasses classes = unit_classes(table_.left, table_.right, kinds.in_k0);
+    std::vector<char>().swap(kinds.in_k0);  // free_ says all that is needed of it now
+    // The groups' steps have the budget of learning's tracing.
+    Groups groups =
+        limits_.groups
+            ? find_groups(classes, limits_.learning_steps_per_id *
+                                       (table_.left.value_count() + table_.right.value_count()))
+            : no_groups(classes);
+    work_.groups = groups.count;
+    classes_ = std::move(classes);
+    unit_groups_ = std::move(groups);
     build_rules();
     name_state_.resize(name_count);
     scheme_state_.resize(scheme_names_.size());
@@ -359,215 +358,15 @@ class PreservationEngine {
     if (name_count >= kFewNames) return_freed_memory();  // the scratch data of the build
   }
 
-  // Classes of names outside K0 that determine each other, and the units
-  // restated on classes, each left side with its rarest class first.
-  void build_classes() {
-    const Id class_count = name_classes(table_.left, table_.right, name_count_, in_k0_, class_of_);
-    class_count_ = class_count;
-
-    // Rows of known sizes get their room at once (here and below).
-    class_left_.reserve(table_.unit_count(), table_.left.value_count());
-    class_right_.reserve(table_.unit_count(), table_.right.value_count());
-    std::vector<Id> uses(class_count, 0);
-    for (Id unit = 0; unit < table_.unit_count(); ++unit) {
-      for (Id name : table_.left[unit]) {
-        if (!in_k0_[name]) ++uses[class_of_[name]];
-      }
-    }
-    std::vector<Id> ids;
-    std::vector<Id> gained;
-    for (Id unit = 0; unit < table_.unit_count(); ++unit) {
-      ids.clear();
-      for (Id name : table_.left[unit]) {
-        if (!in_k0_[name]) ids.push_back(class_of_[name]);
-      }
-      std::sort(ids.begin(), ids.end());
-      ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
-      gained.clear();
-      for (Id name : table_.right[unit]) {
-        const Id class_id = class_of_[name];
-        if (!in_k0_[name] && !std::binary_search(ids.begin(), ids.end(), class_id)) {
-          gained.push_back(class_id);
-        }
-      }
-      // A unit that gains no class (its left side lies in K0 and so it has
-      // fired already, or it only links names of one class) is left out.
-      if (gained.empty()) ids.clear();
-      if (!ids.empty()) {
-        std::iter_swap(ids.begin(), std::min_element(ids.begin(), ids.end(), [&](Id a, Id b) {
-                         return uses[a] < uses[b];
-                       }));
-      }
-      for (Id id : ids) class_left_.push(id);
-      class_left_.end_row();
-      class_right_.push_sorted_row(gained);
-    }
-    // Only units with a left side outside K0 watch a class.
-    Rows watched;
-    watched.reserve(table_.unit_count(), table_.unit_count());
-    for (Id unit = 0; unit < table_.unit_count(); ++unit) {
-      if (!class_left_[unit].empty()) watched.push(class_left_[unit].front());
-      watched.end_row();
-    }
-    units_watching_class_ = watched.inverted(class_count);
-  }
-
   // The certificates look names up in each sub-scheme by id; the searches
   // after them want the names of S in class c as one contiguous range.
   void order_schemes_by_class() {
     for (Id scheme = 0; scheme < scheme_names_.size(); ++scheme) {
       auto row = scheme_names_.mutable_row(scheme);
       std::sort(row.begin(), row.end(), [&](Id a, Id b) {
-        return std::pair(class_of_[a], a) < std::pair(class_of_[b], b);
+        return std::pair(classes_.class_of[a], a) < std::pair(classes_.class_of[b], b);
       });
     }
-  }
-
-  // Groups: units whose left sides imply each other under F. Unit u implies
-  // unit v when the left classes of v lie in the left and gained classes of
-  // u; in a cycle of such units, once one left side is in a closure_F, so is
-  // every class of the cycle (a ring of multi-name links). The exact
-  // closures then enter a group's classes in one event rather than one
-  // class at a time around the ring.
-  void build_groups() {
-    const std::size_t unit_count = table_.unit_count();
-    if (!limits_.groups) {
-      group_of_unit_.assign(unit_count, kNoId);
-      owner_.assign(class_count_, kNoId);
-      return;
-    }
-    std::vector<std::pair<Id, Id>> edges;
-    std::vector<Id> mark(class_count_, kNoId);
-    std::size_t steps_left =
-        limits_.learning_steps_per_id * (table_.left.value_count() + table_.right.value_count());
-    for (Id unit = 0; unit < unit_count && steps_left != 0; ++unit) {
-      if (class_left_[unit].empty()) continue;
-      for (Id c : class_left_[unit]) mark[c] = unit;
-      for (Id c : class_right_[unit]) mark[c] = unit;
-      auto candidates_of = [&](Id c) {
-        for (Id other : units_watching_class_[c]) {
-          if (other == unit || steps_left == 0) continue;
-          bool implied = true;
-          for (Id d : class_left_[other]) {
-            --steps_left;
-            if (mark[d] != unit) {
-              implied = false;
-              break;
-            }
-            if (steps_left == 0) break;
-          }
-          if (implied && steps_left != 0) edges.emplace_back(unit, other);
-        }
-      };
-      for (Id c : class_left_[unit]) candidates_of(c);
-      for (Id c : class_right_[unit]) candidates_of(c);
-    }
-    group_of_unit_.assign(unit_count, kNoId);
-    owner_.assign(class_count_, kNoId);
-    if (edges.empty()) return;  // no unit implies another: no group
-    std::sort(edges.begin(), edges.end());
-    edges.erase(std::unique(edges.begin(), edges.end()), edges.end());
-    const Rows successors = Rows::from_sorted_edges(edges, unit_count);
-    std::vector<std::pair<Id, Id>>().swap(edges);
-    std::size_t next = 0;
-    std::vector<Id> component;
-    const Id component_count = strong_components(successors, {}, component);
-    std::vector<Id> size(component_count, 0);
-    for (Id unit = 0; unit < unit_count; ++unit) ++size[component[unit]];
-    std::vector<Id> group_of_component(component_count, kNoId);
-    Id group_count = 0;
-    std::vector<std::pair<Id, Id>> group_classes;  // (group, class)
-    for (Id unit = 0; unit < unit_count; ++unit) {
-      const Id c = component[unit];
-      if (size[c] < 2) continue;
-      if (group_of_component[c] == kNoId) group_of_component[c] = group_count++;
-      const Id group = group_of_component[c];
-      group_of_unit_[unit] = group;
-      for (Id d : class_left_[unit]) group_classes.emplace_back(group, d);
-      for (Id d : class_right_[unit]) group_classes.emplace_back(group, d);
-    }
-    group_count_ = group_count;
-    std::sort(group_classes.begin(), group_classes.end());
-    group_classes.erase(std::unique(group_classes.begin(), group_classes.end()),
-                        group_classes.end());
-    // A class belongs to the first group that holds it; other groups that
-    // hold it enter it as a class of its own.
-    for (auto [group, c] : group_classes) {
-      if (owner_[c] == kNoId) owner_[c] = group;
-    }
-    next = 0;
-    for (Id group = 0; group < group_count; ++group) {
-      for (; next < group_classes.size() && group_classes[next].first == group; ++next) {
-        const Id c = group_classes[next].second;
-        if (owner_[c] != group) group_extras_.push(c);
-      }
-      group_extras_.end_row();
-    }
-    // Units outside a group that watch one of its classes.
-    Rows watching;
-    watching.reserve(unit_count, unit_count);
-    for (Id unit = 0; unit < unit_count; ++unit) {
-      if (!class_left_[unit].empty()) {
-        const Id group = owner_[class_left_[unit].front()];
-        if (group != kNoId && group != group_of_unit_[unit]) watching.push(group);
-      }
-      watching.end_row();
-    }
-    units_watching_group_ = watching.inverted(group_count);
-    work_.groups = group_count;
-  }
-
-  // Which classes a class can lead to, for runs where every search may run
-  // to its final R: components of the graph from each left class of a unit
-  // to the unit and from the unit to each class it gains, numbered so that
-  // a class leads only to classes numbered as high or lower. With each
-  // sub-scheme's derivable names in that order, lowest first, a class
-  // entering the closure of S below every name of S that R lacks can add
-  // none of them, now or later (see may_add). On a chain that leaves a
-  // sub-scheme for good, such as a0 -> b1 -> a1 -> b2 ... over {ai, bi},
-  // the closure of a0 in {a0, b0} then stops at once instead of running the
-  // whole chain in every search. A run that stops at the first lost
-  // dependency runs at most one search to its end and does without.
-  void build_reach_order() {
-    const std::size_t unit_count = table_.unit_count();
-    {
-      std::vector<std::pair<Id, Id>> edges;
-      edges.reserve(class_left_.value_count() + class_right_.value_count());
-      for (Id unit = 0; unit < unit_count; ++unit) {
-        const Id node = static_cast<Id>(class_count_ + unit);
-        for (Id c : class_left_[unit]) edges.emplace_back(c, node);
-        for (Id c : class_right_[unit]) edges.emplace_back(node, c);
-      }
-      std::sort(edges.begin(), edges.end());
-      const Rows successors = Rows::from_sorted_edges(edges, class_count_ + unit_count);
-      std::vector<std::pair<Id, Id>>().swap(edges);
-      strong_components(successors, {}, reach_of_class_);
-      reach_of_class_.resize(class_count_);
-    }
-    std::vector<Id> ids;
-    for (Id scheme = 0; scheme < scheme_names_.size(); ++scheme) {
-      ids.clear();
-      for (Id name : scheme_names_[scheme]) {
-        if (class_of_[name] != kNoId && derivable_[name]) ids.push_back(name);
-      }
-      std::sort(ids.begin(), ids.end(), [&](Id a, Id b) {
-        return reach_of_class_[class_of_[a]] < reach_of_class_[class_of_[b]];
-      });
-      for (Id name : ids) scheme_by_reach_.push(name);
-      scheme_by_reach_.end_row();
-    }
-    reach_cursor_.resize(scheme_names_.size());
-    reach_order_built_ = true;
-  }
-
-  // False when the closure of S growing from the class can add no name of S
-  // to R: every name it could lead to lies outside S or in R, and as R only
-  // grows in a search, that stays so.
-  bool may_add(Id scheme, Id class_id) {
-    const auto row = scheme_by_reach_[scheme];
-    Id& at = reach_cursor_.at(scheme);
-    while (at < row.size() && reached(row[at])) ++at;
-    return at < row.size() && reach_of_class_[class_of_[row[at]]] <= reach_of_class_[class_id];
   }
 
   // The units as rules of the implied closure, each watching its rarest name
@@ -627,7 +426,8 @@ class PreservationEngine {
   bool search(Id unit) {
     // Built at the first search, so that a run settled by certificates
     // never pays for it.
-    if (!stop_at_lost_ && !reach_order_built_) build_reach_order();
+    if (!stop_at_lost_ && !reach_order_.built())
+      reach_order_.build(classes_, scheme_names_, derivable_);
     if (book_ && unread_reach_ != kNoId) read_back_kept();
     epoch_.advance();
     ++work_.searches;
@@ -835,7 +635,7 @@ class PreservationEngine {
     if (derivable_[name] && !heavy(name)) {
       for (Id scheme : schemes_of_name_[name]) --scheme_open(scheme);
     }
-    if (heavy(name) && class_of_[name] != kNoId) heavy_reached_.push_back(name);
+    if (heavy(name) && classes_.class_of[name] != kNoId) heavy_reached_.push_back(name);
     imply(name, reason != kSeedReason && (reason & kRuleReason) != 0);
     if (!schemes_of_name_[name].empty()) handing_.emplace_back(name, 0);
   }
@@ -853,7 +653,8 @@ class PreservationEngine {
       Id& open = scheme_open(scheme);
       // A name that S reached itself was counted off then.
       if (derivable_[name] && heavy(name) && name_state_.get(name).reason != scheme) --open;
-      if (open != 0 && class_of_[name] != kNoId && enter(scheme, class_of_[name]) && book_)
+      if (open != 0 && classes_.class_of[name] != kNoId && enter(scheme, classes_.class_of[name]) &&
+          book_)
         record_handoff(scheme, name);
     }
     if (next + 1 < schemes.size()) handing_.emplace_back(name, static_cast<Id>(next + 1));
@@ -874,10 +675,10 @@ class PreservationEngine {
     for (Id name : heavy_reached_) {
       ++work_.distributions;
       const auto by_class = [&](Id a, Id b) {
-        return std::pair(class_of_[a], a) < std::pair(class_of_[b], b);
+        return std::pair(classes_.class_of[a], a) < std::pair(classes_.class_of[b], b);
       };
       if (std::binary_search(members.begin(), members.end(), name, by_class) &&
-          enter(scheme, class_of_[name]) && book_)
+          enter(scheme, classes_.class_of[name]) && book_)
         record_handoff(scheme, name);
     }
   }
@@ -886,7 +687,7 @@ class PreservationEngine {
 
   // True when the class (or group) is new in the closure of S.
   bool enter(Id scheme, Id class_id) {
-    const Id group = class_id < class_count_ ? owner_[class_id] : kNoId;
+    const Id group = class_id < classes_.count ? unit_groups_.owner[class_id] : kNoId;
     if (group != kNoId && entered_.contains(key(scheme, group_event(group)))) return false;
     if (!entered_.insert(key(scheme, class_id))) return false;
     events_.emplace_back(scheme, class_id);
@@ -902,11 +703,11 @@ class PreservationEngine {
   }
 
   // Events and closure entries number the groups after the classes.
-  Id group_event(Id group) const { return class_count_ + group; }
+  Id group_event(Id group) const { return classes_.count + group; }
 
   bool in_closure(Id scheme, Id class_id) const {
     if (entered_.contains(key(scheme, class_id))) return true;
-    const Id group = owner_[class_id];
+    const Id group = unit_groups_.owner[class_id];
     return group != kNoId && entered_.contains(key(scheme, group_event(group)));
   }
 
@@ -916,15 +717,18 @@ class PreservationEngine {
     const auto [scheme, class_id] = event;
     ++work_.scheme_events;
     if (scheme_done(scheme)) return;
-    if (class_id >= class_count_) return group_step(scheme, class_id - class_count_);
+    if (class_id >= classes_.count) return group_step(scheme, class_id - classes_.count);
     const auto members = scheme_names_[scheme];
     auto first = std::lower_bound(members.begin(), members.end(), class_id,
-                                  [&](Id name, Id c) { return class_of_[name] < c; });
-    for (; first != members.end() && class_of_[*first] == class_id; ++first) {
+                                  [&](Id name, Id c) { return classes_.class_of[name] < c; });
+    for (; first != members.end() && classes_.class_of[*first] == class_id; ++first) {
       if (!reach_in_scheme(scheme, *first)) return;
     }
-    if (scheme_done(scheme) || (!stop_at_lost_ && !may_add(scheme, class_id))) return;
-    for (Id unit : units_watching_class_[class_id]) watch_in_scheme(scheme, unit, 1);
+    if (scheme_done(scheme) ||
+        (!stop_at_lost_ && !reach_order_.may_add(scheme, class_id, classes_.class_of,
+                                                 [&](Id name) { return reached(name); })))
+      return;
+    for (Id unit : classes_.units_watching[class_id]) watch_in_scheme(scheme, unit, 1);
     wake(scheme, class_id);
   }
 
@@ -932,12 +736,12 @@ class PreservationEngine {
   // other groups enter one by one, and the left sides waiting on it move on.
   void group_step(Id scheme, Id group) {
     for (Id name : scheme_names_[scheme]) {
-      const Id c = class_of_[name];
-      if (c != kNoId && owner_[c] == group && !reach_in_scheme(scheme, name)) return;
+      const Id c = classes_.class_of[name];
+      if (c != kNoId && unit_groups_.owner[c] == group && !reach_in_scheme(scheme, name)) return;
     }
     if (scheme_done(scheme)) return;
-    for (Id c : group_extras_[group]) enter(scheme, c);
-    for (Id unit : units_watching_group_[group]) watch_in_scheme(scheme, unit, 1);
+    for (Id c : unit_groups_.extras[group]) enter(scheme, c);
+    for (Id unit : unit_groups_.units_watching[group]) watch_in_scheme(scheme, unit, 1);
     wake(scheme, group_event(group));
   }
 
@@ -963,7 +767,7 @@ class PreservationEngine {
   // is not yet in the closure of S: waits on it (and on its group), or fires
   // when none is left.
   void watch_in_scheme(Id scheme, Id unit, std::size_t from) {
-    const auto left = class_left_[unit];
+    const auto left = classes_.left[unit];
     std::size_t i = from;
     for (; i < left.size(); ++i) {
       ++work_.watch_steps;
@@ -972,18 +776,18 @@ class PreservationEngine {
     bool created;
     if (i == left.size()) {
       cursor_.find_or_insert(key(scheme, unit), kNoId, created) = kNoId;  // fired
-      const Id group = group_of_unit_[unit];
+      const Id group = unit_groups_.group_of_unit[unit];
       if (group != kNoId) {
         enter(scheme, group_event(group));
       } else {
-        for (Id gained : class_right_[unit]) enter(scheme, gained);
+        for (Id gained : classes_.right[unit]) enter(scheme, gained);
       }
       return;
     }
     const Id position = static_cast<Id>(i);
     cursor_.find_or_insert(key(scheme, unit), position, created) = position;
     wait_on(scheme, left[i], unit, position);
-    const Id group = owner_[left[i]];
+    const Id group = unit_groups_.owner[left[i]];
     if (group != kNoId) wait_on(scheme, group_event(group), unit, position);
   }
 
@@ -1095,7 +899,7 @@ class PreservationEngine {
   bool scheme_has(Id scheme, Id name) const {
     const auto members = scheme_names_[scheme];
     return std::binary_search(members.begin(), members.end(), name, [&](Id a, Id b) {
-      return std::pair(class_of_[a], a) < std::pair(class_of_[b], b);
+      return std::pair(classes_.class_of[a], a) < std::pair(classes_.class_of[b], b);
     });
   }
 
@@ -1541,21 +1345,12 @@ class PreservationEngine {
   Rows scheme_names_;
   Rows schemes_of_name_;       // name -> sub-schemes that hold it
   std::vector<Id> left_uses_;  // name -> how many left sides hold it
-  std::vector<char> in_k0_;    // until the classes are built
   std::vector<char> free_;
   std::vector<char> derivable_;
   std::vector<Id> scheme_derivable_;  // sub-scheme -> its derivable names
-  std::vector<Id> class_of_;          // name -> class, kNoId for names in K0
-  Rows class_left_;                   // unit -> classes of its left side, rarest first
-  Rows class_right_;                  // unit -> classes it gains outside K0
-  Rows units_watching_class_;
-  Id class_count_ = 0;
-  Id group_count_ = 0;
-  std::vector<Id> group_of_unit_;  // unit -> its group, or kNoId
-  std::vector<Id> owner_;          // class -> the group it belongs to, or kNoId
-  Rows group_extras_;              // group -> its classes that another group owns
-  Rows units_watching_group_;      // group -> units outside it watching its classes
-  Rows rules_watching_name_;       // name -> units that watch it in the implied closure
+  UnitClasses classes_;
+  Groups unit_groups_;
+  Rows rules_watching_name_;  // name -> units that watch it in the implied closure
   std::vector<Id> search_order_;
 
   // Proven so far, across searches.
@@ -1628,11 +1423,8 @@ class PreservationEngine {
   };
   std::vector<RuleWaiting> rule_pool_;
 
-  // Only when every search may run to its end (see build_reach_order).
-  bool reach_order_built_ = false;
-  std::vector<Id> reach_of_class_;  // class -> its place in reach order
-  Rows scheme_by_reach_;            // sub-scheme -> its derivable names, lowest reach first
-  StampedArray<Id> reach_cursor_{epoch_, 0};  // in scheme_by_reach_: the names before it are in R
+  // Only when every search may run to its end.
+  ReachOrder reach_order_{epoch_};
 
   // Accounts, only when book_ is set.
   static constexpr std::size_t kNoValue = ~std::size_t{0};
