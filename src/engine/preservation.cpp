@@ -111,6 +111,7 @@
 #include "engine/name_kinds.h"
 #include "engine/preservation_engine.h"
 #include "engine/reach_order.h"
+#include "engine/scheme_closures.h"
 #include "engine/search_order.h"
 #include "engine/unit_classes.h"
 #include "support/beside_task.h"
@@ -212,9 +213,7 @@ class PreservationEngine {
         work_(work),
         known_rules_(seed_.k0 + seed_.k1, limits.map_capacity),
         epoch_(limits.first_epoch),
-        entered_(seed_.k0, limits.map_capacity),
-        cursor_(seed_.k1, limits.map_capacity),
-        waiting_(seed_.k0 ^ seed_.k1, limits.map_capacity),
+        closures_(seed_, limits.map_capacity, work),
         name_state_(epoch_),
         scheme_state_(epoch_),
         used_reach_(epoch_, 0) {}
@@ -341,6 +340,7 @@ class PreservationEngine {
     work_.groups = groups.count;
     classes_ = std::move(classes);
     unit_groups_ = std::move(groups);
+    closures_.set_units(classes_, unit_groups_);
     build_rules();
     name_state_.resize(name_count);
     scheme_state_.resize(scheme_names_.size());
@@ -421,8 +421,6 @@ class PreservationEngine {
     return open;
   }
 
-  static std::uint64_t key(Id scheme, Id id) { return (std::uint64_t{scheme} << 32) | id; }
-
   bool search(Id unit) {
     // Built at the first search, so that a run settled by certificates
     // never pays for it.
@@ -431,14 +429,10 @@ class PreservationEngine {
     if (book_ && unread_reach_ != kNoId) read_back_kept();
     epoch_.advance();
     ++work_.searches;
-    entered_.clear();
-    cursor_.clear();
-    waiting_.clear();
-    events_.clear();
+    closures_.clear();
     handing_.clear();
     implied_queue_.clear();
     other_implied_queue_.clear();
-    waiting_pool_.clear();
     rule_pool_.clear();
     reach_count_ = 0;
     deriving_schemes_.clear();
@@ -472,7 +466,6 @@ class PreservationEngine {
     completing_ = false;
     bool completed = true;
     std::size_t steps = 0;
-    std::size_t head = 0;
     std::size_t implied_head = 0;
     std::size_t other_head = 0;
     while (!finished()) {
@@ -488,15 +481,10 @@ class PreservationEngine {
         stepped = true;
       }
       if (finished()) break;
-      if (head < events_.size()) {
-        scheme_step(events_[head++]);
+      if (closures_.has_event()) {
+        scheme_step(closures_.take_event());
         stepped = true;
-        // Drop the handled events now and then, so a long search keeps only
-        // its pending ones.
-        if (head >= 4096 && 2 * head >= events_.size()) {
-          events_.erase(events_.begin(), events_.begin() + static_cast<std::ptrdiff_t>(head));
-          head = 0;
-        }
+        closures_.drop_taken();
       } else if (!handing_.empty()) {
         hand_one();
         stepped = true;
@@ -538,15 +526,10 @@ class PreservationEngine {
   // to its own steps.
   void release_large_scratch() {
     const std::size_t most = limits_.retained_scratch;
-    for (auto* map : {&cursor_, &waiting_}) {
-      if (map->capacity() > most) map->release(limits_.map_capacity);
-    }
-    if (entered_.capacity() > most) entered_.release(limits_.map_capacity);
+    closures_.release_large(most, limits_.map_capacity);
     auto release = [most](auto& entries) {
       if (entries.capacity() > most) std::remove_reference_t<decltype(entries)>().swap(entries);
     };
-    release(waiting_pool_);
-    release(events_);
     release(implied_queue_);
     release(other_implied_queue_);
     release(rule_pool_);
@@ -653,8 +636,8 @@ class PreservationEngine {
       Id& open = scheme_open(scheme);
       // A name that S reached itself was counted off then.
       if (derivable_[name] && heavy(name) && name_state_.get(name).reason != scheme) --open;
-      if (open != 0 && classes_.class_of[name] != kNoId && enter(scheme, classes_.class_of[name]) &&
-          book_)
+      if (open != 0 && classes_.class_of[name] != kNoId &&
+          closures_.enter(scheme, classes_.class_of[name]) && book_)
         record_handoff(scheme, name);
     }
     if (next + 1 < schemes.size()) handing_.emplace_back(name, static_cast<Id>(next + 1));
@@ -678,21 +661,12 @@ class PreservationEngine {
         return std::pair(classes_.class_of[a], a) < std::pair(classes_.class_of[b], b);
       };
       if (std::binary_search(members.begin(), members.end(), name, by_class) &&
-          enter(scheme, classes_.class_of[name]) && book_)
+          closures_.enter(scheme, classes_.class_of[name]) && book_)
         record_handoff(scheme, name);
     }
   }
 
   bool scheme_done(Id scheme) { return scheme_open(scheme) == 0; }
-
-  // True when the class (or group) is new in the closure of S.
-  bool enter(Id scheme, Id class_id) {
-    const Id group = class_id < classes_.count ? unit_groups_.owner[class_id] : kNoId;
-    if (group != kNoId && entered_.contains(key(scheme, group_event(group)))) return false;
-    if (!entered_.insert(key(scheme, class_id))) return false;
-    events_.emplace_back(scheme, class_id);
-    return true;
-  }
 
   // The closure of S now holds the class of `name` as well: the names that
   // S adds from here on follow from every name handed to it so far.
@@ -702,22 +676,13 @@ class PreservationEngine {
     last = static_cast<Id>(handoffs_.size() - 1);
   }
 
-  // Events and closure entries number the groups after the classes.
-  Id group_event(Id group) const { return classes_.count + group; }
-
-  bool in_closure(Id scheme, Id class_id) const {
-    if (entered_.contains(key(scheme, class_id))) return true;
-    const Id group = unit_groups_.owner[class_id];
-    return group != kNoId && entered_.contains(key(scheme, group_event(group)));
-  }
-
   // Class c entered the closure of S: its names of S enter R, and the left
   // sides watching c move on.
   void scheme_step(std::pair<Id, Id> event) {
     const auto [scheme, class_id] = event;
     ++work_.scheme_events;
     if (scheme_done(scheme)) return;
-    if (class_id >= classes_.count) return group_step(scheme, class_id - classes_.count);
+    if (closures_.is_group_event(class_id)) return group_step(scheme, class_id - classes_.count);
     const auto members = scheme_names_[scheme];
     auto first = std::lower_bound(members.begin(), members.end(), class_id,
                                   [&](Id name, Id c) { return classes_.class_of[name] < c; });
@@ -728,21 +693,18 @@ class PreservationEngine {
         (!stop_at_lost_ && !reach_order_.may_add(scheme, class_id, classes_.class_of,
                                                  [&](Id name) { return reached(name); })))
       return;
-    for (Id unit : classes_.units_watching[class_id]) watch_in_scheme(scheme, unit, 1);
-    wake(scheme, class_id);
+    closures_.class_entered(scheme, class_id);
   }
 
-  // The names of S in the group's classes enter R, its classes owned by
-  // other groups enter one by one, and the left sides waiting on it move on.
+  // The names of S in the group's classes enter R, and the closure of S
+  // holds the group.
   void group_step(Id scheme, Id group) {
     for (Id name : scheme_names_[scheme]) {
       const Id c = classes_.class_of[name];
       if (c != kNoId && unit_groups_.owner[c] == group && !reach_in_scheme(scheme, name)) return;
     }
     if (scheme_done(scheme)) return;
-    for (Id c : unit_groups_.extras[group]) enter(scheme, c);
-    for (Id unit : unit_groups_.units_watching[group]) watch_in_scheme(scheme, unit, 1);
-    wake(scheme, group_event(group));
+    closures_.group_entered(scheme, group);
   }
 
   // S derived the name: it enters R. False once the search is finished.
@@ -751,51 +713,6 @@ class PreservationEngine {
     if (derivable_[name] && heavy(name)) --scheme_open(scheme);
     reach(name, scheme);
     return !finished();
-  }
-
-  // Resumes the watches waiting on an entry of the closure of S; a watch
-  // that has moved on since it waited there is stale.
-  void wake(Id scheme, Id entry_id) {
-    for (Id entry = waiting_.find(key(scheme, entry_id)); entry != kNoId;) {
-      const auto [unit, position, next] = waiting_pool_[entry];
-      if (cursor_.find(key(scheme, unit)) == position) watch_in_scheme(scheme, unit, position + 1);
-      entry = next;
-    }
-  }
-
-  // Looks for the first class of the unit's left side from `from` on that
-  // is not yet in the closure of S: waits on it (and on its group), or fires
-  // when none is left.
-  void watch_in_scheme(Id scheme, Id unit, std::size_t from) {
-    const auto left = classes_.left[unit];
-    std::size_t i = from;
-    for (; i < left.size(); ++i) {
-      ++work_.watch_steps;
-      if (!in_closure(scheme, left[i])) break;
-    }
-    bool created;
-    if (i == left.size()) {
-      cursor_.find_or_insert(key(scheme, unit), kNoId, created) = kNoId;  // fired
-      const Id group = unit_groups_.group_of_unit[unit];
-      if (group != kNoId) {
-        enter(scheme, group_event(group));
-      } else {
-        for (Id gained : classes_.right[unit]) enter(scheme, gained);
-      }
-      return;
-    }
-    const Id position = static_cast<Id>(i);
-    cursor_.find_or_insert(key(scheme, unit), position, created) = position;
-    wait_on(scheme, left[i], unit, position);
-    const Id group = unit_groups_.owner[left[i]];
-    if (group != kNoId) wait_on(scheme, group_event(group), unit, position);
-  }
-
-  void wait_on(Id scheme, Id entry_id, Id unit, Id position) {
-    bool created;
-    Id& head = waiting_.find_or_insert(key(scheme, entry_id), kNoId, created);
-    waiting_pool_.push_back({unit, position, head});
-    head = static_cast<Id>(waiting_pool_.size() - 1);
   }
 
   // ---- The implied closure -------------------------------------------------
@@ -1374,16 +1291,7 @@ class PreservationEngine {
   // One search: valid where stamped with the current epoch, or cleared at
   // its start by what it used.
   Epoch epoch_;
-  KeySet entered_;  // (S, class) in the closure of S
-  KeyMap cursor_;   // (S, unit) -> position its watch waits at
-  KeyMap waiting_;  // (S, class) -> first waiting_pool_ entry waiting on it
-  struct Waiting {
-    Id unit;
-    Id position;  // of the class in the unit's left side
-    Id next;      // entry
-  };
-  std::vector<Waiting> waiting_pool_;
-  std::vector<std::pair<Id, Id>> events_;  // (S, class) entered, in order
+  SchemeClosures closures_;
   std::deque<std::pair<Id, Id>> handing_;  // (name, next of its sub-schemes)
   struct NameState {
     bool reached = false;  // in R
