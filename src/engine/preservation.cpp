@@ -107,6 +107,7 @@
 #include "engine/certificates.h"
 #include "engine/explanation_builder.h"
 #include "engine/groups.h"
+#include "engine/kept_reaches.h"
 #include "engine/linear_closure.h"
 #include "engine/name_kinds.h"
 #include "engine/preservation_engine.h"
@@ -215,8 +216,7 @@ class PreservationEngine {
         epoch_(limits.first_epoch),
         closures_(seed_, limits.map_capacity, work),
         name_state_(epoch_),
-        scheme_state_(epoch_),
-        used_reach_(epoch_, 0) {}
+        scheme_state_(epoch_) {}
 
  public:
   // Certificates for every unit first, so that the searches can use all
@@ -346,9 +346,7 @@ class PreservationEngine {
     scheme_state_.resize(scheme_names_.size());
     learning_left_ = limits_.learning_steps_per_id * ids_in_input;
     learned_ids_left_ = limits_.learned_ids_per_id * ids_in_input;
-    kept_ids_left_ = limits_.kept_ids_per_id * ids_in_input;
-    completion_steps_left_ = limits_.completion_steps_per_id * ids_in_input;
-    unit_reach_.assign(table_.unit_count(), kNoId);
+    kept_.start(limits_, table_.unit_count(), ids_in_input);
     order_and_certificates.join();
     search_order_ = std::move(order);
     proven_ = std::move(certificates.proven);
@@ -461,8 +459,7 @@ class PreservationEngine {
     }
     // A search that runs long is completed to its final R instead, which
     // then proves the targets of every search that reaches this left side.
-    const std::size_t long_search =
-        limits_.long_search_steps + 8 * (table_.left[unit].size() + right.size());
+    const std::size_t long_search = kept_.long_search(table_.left[unit].size() + right.size());
     completing_ = false;
     bool completed = true;
     std::size_t steps = 0;
@@ -492,12 +489,11 @@ class PreservationEngine {
       if (!stepped) break;
       ++steps;
       if (completing_) {
-        if (completion_steps_left_ == 0 || --completion_steps_left_ == 0) {
+        if (!kept_.completion_step()) {
           completing_ = false;  // over budget: stop as a plain search does
           completed = false;
         }
-      } else if (steps == long_search && limits_.kept_reaches && completion_steps_left_ != 0 &&
-                 unit_reach_[unit] == kNoId) {
+      } else if (steps == long_search && kept_.should_complete(unit)) {
         completing_ = true;
       }
     }
@@ -511,7 +507,7 @@ class PreservationEngine {
     }
     release_large_scratch();
     completing_ = false;
-    if (joining_ != kNoId && unit_reach_[unit] == kNoId) unit_reach_[unit] = joining_;
+    if (joining_ != kNoId) kept_.share(unit, joining_);
     joining_ = kNoId;
     if (proven) learn(unit);
     learn_scheme_steps();
@@ -547,16 +543,8 @@ class PreservationEngine {
 
   // Keeps the final R of the unit's left side, if the budget allows.
   void keep_reach(Id unit) {
-    if (reached_list_.size() > kept_ids_left_) {
-      kept_ids_left_ = 0;
-      return;
-    }
-    kept_ids_left_ -= reached_list_.size();
-    std::vector<Id> names = reached_list_;
-    std::sort(names.begin(), names.end());
-    unit_reach_[unit] = static_cast<Id>(kept_reaches_.size());
-    kept_reaches_.push_back(std::move(names));
-    used_reach_.resize(kept_reaches_.size());
+    const Id kept = kept_.keep(unit, reached_list_);
+    if (kept == kNoId) return;
     ++work_.kept_reaches;
     if (book_) {
       // Its derivation is read back when the next search starts, while
@@ -564,7 +552,7 @@ class PreservationEngine {
       // it, and a run without one never holds it.
       kept_rule_.push_back(kNoId);
       keeper_.push_back(unit);
-      unread_reach_ = unit_reach_[unit];
+      unread_reach_ = kept;
     }
   }
 
@@ -575,22 +563,18 @@ class PreservationEngine {
     const Id unit = keeper_[reach];
     unread_reach_ = kNoId;
     const Id begin = book_->step_count();
-    read_back(kept_reaches_[reach], table_.left[unit], unit, true);
+    read_back(kept_.names(reach), table_.left[unit], unit, true);
     kept_rule_[reach] = book_->add_rule(left_set_[unit], begin, book_->step_count());
   }
 
-  bool in_kept(Id reach_id, Id name) const {
-    const auto& names = kept_reaches_[reach_id];
-    return free_[name] || std::binary_search(names.begin(), names.end(), name);
-  }
+  bool in_kept(Id reach_id, Id name) const { return free_[name] || kept_.holds(reach_id, name); }
 
   // The left side of `unit` is in R, and its final R is kept: all of it is
   // in R as well, so every target in it is reached. When this search's left
   // side lies in that R too, the two share it.
   void reached_kept_left(Id unit) {
-    const Id reach_id = unit_reach_[unit];
-    if (used_reach_.has(reach_id)) return;
-    used_reach_.mark(reach_id);
+    const Id reach_id = kept_.of_unit(unit);
+    if (!kept_.first_use(reach_id)) return;
     for (Id target : target_list_) {
       if (!reached(target) && in_kept(reach_id, target)) reach(target, kRuleReason | unit);
     }
@@ -761,7 +745,7 @@ class PreservationEngine {
       return;
     }
     if (rule < table_.unit_count()) {
-      if (unit_reach_[rule] != kNoId) reached_kept_left(rule);
+      if (kept_.of_unit(rule) != kNoId) reached_kept_left(rule);
       const auto right = table_.right[rule];
       const char* state = proven_.data() + table_.right.offset(rule);
       for (std::size_t k = 0; k < right.size(); ++k) {
@@ -923,7 +907,7 @@ class PreservationEngine {
                   name);
         }
       } else {
-        const Id reach = unit_reach_[rule];
+        const Id reach = kept_.of_unit(rule);
         const auto keeper_left = table_.left[keeper_[reach]];
         if (keeper_[reach] != rule &&
             std::binary_search(keeper_left.begin(), keeper_left.end(), name)) {
@@ -1115,7 +1099,7 @@ class PreservationEngine {
         if (reached_set == kNoId) {
           ids.assign(left.begin(), left.end());
           if (joining_ != kNoId) {
-            ids.insert(ids.end(), kept_reaches_[joining_].begin(), kept_reaches_[joining_].end());
+            ids.insert(ids.end(), kept_.names(joining_).begin(), kept_.names(joining_).end());
           } else {
             ids.insert(ids.end(), reached_list_.begin(), reached_list_.end());
           }
@@ -1282,16 +1266,13 @@ class PreservationEngine {
   std::size_t learning_left_ = 0;     // tracing steps
   std::size_t learned_ids_left_ = 0;  // ids of learned rules
   static constexpr std::uint64_t kNoRuleHash = ~std::uint64_t{0};
-  KeySet known_rules_;          // hashes of the learned rules, so none is learned twice
-  std::vector<Id> unit_reach_;  // unit -> its kept final R, or kNoId
-  std::vector<std::vector<Id>> kept_reaches_;
-  std::size_t kept_ids_left_ = 0;
-  std::size_t completion_steps_left_ = 0;
+  KeySet known_rules_;  // hashes of the learned rules, so none is learned twice
 
   // One search: valid where stamped with the current epoch, or cleared at
   // its start by what it used.
   Epoch epoch_;
   SchemeClosures closures_;
+  KeptReaches kept_{epoch_};
   std::deque<std::pair<Id, Id>> handing_;  // (name, next of its sub-schemes)
   struct NameState {
     bool reached = false;  // in R
@@ -1318,8 +1299,7 @@ class PreservationEngine {
   std::vector<Id> target_list_;
   std::vector<Id> reached_list_;
   bool completing_ = false;
-  Id joining_ = kNoId;  // a kept R that equals this search's R
-  StampedArray<char> used_reach_;
+  Id joining_ = kNoId;                   // a kept R that equals this search's R
   std::vector<Id> implied_queue_;        // names the rules derived
   std::vector<Id> other_implied_queue_;  // seeds and names the exact closure added
   // A rule waits in one entry at a time, at the position of its left side
