@@ -108,6 +108,7 @@
 #include "engine/explanation_builder.h"
 #include "engine/groups.h"
 #include "engine/kept_reaches.h"
+#include "engine/learned_rules.h"
 #include "engine/linear_closure.h"
 #include "engine/name_kinds.h"
 #include "engine/preservation_engine.h"
@@ -212,7 +213,7 @@ class PreservationEngine {
         table_(seed_),
         limits_(limits),
         work_(work),
-        known_rules_(seed_.k0 + seed_.k1, limits.map_capacity),
+        learned_(seed_, limits.map_capacity),
         epoch_(limits.first_epoch),
         closures_(seed_, limits.map_capacity, work),
         name_state_(epoch_),
@@ -344,8 +345,7 @@ class PreservationEngine {
     build_rules();
     name_state_.resize(name_count);
     scheme_state_.resize(scheme_names_.size());
-    learning_left_ = limits_.learning_steps_per_id * ids_in_input;
-    learned_ids_left_ = limits_.learned_ids_per_id * ids_in_input;
+    learned_.start(limits_, table_.unit_count(), name_count, ids_in_input);
     kept_.start(limits_, table_.unit_count(), ids_in_input);
     order_and_certificates.join();
     search_order_ = std::move(order);
@@ -711,18 +711,16 @@ class PreservationEngine {
     (by_rule ? implied_queue_ : other_implied_queue_).push_back(name);
   }
 
-  std::size_t rule_count() const { return table_.unit_count() + learned_left_.size(); }
-
   std::span<const Id> rule_left(Id rule) const {
     return rule < table_.unit_count() ? table_.left[rule]
-                                      : learned_left_[rule - table_.unit_count()];
+                                      : learned_.left(rule - table_.unit_count());
   }
 
   void implied_step(Id name) {
     ++work_.implied_steps;
     for (Id rule : rules_watching_name_[name]) watch_rule(rule, 0);
-    for (Id rule = learned_watching_.empty() ? kNoId : learned_watching_[name]; rule != kNoId;
-         rule = learned_next_[rule - table_.unit_count()])
+    for (Id rule = learned_.first_watching(name); rule != kNoId;
+         rule = learned_.next_watching(rule))
       watch_rule(rule, 0);
     for (Id entry = name_state_.get(name).rule_waiting; entry != kNoId;) {
       const auto [rule, position, next] = rule_pool_[entry];
@@ -752,7 +750,7 @@ class PreservationEngine {
         if (state[k] == kProven) derive(right[k], rule);
       }
     } else {
-      for (Id name : learned_right_[rule - table_.unit_count()]) derive(name, rule);
+      for (Id name : learned_.right(rule - table_.unit_count())) derive(name, rule);
     }
   }
 
@@ -894,7 +892,7 @@ class PreservationEngine {
         } else {
           produce(Producer::rule, learned_rule_[learned], rule, kNoId, state.reach_order, name);
         }
-        for (Id from : learned_left_[learned]) visit(from);
+        for (Id from : learned_.left(learned)) visit(from);
         continue;
       }
       const std::size_t value = right_value(rule, name);
@@ -981,7 +979,7 @@ class PreservationEngine {
           if (group.kind == Producer::certificate) {
             from = left_set_[group.b];
           } else {
-            const auto left = learned_left_[group.b - table_.unit_count()];
+            const auto left = learned_.left(group.b - table_.unit_count());
             ids.assign(left.begin(), left.end());
           }
           break;
@@ -1005,7 +1003,7 @@ class PreservationEngine {
           if (group.b < table_.unit_count()) {
             from = left_set_[group.b];
           } else {
-            const auto left = learned_left_[group.b - table_.unit_count()];
+            const auto left = learned_.left(group.b - table_.unit_count());
             ids.assign(left.begin(), left.end());
           }
           break;
@@ -1125,7 +1123,7 @@ class PreservationEngine {
   // Traces the targets back to the names of X they needed and learns
   // X' -> targets when X' is smaller than X.
   void learn(Id unit) {
-    if (!limits_.learning || learning_left_ == 0) return;
+    if (!learned_.may_trace()) return;
     std::vector<Id>& stack = trace_stack_;
     std::vector<Id> needed;
     stack.clear();
@@ -1142,8 +1140,7 @@ class PreservationEngine {
     };
     for (Id name : targets) visit(name);
     while (!stack.empty()) {
-      if (learning_left_ == 0) return;
-      --learning_left_;
+      if (!learned_.trace_step()) return;
       ++work_.learning_steps;
       const Id name = stack.back();
       stack.pop_back();
@@ -1167,9 +1164,9 @@ class PreservationEngine {
     const Id rule = add_rule(std::move(needed), std::move(targets));
     if (book_ && rule != kNoId) {
       const Id learned = rule - static_cast<Id>(table_.unit_count());
-      const auto left = learned_left_[learned];
+      const auto left = learned_.left(learned);
       const Id begin = book_->step_count();
-      read_back(learned_right_[learned], left, unit, false);
+      read_back(learned_.right(learned), left, unit, false);
       learned_rule_[learned] = book_->add_rule(book_->add_set(left), begin, book_->step_count());
     }
   }
@@ -1178,9 +1175,9 @@ class PreservationEngine {
   // follow from the names of S that R held before the last of them, less
   // those S added itself.
   void learn_scheme_steps() {
-    if (!limits_.learning) return;
+    if (!learned_.on()) return;
     for (Id scheme : deriving_schemes_) {
-      if (learned_ids_left_ == 0) return;
+      if (!learned_.may_add()) return;
       const Id last = scheme_state_.get(scheme).last_derived;
       std::vector<Id> from;
       std::vector<Id> added;
@@ -1199,41 +1196,18 @@ class PreservationEngine {
     }
   }
 
-  // Adds the rule left -> right unless it is known or the budget is spent;
+  // Learns left -> right unless it is known or the budget is spent;
   // returns the rule, or kNoId.
   Id add_rule(std::vector<Id> left, std::vector<Id> right) {
-    // Sorted, so that a rule found again in another order hashes the same.
-    std::sort(left.begin(), left.end());
-    std::sort(right.begin(), right.end());
-    const std::size_t size = left.size() + right.size();
-    if (size > learned_ids_left_) {
-      learned_ids_left_ = 0;
-      return kNoId;
-    }
-    const std::uint64_t left_hash = ids_hash(left);
-    std::uint64_t rule_hash = left_hash ^ std::rotl(ids_hash(right), 1);
-    if (rule_hash == kNoRuleHash) rule_hash = 0;  // the map's empty key
-    if (!known_rules_.insert(rule_hash)) return kNoId;
-    learned_ids_left_ -= size;
-    const Id rule = static_cast<Id>(rule_count());
-    const Id watch = rarest_unfree(left);
-    learned_left_.push_sorted_row(left);
-    learned_right_.push_sorted_row(right);
-    if (learned_watching_.empty()) learned_watching_.assign(name_count_, kNoId);
-    learned_next_.push_back(learned_watching_[watch]);
-    learned_watching_[watch] = rule;
+    const Id rule = learned_.add(std::move(left), std::move(right),
+                                 [&](std::span<const Id> names) { return rarest_unfree(names); });
+    if (rule == kNoId) return kNoId;
     ++work_.learned_rules;
     if (book_) {
       learned_rule_.push_back(kNoId);
       learned_scheme_.push_back(kNoId);
     }
     return rule;
-  }
-
-  std::uint64_t ids_hash(std::span<const Id> ids) const {
-    return keyed_hash(
-        std::string_view(reinterpret_cast<const char*>(ids.data()), ids.size() * sizeof(Id)),
-        seed_);
   }
 
   // Built once.
@@ -1258,15 +1232,7 @@ class PreservationEngine {
   std::vector<char> proven_;  // parallel to the values of table_.right
   bool stop_at_lost_ = true;  // only the verdict of all is asked for
   bool all_possible_ = true;  // no certificate found a name lost
-  Rows learned_left_;         // learned rule - unit count -> its left side
-  Rows learned_right_;
-  // name -> first learned rule watching it; empty until a rule is learned
-  std::vector<Id> learned_watching_;
-  std::vector<Id> learned_next_;      // learned rule -> next rule watching its name
-  std::size_t learning_left_ = 0;     // tracing steps
-  std::size_t learned_ids_left_ = 0;  // ids of learned rules
-  static constexpr std::uint64_t kNoRuleHash = ~std::uint64_t{0};
-  KeySet known_rules_;  // hashes of the learned rules, so none is learned twice
+  LearnedRules learned_;
 
   // One search: valid where stamped with the current epoch, or cleared at
   // its start by what it used.
