@@ -107,6 +107,7 @@
 #include "engine/certificates.h"
 #include "engine/explanation_builder.h"
 #include "engine/groups.h"
+#include "engine/implied_closure.h"
 #include "engine/kept_reaches.h"
 #include "engine/learned_rules.h"
 #include "engine/linear_closure.h"
@@ -133,6 +134,8 @@ constexpr Id kSeedReason = kNoId;
 constexpr Id kRuleReason = Id{1} << 31;  // or'ed with the rule
 
 class PreservationEngine {
+  friend class fdpreserve::analysis::ImpliedClosure;  // it calls the rule hooks below
+
  public:
   // With `keep_names`, the names stay for verdicts(); otherwise they go
   // once the sub-schemes are read.
@@ -342,7 +345,8 @@ class PreservationEngine {
     classes_ = std::move(classes);
     unit_groups_ = std::move(groups);
     closures_.set_units(classes_, unit_groups_);
-    build_rules();
+    implied_.build(table_.left, name_count_,
+                   [&](std::span<const Id> left) { return rarest_unfree(left); });
     name_state_.resize(name_count);
     scheme_state_.resize(scheme_names_.size());
     learned_.start(limits_, table_.unit_count(), name_count, ids_in_input);
@@ -365,19 +369,6 @@ class PreservationEngine {
         return std::pair(classes_.class_of[a], a) < std::pair(classes_.class_of[b], b);
       });
     }
-  }
-
-  // The units as rules of the implied closure, each watching its rarest name
-  // that is not free; a left side of free names only derives free names.
-  void build_rules() {
-    Rows watched;
-    watched.reserve(table_.unit_count(), table_.unit_count());
-    for (Id unit = 0; unit < table_.unit_count(); ++unit) {
-      const Id name = rarest_unfree(table_.left[unit]);
-      if (name != kNoId) watched.push(name);
-      watched.end_row();
-    }
-    rules_watching_name_ = watched.inverted(name_count_);
   }
 
   Id rarest_unfree(std::span<const Id> left) const {
@@ -429,9 +420,7 @@ class PreservationEngine {
     ++work_.searches;
     closures_.clear();
     handing_.clear();
-    implied_queue_.clear();
-    other_implied_queue_.clear();
-    rule_pool_.clear();
+    implied_.clear();
     reach_count_ = 0;
     deriving_schemes_.clear();
     heavy_reached_.clear();
@@ -463,20 +452,11 @@ class PreservationEngine {
     completing_ = false;
     bool completed = true;
     std::size_t steps = 0;
-    std::size_t implied_head = 0;
-    std::size_t other_head = 0;
     while (!finished()) {
       bool stepped = false;
       // The two implied queues take turns too: a name the exact closure
       // added may lead to a kept R sooner than a long walk along rules.
-      const bool rule_turn = (steps & 1) == 0 || other_head == other_implied_queue_.size();
-      if (rule_turn && implied_head < implied_queue_.size()) {
-        implied_step(implied_queue_[implied_head++]);
-        stepped = true;
-      } else if (other_head < other_implied_queue_.size()) {
-        implied_step(other_implied_queue_[other_head++]);
-        stepped = true;
-      }
+      if (implied_.step(*this, steps, learned_)) stepped = true;
       if (finished()) break;
       if (closures_.has_event()) {
         scheme_step(closures_.take_event());
@@ -526,9 +506,7 @@ class PreservationEngine {
     auto release = [most](auto& entries) {
       if (entries.capacity() > most) std::remove_reference_t<decltype(entries)>().swap(entries);
     };
-    release(implied_queue_);
-    release(other_implied_queue_);
-    release(rule_pool_);
+    implied_.release_large(most);
     release(reached_list_);
     handing_.clear();  // its blocks go as it is read; what is left, here
   }
@@ -706,9 +684,9 @@ class PreservationEngine {
   // Names the rules derived go first, so that a walk along proven rules
   // keeps its pace however many names the exact closure adds.
   void imply(Id name, bool by_rule) {
-    if (!limits_.implied_closure || implied_held(name)) return;
+    if (!implied_.on() || implied_held(name)) return;
     name_state_.at(name).implied = true;
-    (by_rule ? implied_queue_ : other_implied_queue_).push_back(name);
+    implied_.push(name, by_rule);
   }
 
   std::span<const Id> rule_left(Id rule) const {
@@ -716,32 +694,11 @@ class PreservationEngine {
                                       : learned_.left(rule - table_.unit_count());
   }
 
-  void implied_step(Id name) {
-    ++work_.implied_steps;
-    for (Id rule : rules_watching_name_[name]) watch_rule(rule, 0);
-    for (Id rule = learned_.first_watching(name); rule != kNoId;
-         rule = learned_.next_watching(rule))
-      watch_rule(rule, 0);
-    for (Id entry = name_state_.get(name).rule_waiting; entry != kNoId;) {
-      const auto [rule, position, next] = rule_pool_[entry];
-      watch_rule(rule, position + 1);
-      entry = next;
-    }
-  }
+  Id rule_waiting(Id name) const { return name_state_.get(name).rule_waiting; }
+  Id& rule_waiting_at(Id name) { return name_state_.at(name).rule_waiting; }
 
-  void watch_rule(Id rule, std::size_t from) {
-    const auto left = rule_left(rule);
-    std::size_t i = from;
-    for (; i < left.size(); ++i) {
-      ++work_.watch_steps;
-      if (!implied_held(left[i])) break;
-    }
-    if (i < left.size()) {
-      Id& head = name_state_.at(left[i]).rule_waiting;
-      rule_pool_.push_back({rule, static_cast<Id>(i), head});
-      head = static_cast<Id>(rule_pool_.size() - 1);
-      return;
-    }
+  // The left side of the rule is implied: its right side is.
+  void fired(Id rule) {
     if (rule < table_.unit_count()) {
       if (kept_.of_unit(rule) != kNoId) reached_kept_left(rule);
       const auto right = table_.right[rule];
@@ -1225,7 +1182,6 @@ class PreservationEngine {
   std::vector<Id> scheme_derivable_;  // sub-scheme -> its derivable names
   UnitClasses classes_;
   Groups unit_groups_;
-  Rows rules_watching_name_;  // name -> units that watch it in the implied closure
   std::vector<Id> search_order_;
 
   // Proven so far, across searches.
@@ -1247,7 +1203,7 @@ class PreservationEngine {
     bool implied = false;     // in the implied closure
     Id reason = 0;            // why it entered R
     Id reach_order = 0;       // its place in the order of entry into R, from 1
-    Id rule_waiting = kNoId;  // first rule_pool_ entry waiting on it
+    Id rule_waiting = kNoId;  // first entry of implied_ waiting on it
   };
   StampedRecords<NameState> name_state_;
   struct SchemeState {
@@ -1265,17 +1221,8 @@ class PreservationEngine {
   std::vector<Id> target_list_;
   std::vector<Id> reached_list_;
   bool completing_ = false;
-  Id joining_ = kNoId;                   // a kept R that equals this search's R
-  std::vector<Id> implied_queue_;        // names the rules derived
-  std::vector<Id> other_implied_queue_;  // seeds and names the exact closure added
-  // A rule waits in one entry at a time, at the position of its left side
-  // that it watches, until that name is implied.
-  struct RuleWaiting {
-    Id rule;
-    Id position;
-    Id next;  // entry
-  };
-  std::vector<RuleWaiting> rule_pool_;
+  Id joining_ = kNoId;  // a kept R that equals this search's R
+  ImpliedClosure implied_{limits_, work_};
 
   // Only when every search may run to its end.
   ReachOrder reach_order_{epoch_};
