@@ -113,6 +113,7 @@
 #include "engine/linear_closure.h"
 #include "engine/name_kinds.h"
 #include "engine/preservation_engine.h"
+#include "engine/pull.h"
 #include "engine/reach_order.h"
 #include "engine/scheme_closures.h"
 #include "engine/search_order.h"
@@ -423,7 +424,7 @@ class PreservationEngine {
     implied_.clear();
     reach_count_ = 0;
     deriving_schemes_.clear();
-    heavy_reached_.clear();
+    pull_.clear();
     targets_left_ = 0;
     if (book_) {
       handoffs_.clear();
@@ -580,7 +581,7 @@ class PreservationEngine {
     if (derivable_[name] && !heavy(name)) {
       for (Id scheme : schemes_of_name_[name]) --scheme_open(scheme);
     }
-    if (heavy(name) && classes_.class_of[name] != kNoId) heavy_reached_.push_back(name);
+    if (heavy(name) && classes_.class_of[name] != kNoId) pull_.reached(name);
     imply(name, reason != kSeedReason && (reason & kRuleReason) != 0);
     if (!schemes_of_name_[name].empty()) handing_.emplace_back(name, 0);
   }
@@ -593,7 +594,7 @@ class PreservationEngine {
     const Id scheme = schemes[next];
     ++work_.distributions;
     if (scheme_derivable_[scheme] != 0) {
-      if (limits_.pull && !completing_ && !heavy(name) && !scheme_state_.get(scheme).pulled)
+      if (pull_.on() && !completing_ && !heavy(name) && !scheme_state_.get(scheme).pulled)
         pull_heavy(scheme);
       Id& open = scheme_open(scheme);
       // A name that S reached itself was counted off then.
@@ -605,27 +606,14 @@ class PreservationEngine {
     if (next + 1 < schemes.size()) handing_.emplace_back(name, static_cast<Id>(next + 1));
   }
 
-  // The first name of few sub-schemes handed to S brings along the names
-  // of R in many sub-schemes that S holds: their own rounds go in the order
-  // of the sub-schemes' ids and would reach S only after every S before it,
-  // however near S lies to the search. (A name of many sub-schemes brings
-  // none: the rounds of the others run beside its own. Nor does a search
-  // being completed, whose steps have a budget of their own: there the
-  // sub-schemes would enter those names before they are done, and hold a
-  // closure entry each.) They are counted off when their round reaches S,
-  // not here, so the count only lags.
+  // S pulls the names of R in many sub-schemes that it holds (see pull.h).
+  // They are counted off when their round reaches S, not here, so the
+  // count only lags.
   void pull_heavy(Id scheme) {
     scheme_state_.at(scheme).pulled = true;
-    const auto members = scheme_names_[scheme];
-    for (Id name : heavy_reached_) {
-      ++work_.distributions;
-      const auto by_class = [&](Id a, Id b) {
-        return std::pair(classes_.class_of[a], a) < std::pair(classes_.class_of[b], b);
-      };
-      if (std::binary_search(members.begin(), members.end(), name, by_class) &&
-          closures_.enter(scheme, classes_.class_of[name]) && book_)
-        record_handoff(scheme, name);
-    }
+    pull_.pull(scheme_names_[scheme], classes_.class_of, work_, [&](Id name) {
+      if (closures_.enter(scheme, classes_.class_of[name]) && book_) record_handoff(scheme, name);
+    });
   }
 
   bool scheme_done(Id scheme) { return scheme_open(scheme) == 0; }
@@ -1209,11 +1197,11 @@ class PreservationEngine {
   struct SchemeState {
     Id open = kNoId;      // its derivable names not in R yet, once counted
     Id last_derived = 0;  // reach order of the last name it added to R
-    bool pulled = false;  // has entered the names of heavy_reached_ it holds
+    bool pulled = false;  // has entered the names of R of many sub-schemes it holds
   };
   StampedRecords<SchemeState> scheme_state_;
   std::vector<Id> deriving_schemes_;
-  std::vector<Id> heavy_reached_;  // names of R in many sub-schemes, in a class
+  Pull pull_{limits_};
   std::vector<Id> trace_stack_;
   Id reach_count_ = 0;
   Id targets_left_ = 0;
