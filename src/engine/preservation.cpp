@@ -336,10 +336,9 @@ class PreservationEngine {
         ids_in_input >= limits_.beside_ids);
     UnitClasses classes = unit_classes(table_.left, table_.right, kinds.in_k0);
     std::vector<char>().swap(kinds.in_k0);  // free_ says all that is needed of it now
-    // The groups' steps have the budget of learning's tracing.
     Groups groups =
         limits_.groups
-            ? find_groups(classes, limits_.learning_steps_per_id *
+            ? find_groups(classes, limits_.group_steps_per_id *
                                        (table_.left.value_count() + table_.right.value_count()))
             : no_groups(classes);
     work_.groups = groups.count;

@@ -34,6 +34,9 @@ struct EngineLimits {
   std::size_t learning_steps_per_id = 8;
   // Ids that learned rules may hold, per id of the input.
   std::size_t learned_ids_per_id = 2;
+  // Steps that finding the groups may spend on testing which unit implies
+  // which, per id of the units; past it, fewer groups are found.
+  std::size_t group_steps_per_id = 8;
   // Ids of kept final reached sets, and steps spent completing them, per id.
   std::size_t kept_ids_per_id = 2;
   std::size_t completion_steps_per_id = 4;

@@ -83,6 +83,7 @@ const std::vector<NamedLimits>& limit_sets() {
     l = {};
     l.long_search_steps = 0;
     l.learning_steps_per_id = 1;
+    l.group_steps_per_id = 1;
     l.learned_ids_per_id = 1;
     l.kept_ids_per_id = 1;
     l.completion_steps_per_id = 1;
@@ -98,6 +99,7 @@ const std::vector<NamedLimits>& limit_sets() {
     l.light_schemes = 1;
     l.long_search_steps = 0;
     l.learning_steps_per_id = 1;
+    l.group_steps_per_id = 1;
     l.learned_ids_per_id = 1;
     l.kept_ids_per_id = 1;
     l.completion_steps_per_id = 2;

@@ -179,6 +179,7 @@ std::vector<NamedLimits> limit_sets() {
   l = {};
   l.long_search_steps = 0;
   l.learning_steps_per_id = 1;
+  l.group_steps_per_id = 1;
   l.learned_ids_per_id = 1;
   l.kept_ids_per_id = 1;
   l.completion_steps_per_id = 1;
