@@ -1,47 +1,33 @@
 #include "engine/preservation.h"
 
-// The preservation engine.
+// The preservation engine: its search core, which composes the stages and
+// the shortcuts that have files of their own.
 //
 // Symbols. F is the table and X -> Y one of its dependencies; a sub-scheme
 // is S. The reached set R of X is the smallest superset of X with
 // closure_F(R ∩ S) ∩ S ⊆ R for every S; X -> Y is preserved when Y ⊆ R, and
-// the order in which the steps run does not change R. K0 = closure_F({}) is
-// in every closure. A name is free when it is in K0 and some S holds it: it
-// is in every R. A name is derivable when it is not free and some right side
-// holds it; only derivable names of S can ever be added to R by S. A unit is
-// one left side of F with the right sides of its dependencies united; a
-// unit is preserved exactly when all of its dependencies are. A class is a
-// set of names outside K0 that determine each other through one-name left
-// sides (a strongly connected component of that graph, as in a ring
-// Ai -> Ai+1): they always enter a closure_F together. A rule is a unit
-// with only its proven names on the right, or a learned rule; rules state
-// only what the sub-schemes enforce.
+// the order in which the steps run does not change R. A unit is one left
+// side of F with the right sides of its dependencies united; a unit is
+// preserved exactly when all of its dependencies are. The kinds of names
+// (K0, free, derivable) are defined in name_kinds.h, classes in
+// unit_classes.h.
 //
-// Certificates. A name y of the unit with left side X is proven without a
-// search when y ∈ X; when some S holds y and y ∈ K0 or X is empty; or when
-// one S holds X ∪ {y}. A name that no S holds and X lacks is lost. They
-// are found by certify (certificates.h), from the rows to a value.
+// Built once, each a function from the rows to a value: the kinds of the
+// names (name_kinds.h), the units over classes (unit_classes.h), the groups
+// (groups.h), and, beside them on a large input, the search order
+// (search_order.h) and the certificates (certificates.h), which settle most
+// names of most units without a search.
 //
 // Search. The unit's other names, its targets, are looked for by one search
 // that grows R from X with two closures taking turns, one step each:
-//  - the exact closure: each S keeps its own closure_F, over classes, of the
-//    names of R handed to it; a derivable name of S that enters it enters R.
-//    Every name entering R is handed to each S that holds it, one S per step
-//    and round-robin across names, so a name in many sub-schemes delays no
-//    other. The first name of few sub-schemes handed to S in a search
-//    brings along the names of R in many sub-schemes that S holds, so that
-//    S need not wait for their rounds, which go in the order of the ids. S
-//    is done once its derivable names are all in R;
-//  - the implied closure: the closure of R under the rules. Every name it
-//    adds belongs in R; along a chain of proven units it finds the target in
-//    as many steps as the chain is long. The names the rules derived and
-//    those the exact closure added take turns, so neither waits on a long
-//    walk of the other.
-// Both fire a left side by watching one of its names at a time, as SAT
-// solvers watch literals, rather than counting: a left side watches its
-// rarest name until that name is held, then the next name not yet held. A
-// name that many left sides share, like a key attribute, costs nothing, and
-// each left side is read once per closure.
+//  - the exact closure (scheme_closures.h): each S keeps its own closure_F,
+//    over classes, of the names of R handed to it; a derivable name of S
+//    that enters it enters R. Every name entering R is handed to each S that
+//    holds it, one S per step and round-robin across names, so a name in
+//    many sub-schemes delays no other. S is done once its derivable names
+//    are all in R;
+//  - the implied closure (implied_closure.h): the closure of R under the
+//    rules, the proven units and the learned rules.
 //
 // Why a search ends. R only grows and holds at most X and the names of the
 // sub-schemes, and every step consumes one queued event that is queued at
@@ -50,28 +36,11 @@
 // soon as every target is in R (the unit is proven) or when the queues run
 // dry: then R is final and the names still missing are lost.
 //
-// Work that no search repeats:
-//  - order: units are searched downstream first (downstream_order in
-//    search_order.h: reverse topological order of the graph from left
-//    names to units to right names), so a search along a chain finds the
-//    units further down proven;
-//  - learning: after a search proves its targets, their derivation is traced
-//    back to the names of X it needed, X'; a smaller X' gives the rule
-//    X' -> targets. And each S that added names to R gives the rule: the
-//    names of S in R before its last addition -> the names it added;
-//  - kept reached sets: a search still running after a fixed number of
-//    steps is completed to its final R, which is kept; a later search that
-//    reaches that unit's left side reaches all of that R, and when its own
-//    left side lies in that R, the two R are equal and it stops there;
-//  - groups: units whose left sides imply each other under F (the left
-//    classes of one lie in the left and right classes of the other, around
-//    a cycle, as in a ring of links {Ai, Ci} -> {Ai+1, Ci+1}) put every class
-//    of the cycle into a closure_F at once, so an exact closure enters the
-//    whole group in one event instead of walking around the ring.
-// Learned rules, kept sets and the steps spent on tracing, completing and
-// finding groups each have a budget of a fixed multiple of the input's ids
-// (EngineLimits), so the engine's memory stays linear; a spent budget only
-// makes later searches do their own work.
+// The shortcuts, each an object with its own budget and switch in
+// EngineLimits, none of which changes a verdict: the implied closure,
+// learning (learned_rules.h), kept reached sets (kept_reaches.h), groups
+// (groups.h) and the pull (pull.h). Units are searched downstream first, so
+// that a search along a chain finds the units further down proven.
 //
 // Runs that ask for every verdict (the accounts, the tests) run many
 // searches to their final R, and there a closure that leaves a sub-scheme
@@ -94,7 +63,6 @@
 // enters R or a closure_F, so S is kept as its names that F holds.
 
 #include <algorithm>
-#include <bit>
 #include <cstdint>
 #include <deque>
 #include <span>
