@@ -254,6 +254,8 @@ class PreservationEngine {
 
   // ---- Built once ----------------------------------------------------------
 
+  const UnitClasses& classes() const { return closures_.classes(); }
+
   // Only the names of F, as the top comment says.
   void read_scheme(const AttributeSet& scheme, std::vector<Id>& ids) {
     ids.clear();
@@ -310,9 +312,7 @@ class PreservationEngine {
                                        (table_.left.value_count() + table_.right.value_count()))
             : no_groups(classes);
     work_.groups = groups.count;
-    classes_ = std::move(classes);
-    unit_groups_ = std::move(groups);
-    closures_.set_units(classes_, unit_groups_);
+    closures_.set_units(std::move(classes), std::move(groups));
     implied_.build(table_.left, name_count_,
                    [&](std::span<const Id> left) { return rarest_unfree(left); });
     name_state_.resize(name_count);
@@ -334,7 +334,7 @@ class PreservationEngine {
     for (Id scheme = 0; scheme < scheme_names_.size(); ++scheme) {
       auto row = scheme_names_.mutable_row(scheme);
       std::sort(row.begin(), row.end(), [&](Id a, Id b) {
-        return std::pair(classes_.class_of[a], a) < std::pair(classes_.class_of[b], b);
+        return std::pair(classes().class_of[a], a) < std::pair(classes().class_of[b], b);
       });
     }
   }
@@ -382,7 +382,7 @@ class PreservationEngine {
     // Built at the first search, so that a run settled by certificates
     // never pays for it.
     if (!stop_at_lost_ && !reach_order_.built())
-      reach_order_.build(classes_, scheme_names_, derivable_);
+      reach_order_.build(classes(), scheme_names_, derivable_);
     if (book_ && unread_reach_ != kNoId) read_back_kept();
     epoch_.advance();
     ++work_.searches;
@@ -548,7 +548,7 @@ class PreservationEngine {
     if (derivable_[name] && !heavy(name)) {
       for (Id scheme : schemes_of_name_[name]) --scheme_open(scheme);
     }
-    if (heavy(name) && classes_.class_of[name] != kNoId) pull_.reached(name);
+    if (heavy(name) && classes().class_of[name] != kNoId) pull_.reached(name);
     imply(name, reason != kSeedReason && (reason & kRuleReason) != 0);
     if (!schemes_of_name_[name].empty()) handing_.emplace_back(name, 0);
   }
@@ -566,8 +566,8 @@ class PreservationEngine {
       Id& open = scheme_open(scheme);
       // A name that S reached itself was counted off then.
       if (derivable_[name] && heavy(name) && name_state_.get(name).reason != scheme) --open;
-      if (open != 0 && classes_.class_of[name] != kNoId &&
-          closures_.enter(scheme, classes_.class_of[name]) && book_)
+      if (open != 0 && classes().class_of[name] != kNoId &&
+          closures_.enter(scheme, classes().class_of[name]) && book_)
         record_handoff(scheme, name);
     }
     if (next + 1 < schemes.size()) handing_.emplace_back(name, static_cast<Id>(next + 1));
@@ -578,8 +578,8 @@ class PreservationEngine {
   // count only lags.
   void pull_heavy(Id scheme) {
     scheme_state_.at(scheme).pulled = true;
-    pull_.pull(scheme_names_[scheme], classes_.class_of, work_, [&](Id name) {
-      if (closures_.enter(scheme, classes_.class_of[name]) && book_) record_handoff(scheme, name);
+    pull_.pull(scheme_names_[scheme], classes().class_of, work_, [&](Id name) {
+      if (closures_.enter(scheme, classes().class_of[name]) && book_) record_handoff(scheme, name);
     });
   }
 
@@ -599,15 +599,15 @@ class PreservationEngine {
     const auto [scheme, class_id] = event;
     ++work_.scheme_events;
     if (scheme_done(scheme)) return;
-    if (closures_.is_group_event(class_id)) return group_step(scheme, class_id - classes_.count);
+    if (closures_.is_group_event(class_id)) return group_step(scheme, class_id - classes().count);
     const auto members = scheme_names_[scheme];
     auto first = std::lower_bound(members.begin(), members.end(), class_id,
-                                  [&](Id name, Id c) { return classes_.class_of[name] < c; });
-    for (; first != members.end() && classes_.class_of[*first] == class_id; ++first) {
+                                  [&](Id name, Id c) { return classes().class_of[name] < c; });
+    for (; first != members.end() && classes().class_of[*first] == class_id; ++first) {
       if (!reach_in_scheme(scheme, *first)) return;
     }
     if (scheme_done(scheme) ||
-        (!stop_at_lost_ && !reach_order_.may_add(scheme, class_id, classes_.class_of,
+        (!stop_at_lost_ && !reach_order_.may_add(scheme, class_id, classes().class_of,
                                                  [&](Id name) { return reached(name); })))
       return;
     closures_.class_entered(scheme, class_id);
@@ -617,8 +617,9 @@ class PreservationEngine {
   // holds the group.
   void group_step(Id scheme, Id group) {
     for (Id name : scheme_names_[scheme]) {
-      const Id c = classes_.class_of[name];
-      if (c != kNoId && unit_groups_.owner[c] == group && !reach_in_scheme(scheme, name)) return;
+      const Id c = classes().class_of[name];
+      if (c != kNoId && closures_.groups().owner[c] == group && !reach_in_scheme(scheme, name))
+        return;
     }
     if (scheme_done(scheme)) return;
     closures_.group_entered(scheme, group);
@@ -710,7 +711,7 @@ class PreservationEngine {
   bool scheme_has(Id scheme, Id name) const {
     const auto members = scheme_names_[scheme];
     return std::binary_search(members.begin(), members.end(), name, [&](Id a, Id b) {
-      return std::pair(classes_.class_of[a], a) < std::pair(classes_.class_of[b], b);
+      return std::pair(classes().class_of[a], a) < std::pair(classes().class_of[b], b);
     });
   }
 
@@ -1135,8 +1136,6 @@ class PreservationEngine {
   std::vector<char> free_;
   std::vector<char> derivable_;
   std::vector<Id> scheme_derivable_;  // sub-scheme -> its derivable names
-  UnitClasses classes_;
-  Groups unit_groups_;
   std::vector<Id> search_order_;
 
   // Proven so far, across searches.

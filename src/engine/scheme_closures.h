@@ -36,11 +36,13 @@ class SchemeClosures {
         waiting_(seed.k0 ^ seed.k1, map_capacity),
         work_(work) {}
 
-  // The classes and groups that the closures grow by; they outlive this.
-  void set_units(const UnitClasses& classes, const Groups& groups) {
-    classes_ = &classes;
-    groups_ = &groups;
+  // The classes and groups that the closures grow by.
+  void set_units(UnitClasses&& classes, Groups&& groups) {
+    classes_ = std::move(classes);
+    groups_ = std::move(groups);
   }
+  const UnitClasses& classes() const { return classes_; }
+  const Groups& groups() const { return groups_; }
 
   // Empty closures, for a new search.
   void clear() {
@@ -68,13 +70,13 @@ class SchemeClosures {
   }
 
   // Events and closure entries number the groups after the classes.
-  Id group_event(Id group) const { return classes_->count + group; }
-  bool is_group_event(Id entry) const { return entry >= classes_->count; }
+  Id group_event(Id group) const { return classes_.count + group; }
+  bool is_group_event(Id entry) const { return entry >= classes_.count; }
 
   // True when the class (or group) is new in the closure of S; it is then
   // queued as an event.
   bool enter(Id scheme, Id class_id) {
-    const Id group = class_id < classes_->count ? groups_->owner[class_id] : kNoId;
+    const Id group = class_id < classes_.count ? groups_.owner[class_id] : kNoId;
     if (group != kNoId && entered_.contains(key(scheme, group_event(group)))) return false;
     if (!entered_.insert(key(scheme, class_id))) return false;
     events_.emplace_back(scheme, class_id);
@@ -95,15 +97,15 @@ class SchemeClosures {
 
   // The class is in the closure of S: the left sides watching it move on.
   void class_entered(Id scheme, Id class_id) {
-    for (Id unit : classes_->units_watching[class_id]) watch(scheme, unit, 1);
+    for (Id unit : classes_.units_watching[class_id]) watch(scheme, unit, 1);
     wake(scheme, class_id);
   }
 
   // The group is in the closure of S: its classes owned by other groups
   // enter one by one, and the left sides waiting on it move on.
   void group_entered(Id scheme, Id group) {
-    for (Id c : groups_->extras[group]) enter(scheme, c);
-    for (Id unit : groups_->units_watching[group]) watch(scheme, unit, 1);
+    for (Id c : groups_.extras[group]) enter(scheme, c);
+    for (Id unit : groups_.units_watching[group]) watch(scheme, unit, 1);
     wake(scheme, group_event(group));
   }
 
@@ -112,7 +114,7 @@ class SchemeClosures {
 
   bool in_closure(Id scheme, Id class_id) const {
     if (entered_.contains(key(scheme, class_id))) return true;
-    const Id group = groups_->owner[class_id];
+    const Id group = groups_.owner[class_id];
     return group != kNoId && entered_.contains(key(scheme, group_event(group)));
   }
 
@@ -130,7 +132,7 @@ class SchemeClosures {
   // is not yet in the closure of S: waits on it (and on its group), or fires
   // when none is left.
   void watch(Id scheme, Id unit, std::size_t from) {
-    const auto left = classes_->left[unit];
+    const auto left = classes_.left[unit];
     std::size_t i = from;
     for (; i < left.size(); ++i) {
       ++work_.watch_steps;
@@ -139,18 +141,18 @@ class SchemeClosures {
     bool created;
     if (i == left.size()) {
       cursor_.find_or_insert(key(scheme, unit), kNoId, created) = kNoId;  // fired
-      const Id group = groups_->group_of_unit[unit];
+      const Id group = groups_.group_of_unit[unit];
       if (group != kNoId) {
         enter(scheme, group_event(group));
       } else {
-        for (Id gained : classes_->right[unit]) enter(scheme, gained);
+        for (Id gained : classes_.right[unit]) enter(scheme, gained);
       }
       return;
     }
     const Id position = static_cast<Id>(i);
     cursor_.find_or_insert(key(scheme, unit), position, created) = position;
     wait_on(scheme, left[i], unit, position);
-    const Id group = groups_->owner[left[i]];
+    const Id group = groups_.owner[left[i]];
     if (group != kNoId) wait_on(scheme, group_event(group), unit, position);
   }
 
@@ -161,8 +163,8 @@ class SchemeClosures {
     head = static_cast<Id>(waiting_pool_.size() - 1);
   }
 
-  const UnitClasses* classes_ = nullptr;
-  const Groups* groups_ = nullptr;
+  UnitClasses classes_;
+  Groups groups_;
   KeySet entered_;  // (S, class or group) in the closure of S
   KeyMap cursor_;   // (S, unit) -> position its watch waits at, kNoId once fired
   KeyMap waiting_;  // (S, class or group) -> first waiting_pool_ entry waiting on it
