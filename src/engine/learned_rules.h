@@ -44,10 +44,28 @@ class LearnedRules {
   bool on() const { return on_; }
   // True while a search may still trace its derivation.
   bool may_trace() const { return on_ && trace_steps_left_ != 0; }
-  // One tracing step; false once the budget is spent.
-  bool trace_step() {
-    if (trace_steps_left_ == 0) return false;
-    --trace_steps_left_;
+
+  // Traces `targets` back to the names of X they needed, into `needed`,
+  // one step of the budget (and of `steps`) per name; false when the budget
+  // ran out first. `first_visit(name)` is true the first time a name that
+  // is not free is seen in the search; `sources(name, visit)` gives `visit`
+  // the names that the name was derived from, and is false for a name of X.
+  template <typename FirstVisit, typename Sources>
+  bool trace(std::span<const Id> targets, const FirstVisit& first_visit, const Sources& sources,
+             std::vector<Id>& needed, std::uint64_t& steps) {
+    stack_.clear();
+    const auto visit = [&](Id name) {
+      if (first_visit(name)) stack_.push_back(name);
+    };
+    for (Id name : targets) visit(name);
+    while (!stack_.empty()) {
+      if (trace_steps_left_ == 0) return false;
+      --trace_steps_left_;
+      ++steps;
+      const Id name = stack_.back();
+      stack_.pop_back();
+      if (!sources(name, visit)) needed.push_back(name);
+    }
     return true;
   }
   // True while rules of some ids may still be learned.
@@ -94,6 +112,7 @@ class LearnedRules {
   std::vector<Id> watching_;  // name -> first rule watching it; empty until a rule is learned
   std::vector<Id> next_;      // index -> next rule watching its name
   KeySet known_;              // hashes of the rules, so none is learned twice
+  std::vector<Id> stack_;     // of the names still to trace
 };
 
 }  // namespace fdpreserve::analysis

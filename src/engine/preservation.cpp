@@ -1037,40 +1037,35 @@ class PreservationEngine {
   // X' -> targets when X' is smaller than X.
   void learn(Id unit) {
     if (!learned_.may_trace()) return;
-    std::vector<Id>& stack = trace_stack_;
-    std::vector<Id> needed;
-    stack.clear();
     const auto right = table_.right[unit];
     const char* state = proven_.data() + table_.right.offset(unit);
     std::vector<Id> targets;
     for (std::size_t i = 0; i < right.size(); ++i) {
       if (state[i] == kOpen) targets.push_back(right[i]);
     }
-    auto visit = [&](Id name) {
-      if (free_[name] || name_state_.get(name).traced) return;
+    const auto first_visit = [&](Id name) {
+      if (free_[name] || name_state_.get(name).traced) return false;
       name_state_.at(name).traced = true;
-      stack.push_back(name);
+      return true;
     };
-    for (Id name : targets) visit(name);
-    while (!stack.empty()) {
-      if (!learned_.trace_step()) return;
-      ++work_.learning_steps;
-      const Id name = stack.back();
-      stack.pop_back();
+    // Why the name entered R: false for a name of X, which is needed.
+    const auto sources = [&](Id name, const auto& visit) {
       const Id reason = name_state_.get(name).reason;
-      if (reason == kSeedReason) {
-        needed.push_back(name);
-      } else if (reason & kRuleReason) {
+      if (reason == kSeedReason) return false;
+      if (reason & kRuleReason) {
         for (Id from : rule_left(reason & ~kRuleReason)) visit(from);
-      } else {
-        // S derived the name from names of S reached before it.
-        const Id order = name_state_.get(name).reach_order;
-        for (Id from : scheme_names_[reason]) {
-          const NameState& from_state = name_state_.get(from);
-          if (from_state.reached && from_state.reach_order < order) visit(from);
-        }
+        return true;
       }
-    }
+      // S derived the name from names of S reached before it.
+      const Id order = name_state_.get(name).reach_order;
+      for (Id from : scheme_names_[reason]) {
+        const NameState& from_state = name_state_.get(from);
+        if (from_state.reached && from_state.reach_order < order) visit(from);
+      }
+      return true;
+    };
+    std::vector<Id> needed;
+    if (!learned_.trace(targets, first_visit, sources, needed, work_.learning_steps)) return;
     std::size_t unfree_left = 0;
     for (Id name : table_.left[unit]) unfree_left += !free_[name];
     if (needed.empty() || needed.size() >= unfree_left) return;
@@ -1168,7 +1163,6 @@ class PreservationEngine {
   StampedRecords<SchemeState> scheme_state_;
   std::vector<Id> deriving_schemes_;
   Pull pull_{limits_};
-  std::vector<Id> trace_stack_;
   Id reach_count_ = 0;
   Id targets_left_ = 0;
   Id searched_unit_ = kNoId;
