@@ -87,10 +87,8 @@
 #include "engine/search_order.h"
 #include "engine/unit_classes.h"
 #include "support/beside_task.h"
-#include "support/key_map.h"
 #include "support/returned_memory.h"
 #include "support/stamped.h"
-#include "support/strong_components.h"
 
 namespace fdpreserve {
 
