@@ -57,7 +57,7 @@ else()
   # so that the same source gives the same package.
   find_program(FDPRESERVE_GZIP gzip REQUIRED)
   set(debian_docs ${PROJECT_BINARY_DIR}/debian-docs)
-  configure_file(${PROJECT_SOURCE_DIR}/doc/fdpreserve.1 ${PROJECT_BINARY_DIR}/fdpreserve.1 @ONLY)
+  configure_file(${PROJECT_SOURCE_DIR}/doc/fdpreserve.1.in ${PROJECT_BINARY_DIR}/fdpreserve.1 @ONLY)
   file(MAKE_DIRECTORY ${debian_docs})
   foreach(pair "fdpreserve.1;${PROJECT_BINARY_DIR}/fdpreserve.1" "changelog;${debian_changelog}")
     list(GET pair 0 name)
