@@ -40,6 +40,17 @@ set(FDPRESERVE_RELEASE_DATE ${year}-${month}-${day})
 set(FDPRESERVE_RELEASE_YEAR ${year})
 
 if(WIN32)
+  # The version resource and the manifest: windres, from the toolchain.
+  enable_language(RC)
+  string(REPLACE "." "," version_commas "${PROJECT_VERSION_MAJOR}.${PROJECT_VERSION_MINOR}.${PROJECT_VERSION_PATCH}.0")
+  set(FDPRESERVE_VERSION_COMMAS ${version_commas})
+  set(FDPRESERVE_VERSION_DOTS ${PROJECT_VERSION_MAJOR}.${PROJECT_VERSION_MINOR}.${PROJECT_VERSION_PATCH}.0)
+  set(FDPRESERVE_MANIFEST ${PROJECT_BINARY_DIR}/fdpreserve.manifest)
+  configure_file(${PROJECT_SOURCE_DIR}/packaging/windows/fdpreserve.manifest.in ${FDPRESERVE_MANIFEST} @ONLY)
+  configure_file(${PROJECT_SOURCE_DIR}/packaging/windows/fdpreserve.rc.in ${PROJECT_BINARY_DIR}/fdpreserve.rc @ONLY)
+  target_sources(fdpreserve PRIVATE ${PROJECT_BINARY_DIR}/fdpreserve.rc)
+  set_property(SOURCE ${PROJECT_BINARY_DIR}/fdpreserve.rc APPEND PROPERTY OBJECT_DEPENDS ${FDPRESERVE_MANIFEST})
+
   install(TARGETS fdpreserve RUNTIME DESTINATION .)
   set(windows_docs ${PROJECT_BINARY_DIR}/windows-docs)
   configure_file(${PROJECT_SOURCE_DIR}/packaging/windows/README.txt.in ${windows_docs}/README.txt
