@@ -149,6 +149,11 @@ std::string_view bare(std::string_view name) {
 
 bool is_separator(char c) { return c == ';' || is_blank(c); }
 
+// The names joined by separators whose parts are kept for a hint: "A;B"
+// and "R1 A B C" are, a pasted paragraph is not.
+constexpr std::size_t kSeparatedNameBytes = 64;
+constexpr std::size_t kSeparatedParts = 4;
+
 // The parts of a name that ';', spaces or tabs join, as in "A;B" or "A B",
 // written as a comma list: "A,B". Empty when the name holds no separator
 // between two parts.
@@ -377,9 +382,12 @@ void InputCheck::scheme_line(std::size_t number, std::string_view line,
     for (std::string_view name : scheme) {
       const std::string_view core = bare(name);
       if (core != name && !core.empty()) decorated_names_.insert(core, name);
-      if ((classes & (kBlank | kSemicolon)) != 0) {
+      // Each part keeps a copy of the name: only short names with a few
+      // parts are kept, so that no line costs more than a few times its size.
+      if ((classes & (kBlank | kSemicolon)) != 0 && name.size() <= kSeparatedNameBytes) {
+        std::size_t parts = 0;
         for_each_separated(core, [&](std::string_view part) {
-          if (part != core) decorated_names_.insert(part, name);
+          if (part != core && parts++ < kSeparatedParts) decorated_names_.insert(part, name);
         });
       }
     }
@@ -494,41 +502,42 @@ void InputCheck::hint_for_unknown(InputWarning& warning, std::string_view name,
 // costs nothing here. Then the names that differ only in letter case are
 // looked for: each name with an upper-case letter is looked up in lower
 // case, and one with both cases in upper case too, so that B and b, Name
-// and name, Name and NAME are found, each pair once.
+// and name, Name and NAME are found, each pair once. A name without an
+// upper-case letter, as in most inputs, costs one pass over its bytes.
 template <typename Schemes>
 void InputCheck::index_names(const Schemes& schemes) {
   for (const AttributeSet& scheme : schemes) {
     for (std::string_view name : scheme) scheme_names_.insert(name);
   }
-  std::vector<std::pair<std::string_view, std::string>> variants;
+  // Each distinct name is looked at once, however many sub-schemes hold it.
+  internal::NameHashes seen;
+  std::vector<std::pair<std::string_view, LetterCase>> variants;
   for (const AttributeSet& scheme : schemes) {
     for (std::string_view name : scheme) {
-      const bool upper = std::any_of(name.begin(), name.end(), is_upper);
-      if (!upper) continue;
+      if (std::none_of(name.begin(), name.end(), is_upper) || seen.contains(name)) continue;
+      seen.insert(name);
       const bool lower = std::any_of(name.begin(), name.end(), is_lower);
       for (const LetterCase letter_case : {LetterCase::lower, LetterCase::upper}) {
         if (letter_case == LetterCase::upper && !lower) break;
-        if (std::string other = in_case(name, letter_case);
+        if (const std::string other = in_case(name, letter_case);
             other != name && scheme_names_.contains(other)) {
-          variants.emplace_back(name, std::move(other));
+          variants.emplace_back(name, letter_case);
         }
       }
     }
   }
   if (variants.empty()) return;
-  // A name is found once for each sub-scheme that holds it, and the
-  // sub-schemes come in an order of their own: sorted, the warnings are the
-  // same however the run keeps them.
+  // The sub-schemes come in an order of their own: sorted, the warnings are
+  // the same however the run keeps them.
   std::sort(variants.begin(), variants.end());
-  variants.erase(std::unique(variants.begin(), variants.end()), variants.end());
-  for (const auto& [name, other] : variants) {
+  for (const auto& [name, letter_case] : variants) {
     if (warnings_.full()) {
       warnings_.count_one();
       continue;
     }
     add({.kind = WarningKind::case_variants,
          .name = ShownBytes(name),
-         .hinted = ShownBytes(other)});
+         .hinted = ShownBytes(in_case(name, letter_case))});
   }
 }
 

@@ -21,7 +21,7 @@ namespace {
 // input order, the engine in an order of its own.
 TEST(InputCheck, NamesEachProbableMistakeWithWhatToType) {
   struct Case {
-    std::string_view input;
+    std::string input;
     std::vector<std::string> warnings;
     Verdict verdict;
   };
@@ -69,6 +69,19 @@ TEST(InputCheck, NamesEachProbableMistakeWithWhatToType) {
        {"0: the sub-schemes hold both 'B' and 'b', names that differ only in letter case; names "
         "are case-sensitive, so write the one you mean in every sub-scheme"},
        Verdict::not_preserved},
+      // Each pair once, however many sub-schemes hold its names.
+      {"B,C\nB,D\nb,E\nb,F\n\nB->C\n",
+       {"0: the sub-schemes hold both 'B' and 'b', names that differ only in letter case; names "
+        "are case-sensitive, so write the one you mean in every sub-scheme"},
+       Verdict::preserved},
+      {"Name,NAME\nname\n\nName->NAME\n",
+       {"0: the sub-schemes hold both 'NAME' and 'name', names that differ only in letter case; "
+        "names are case-sensitive, so write the one you mean in every sub-scheme",
+        "0: the sub-schemes hold both 'Name' and 'name', names that differ only in letter case; "
+        "names are case-sensitive, so write the one you mean in every sub-scheme",
+        "0: the sub-schemes hold both 'Name' and 'NAME', names that differ only in letter case; "
+        "names are case-sensitive, so write the one you mean in every sub-scheme"},
+       Verdict::preserved},
       {"A,B\n\na->b\n",
        {"3: no sub-scheme holds 'a' (nor 1 other name of this line); did you mean 'A'? names are "
         "case-sensitive"},
@@ -111,6 +124,24 @@ TEST(InputCheck, NamesEachProbableMistakeWithWhatToType) {
         "first name; the report echoes it as it is"},
        Verdict::preserved},
       {"A,B\nB,C\n\nA->B\nB->C\n", {}, Verdict::preserved},
+      // The parts of a joined name are kept for a hint up to the fourth, and
+      // for a name up to 64 bytes.
+      {"A;B;C;D;E\n\nD->E\n",
+       {"3: no sub-scheme holds 'D' (nor 1 other name of this line); a sub-scheme holds "
+        "'A;B;C;D;E' as one name, but names are separated by commas: write 'A,B,C,D,E' there "
+        "instead"},
+       Verdict::not_preserved},
+      {"A;B;C;D;E\n\nE->D\n",
+       {"3: no sub-scheme holds 'E' (nor 1 other name of this line)"},
+       Verdict::not_preserved},
+      {"A;" + std::string(62, 'x') + "\n\nA->A\n",
+       {"3: no sub-scheme holds 'A' (nor 1 other name of this line); a sub-scheme holds 'A;" +
+        std::string(62, 'x') + "' as one name, but names are separated by commas: write 'A," +
+        std::string(62, 'x') + "' there instead"},
+       Verdict::preserved},
+      {"A;" + std::string(63, 'x') + "\n\nA->A\n",
+       {"3: no sub-scheme holds 'A' (nor 1 other name of this line)"},
+       Verdict::preserved},
   };
   for (const Case& c : cases) {
     for (const bool accounts : {false, true}) {
