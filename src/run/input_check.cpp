@@ -153,6 +153,8 @@ bool is_separator(char c) { return c == ';' || is_blank(c); }
 // and "R1 A B C" are, a pasted paragraph is not.
 constexpr std::size_t kSeparatedNameBytes = 64;
 constexpr std::size_t kSeparatedParts = 4;
+constexpr std::size_t kSeparatedNamesKept = 1024;
+constexpr std::size_t npos = std::string_view::npos;
 
 // The parts of a name that ';', spaces or tabs join, as in "A;B" or "A B",
 // written as a comma list: "A,B". Empty when the name holds no separator
@@ -383,8 +385,11 @@ void InputCheck::scheme_line(std::size_t number, std::string_view line,
       const std::string_view core = bare(name);
       if (core != name && !core.empty()) decorated_names_.insert(core, name);
       // Each part keeps a copy of the name: only short names with a few
-      // parts are kept, so that no line costs more than a few times its size.
-      if ((classes & (kBlank | kSemicolon)) != 0 && name.size() <= kSeparatedNameBytes) {
+      // parts are kept, and only so many of them, so that an input of many
+      // costs no more memory than one of a few.
+      if ((classes & (kBlank | kSemicolon)) != 0 && name.size() <= kSeparatedNameBytes &&
+          separated_kept_ < kSeparatedNamesKept && core.find_first_of("; \t") != npos) {
+        ++separated_kept_;
         std::size_t parts = 0;
         for_each_separated(core, [&](std::string_view part) {
           if (part != core && parts++ < kSeparatedParts) decorated_names_.insert(part, name);
@@ -510,8 +515,14 @@ void InputCheck::index_names(const Schemes& schemes) {
     for (std::string_view name : scheme) scheme_names_.insert(name);
   }
   // Each distinct name is looked at once, however many sub-schemes hold it.
+  // The pairs come in the sub-schemes' order, which differs as the run keeps
+  // them: the first in sorted order are kept, in a heap no larger than the
+  // room for records, and the rest only counted.
   internal::NameHashes seen;
-  std::vector<std::pair<std::string_view, LetterCase>> variants;
+  using Variant = std::pair<std::string_view, LetterCase>;
+  std::vector<Variant> variants;
+  const std::size_t room = warnings_.room();
+  std::size_t found = 0;
   for (const AttributeSet& scheme : schemes) {
     for (std::string_view name : scheme) {
       if (std::none_of(name.begin(), name.end(), is_upper) || seen.contains(name)) continue;
@@ -519,26 +530,28 @@ void InputCheck::index_names(const Schemes& schemes) {
       const bool lower = std::any_of(name.begin(), name.end(), is_lower);
       for (const LetterCase letter_case : {LetterCase::lower, LetterCase::upper}) {
         if (letter_case == LetterCase::upper && !lower) break;
-        if (const std::string other = in_case(name, letter_case);
-            other != name && scheme_names_.contains(other)) {
-          variants.emplace_back(name, letter_case);
+        const std::string other = in_case(name, letter_case);
+        if (other == name || !scheme_names_.contains(other)) continue;
+        ++found;
+        const Variant variant(name, letter_case);
+        if (variants.size() < room) {
+          variants.push_back(variant);
+          std::push_heap(variants.begin(), variants.end());
+        } else if (room > 0 && variant < variants.front()) {
+          std::pop_heap(variants.begin(), variants.end());
+          variants.back() = variant;
+          std::push_heap(variants.begin(), variants.end());
         }
       }
     }
   }
-  if (variants.empty()) return;
-  // The sub-schemes come in an order of their own: sorted, the warnings are
-  // the same however the run keeps them.
-  std::sort(variants.begin(), variants.end());
+  std::sort_heap(variants.begin(), variants.end());
   for (const auto& [name, letter_case] : variants) {
-    if (warnings_.full()) {
-      warnings_.count_one();
-      continue;
-    }
     add({.kind = WarningKind::case_variants,
          .name = ShownBytes(name),
          .hinted = ShownBytes(in_case(name, letter_case))});
   }
+  for (std::size_t rest = variants.size(); rest < found; ++rest) warnings_.count_one();
 }
 
 void InputCheck::index_schemes(const Decomposition& decomposition) { index_names(decomposition); }

@@ -125,6 +125,7 @@ class InputCheck {
   std::size_t dependency_lines_ = 0;
   std::size_t schemes_end_ = 0;
   bool encoding_warned_ = false;
+  std::size_t separated_kept_ = 0;  // names joined by separators whose parts are kept
   // Every name some sub-scheme holds, filled at the first dependency; and those with spaces or
   // brackets around them, as in " B" or "R1(A", keyed by the name without them: copies, made
   // only for lines that hold a blank, a bracket or a byte-order mark.

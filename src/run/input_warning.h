@@ -80,6 +80,8 @@ class InputWarnings {
   // True when another warning would only be counted: its record need not
   // be built.
   bool full() const { return records_.size() >= kept_; }
+  // How many more records would be kept.
+  std::size_t room() const { return full() ? 0 : kept_ - records_.size(); }
   void add(InputWarning warning) {
     ++count_;
     if (!full()) records_.push_back(std::move(warning));

@@ -170,6 +170,49 @@ std::string name(std::string_view prefix, int i, std::string_view suffix = {}) {
   return result;
 }
 
+// The bounds that keep a hostile input cheap: with room for two records,
+// the first two case pairs in sorted order are kept, whatever the order of
+// the sub-schemes, and all are counted; the parts of the first 1,024 joined
+// names are kept for a hint, not those of the next.
+TEST(InputCheck, KeepsWhatItsBoundsAllow) {
+  const auto warnings = [](const std::string& input, std::size_t kept) {
+    testing_support::MemorySource source(input);
+    testing_support::StringSink sink;
+    return run_report(source, sink, {"in.txt", "out.txt"},
+                      {.warnings = true, .warnings_kept = kept})
+        .warnings;
+  };
+  const InputWarnings cases = warnings("D,d\nC,c\nB,b\nA,a\n\nA->a\n", 2);
+  EXPECT_EQ(cases.count(), 4u);
+  ASSERT_EQ(cases.records().size(), 2u);
+  EXPECT_EQ(cases.records()[0].name, ShownBytes("A"));
+  EXPECT_EQ(cases.records()[1].name, ShownBytes("B"));
+
+  // Numbered with four digits, so that the line's order is the names' order.
+  const auto part = [](std::string_view prefix, int i) {
+    std::string result(prefix);
+    result += std::to_string(10000 + i).substr(1);
+    return result;
+  };
+  std::string joined;
+  for (int i = 0; i <= 1024; ++i) {
+    joined += part("a", i);
+    joined += ';';
+    joined += part("b", i);
+    joined += ',';
+  }
+  const auto hint_for = [&](int i) {
+    std::string input = joined;
+    input += "\n\n";
+    input += part("b", i);
+    input += "->";
+    input += part("b", i);
+    return warnings(input, 1).records().at(0).hint;
+  };
+  EXPECT_EQ(hint_for(1023), WarningHint::separator_in_scheme);
+  EXPECT_EQ(hint_for(1024), WarningHint::none);
+}
+
 TEST(NameHashes, HoldsEveryInsertedNameAcrossGrowth) {
   NameHashes hashes;
   for (int i = 0; i < 5000; ++i) {
