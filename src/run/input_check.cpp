@@ -511,37 +511,42 @@ void InputCheck::hint_for_unknown(InputWarning& warning, std::string_view name,
 // upper-case letter, as in most inputs, costs one pass over its bytes.
 template <typename Schemes>
 void InputCheck::index_names(const Schemes& schemes) {
+  // Each distinct name with an upper-case letter is looked at once, however
+  // many sub-schemes hold it, and found in the same pass, while its bytes
+  // are at hand.
+  internal::NameHashes seen;
+  std::vector<std::string_view> upper_names;
   for (const AttributeSet& scheme : schemes) {
-    for (std::string_view name : scheme) scheme_names_.insert(name);
+    for (std::string_view name : scheme) {
+      scheme_names_.insert(name);
+      if (std::none_of(name.begin(), name.end(), is_upper) || seen.contains(name)) continue;
+      seen.insert(name);
+      upper_names.push_back(name);
+    }
   }
-  // Each distinct name is looked at once, however many sub-schemes hold it.
+  if (upper_names.empty()) return;
   // The pairs come in the sub-schemes' order, which differs as the run keeps
   // them: the first in sorted order are kept, in a heap no larger than the
   // room for records, and the rest only counted.
-  internal::NameHashes seen;
   using Variant = std::pair<std::string_view, LetterCase>;
   std::vector<Variant> variants;
   const std::size_t room = warnings_.room();
   std::size_t found = 0;
-  for (const AttributeSet& scheme : schemes) {
-    for (std::string_view name : scheme) {
-      if (std::none_of(name.begin(), name.end(), is_upper) || seen.contains(name)) continue;
-      seen.insert(name);
-      const bool lower = std::any_of(name.begin(), name.end(), is_lower);
-      for (const LetterCase letter_case : {LetterCase::lower, LetterCase::upper}) {
-        if (letter_case == LetterCase::upper && !lower) break;
-        const std::string other = in_case(name, letter_case);
-        if (other == name || !scheme_names_.contains(other)) continue;
-        ++found;
-        const Variant variant(name, letter_case);
-        if (variants.size() < room) {
-          variants.push_back(variant);
-          std::push_heap(variants.begin(), variants.end());
-        } else if (room > 0 && variant < variants.front()) {
-          std::pop_heap(variants.begin(), variants.end());
-          variants.back() = variant;
-          std::push_heap(variants.begin(), variants.end());
-        }
+  for (const std::string_view name : upper_names) {
+    const bool lower = std::any_of(name.begin(), name.end(), is_lower);
+    for (const LetterCase letter_case : {LetterCase::lower, LetterCase::upper}) {
+      if (letter_case == LetterCase::upper && !lower) break;
+      const std::string other = in_case(name, letter_case);
+      if (other == name || !scheme_names_.contains(other)) continue;
+      ++found;
+      const Variant variant(name, letter_case);
+      if (variants.size() < room) {
+        variants.push_back(variant);
+        std::push_heap(variants.begin(), variants.end());
+      } else if (room > 0 && variant < variants.front()) {
+        std::pop_heap(variants.begin(), variants.end());
+        variants.back() = variant;
+        std::push_heap(variants.begin(), variants.end());
       }
     }
   }
