@@ -10,31 +10,47 @@ include(GNUInstallDirs)
 set(FDPRESERVE_PACKAGE_MAINTAINER "fdpreserve developers <fdpreserve@users.noreply.github.com>"
     CACHE STRING "Maintainer field of the .deb: a name and a mail address")
 
-# The latest entry of the changelog dates the release: its version must be
-# the project's, and its date goes into the man page.
+# The latest entry of the changelog dates the release: its upstream version
+# must be the project's, its Debian revision is the package's, and its date
+# goes into the man page and, unless SOURCE_DATE_EPOCH is set, onto every
+# file of the package.
 set(debian_changelog ${PROJECT_SOURCE_DIR}/packaging/debian/changelog)
-set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${debian_changelog})
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${debian_changelog} ${PROJECT_SOURCE_DIR}/README.md)
 file(STRINGS ${debian_changelog} changelog_head LIMIT_COUNT 1)
 file(STRINGS ${debian_changelog} changelog_trailer REGEX "^ -- " LIMIT_COUNT 1)
-if(NOT changelog_head MATCHES "^fdpreserve \\(([^)]+)\\)" OR NOT CMAKE_MATCH_1 STREQUAL PROJECT_VERSION)
+if(NOT changelog_head MATCHES "^fdpreserve \\(([^)-]+)-([0-9]+)\\)" OR NOT CMAKE_MATCH_1 STREQUAL PROJECT_VERSION)
   message(FATAL_ERROR "The latest entry of packaging/debian/changelog is not for version "
-                      "${PROJECT_VERSION}: add one for it")
+                      "${PROJECT_VERSION}-REVISION: add one for it")
 endif()
+set(FDPRESERVE_DEBIAN_REVISION ${CMAKE_MATCH_2})
 set(months Jan Feb Mar Apr May Jun Jul Aug Sep Oct Nov Dec)
 string(JOIN "|" month_names ${months})
-if(NOT changelog_trailer MATCHES ">  [A-Z][a-z][a-z], ([0-9]?[0-9]) (${month_names}) ([0-9][0-9][0-9][0-9]) ")
+if(NOT changelog_trailer MATCHES ">  ([A-Z][a-z][a-z], ([0-9]?[0-9]) (${month_names}) ([0-9][0-9][0-9][0-9]) [0-9:]+ [-+][0-9]+)$")
   message(FATAL_ERROR "No date in the latest entry of packaging/debian/changelog: ${changelog_trailer}")
 endif()
-set(day ${CMAKE_MATCH_1})
-set(year ${CMAKE_MATCH_3})
-list(FIND months ${CMAKE_MATCH_2} month)
+set(changelog_date ${CMAKE_MATCH_1})
+set(day ${CMAKE_MATCH_2})
+set(year ${CMAKE_MATCH_4})
+list(FIND months ${CMAKE_MATCH_3} month)
 math(EXPR month "${month} + 1")
 foreach(part day month)
   string(REGEX REPLACE "^([0-9])$" "0\\1" ${part} ${${part}})
 endforeach()
 set(FDPRESERVE_RELEASE_DATE ${year}-${month}-${day})
+set(FDPRESERVE_RELEASE_YEAR ${year})
 
 if(WIN32)
+  # The version resource and the manifest: windres, from the toolchain.
+  enable_language(RC)
+  string(REPLACE "." "," version_commas "${PROJECT_VERSION_MAJOR}.${PROJECT_VERSION_MINOR}.${PROJECT_VERSION_PATCH}.0")
+  set(FDPRESERVE_VERSION_COMMAS ${version_commas})
+  set(FDPRESERVE_VERSION_DOTS ${PROJECT_VERSION_MAJOR}.${PROJECT_VERSION_MINOR}.${PROJECT_VERSION_PATCH}.0)
+  set(FDPRESERVE_MANIFEST ${PROJECT_BINARY_DIR}/fdpreserve.manifest)
+  configure_file(${PROJECT_SOURCE_DIR}/packaging/windows/fdpreserve.manifest.in ${FDPRESERVE_MANIFEST} @ONLY)
+  configure_file(${PROJECT_SOURCE_DIR}/packaging/windows/fdpreserve.rc.in ${PROJECT_BINARY_DIR}/fdpreserve.rc @ONLY)
+  target_sources(fdpreserve PRIVATE ${PROJECT_BINARY_DIR}/fdpreserve.rc)
+  set_property(SOURCE ${PROJECT_BINARY_DIR}/fdpreserve.rc APPEND PROPERTY OBJECT_DEPENDS ${FDPRESERVE_MANIFEST})
+
   install(TARGETS fdpreserve RUNTIME DESTINATION .)
   set(windows_docs ${PROJECT_BINARY_DIR}/windows-docs)
   configure_file(${PROJECT_SOURCE_DIR}/packaging/windows/README.txt.in ${windows_docs}/README.txt
@@ -57,9 +73,12 @@ else()
   # so that the same source gives the same package.
   find_program(FDPRESERVE_GZIP gzip REQUIRED)
   set(debian_docs ${PROJECT_BINARY_DIR}/debian-docs)
-  configure_file(${PROJECT_SOURCE_DIR}/doc/fdpreserve.1 ${PROJECT_BINARY_DIR}/fdpreserve.1 @ONLY)
+  configure_file(${PROJECT_SOURCE_DIR}/doc/fdpreserve.1.in ${PROJECT_BINARY_DIR}/fdpreserve.1 @ONLY)
   file(MAKE_DIRECTORY ${debian_docs})
-  foreach(pair "fdpreserve.1;${PROJECT_BINARY_DIR}/fdpreserve.1" "changelog;${debian_changelog}")
+  # A package with a Debian revision calls its changelog changelog.Debian;
+  # the README is compressed as dh_compress does with documents over 4 kB.
+  foreach(pair "fdpreserve.1;${PROJECT_BINARY_DIR}/fdpreserve.1" "changelog.Debian;${debian_changelog}"
+          "README.md;${PROJECT_SOURCE_DIR}/README.md")
     list(GET pair 0 name)
     list(GET pair 1 source)
     execute_process(COMMAND ${FDPRESERVE_GZIP} -9n INPUT_FILE ${source}
@@ -75,8 +94,12 @@ else()
       set_tests_properties(man_page_${device} PROPERTIES FAIL_REGULAR_EXPRESSION ".")
     endforeach()
   endif()
-  install(FILES ${debian_docs}/changelog.gz ${PROJECT_SOURCE_DIR}/packaging/debian/copyright
+  # The copyright file holds the licence, as Debian has it.
+  install(FILES ${debian_docs}/changelog.Debian.gz ${debian_docs}/README.md.gz
+                ${PROJECT_SOURCE_DIR}/packaging/debian/copyright
           DESTINATION ${CMAKE_INSTALL_DOCDIR})
+  install(DIRECTORY ${PROJECT_SOURCE_DIR}/examples/ DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples
+          FILES_MATCHING PATTERN "*.txt")
   install(FILES ${PROJECT_SOURCE_DIR}/packaging/debian/lintian-overrides
           DESTINATION ${CMAKE_INSTALL_DATADIR}/lintian/overrides RENAME fdpreserve)
 endif()
@@ -97,7 +120,23 @@ else()
   set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
   set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${FDPRESERVE_PACKAGE_MAINTAINER}")
   set(CPACK_DEBIAN_PACKAGE_SECTION utils)
+  set(CPACK_DEBIAN_PACKAGE_RELEASE ${FDPRESERVE_DEBIAN_REVISION})
+  # The control files get the modes that policy asks for, whatever the umask.
+  set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
   # Derives the libc and libstdc++ dependencies from the built executable.
   set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+  # The same source gives the same package: every file and directory is
+  # dated SOURCE_DATE_EPOCH, which is the changelog's date unless the
+  # environment of cpack sets it, as dpkg-buildpackage does; and the modes
+  # do not depend on the umask.
+  execute_process(COMMAND date -u -d "${changelog_date}" +%s OUTPUT_VARIABLE changelog_epoch
+                  OUTPUT_STRIP_TRAILING_WHITESPACE COMMAND_ERROR_IS_FATAL ANY)
+  set(FDPRESERVE_CHANGELOG_EPOCH ${changelog_epoch})
+  configure_file(${PROJECT_SOURCE_DIR}/packaging/cpack-options.cmake.in
+                 ${PROJECT_BINARY_DIR}/cpack-options.cmake @ONLY)
+  set(CPACK_PROJECT_CONFIG_FILE ${PROJECT_BINARY_DIR}/cpack-options.cmake)
+  set(CPACK_POST_BUILD_SCRIPTS ${PROJECT_SOURCE_DIR}/packaging/normalize-deb.cmake)
+  set(CPACK_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ
+                                                  GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
 endif()
 include(CPack)

@@ -231,7 +231,10 @@ ExpectedRun expected_run(const InputLines& input) {
   std::size_t next = 0;
   for (; next < lines.size() && !lines[next].empty(); ++next) {
     run.report_lines.push_back(lines[next]);
-    run.decomposition.insert(parse_attribute_list(lines[next]));
+    // A byte-order mark at the start is echoed, but is no part of a name.
+    std::string_view scheme = lines[next];
+    if (next == 0 && scheme.starts_with("\xEF\xBB\xBF")) scheme.remove_prefix(3);
+    run.decomposition.insert(parse_attribute_list(scheme));
   }
   if (!section_ends(next)) return run;
   if (next < lines.size()) ++next;  // the empty line that ended the section

@@ -1,6 +1,7 @@
 # Packs the Windows build as a user gets it, unzips it, and checks what the
 # zip holds: fdpreserve.exe, README.txt and LICENSE.txt with CR LF line ends,
-# and the examples, byte for byte; then runs the unzipped fdpreserve.exe on
+# and the examples, byte for byte; that fdpreserve.exe has its version
+# resource and manifest; then runs the unzipped fdpreserve.exe on
 # each example.
 #   cmake -DCPACK=... -DBUILD_DIR=... -DSOURCE_DIR=... -DWORK_DIR=... -DEMULATOR=...
 #         -P check-windows-zip.cmake
@@ -64,6 +65,28 @@ foreach(example IN LISTS examples)
   file(SHA256 ${SOURCE_DIR}/${example} source)
   if(NOT shipped STREQUAL source)
     fail(${example} " differs from the source tree's")
+  endif()
+endforeach()
+
+# The version resource and the manifest: the version and the file's name as
+# UTF-16 strings of the resource, the execution level in the manifest's XML.
+file(STRINGS ${SOURCE_DIR}/CMakeLists.txt project_line REGEX "^project\\(fdpreserve VERSION ")
+string(REGEX MATCH "VERSION ([0-9.]+)" project_line "${project_line}")
+set(version ${CMAKE_MATCH_1})
+function(utf16_hex text out)
+  string(HEX "${text}" hex)
+  string(REGEX REPLACE "(..)" "\\100" hex "${hex}")
+  set(${out} "${hex}" PARENT_SCOPE)
+endfunction()
+file(READ ${unzipped}/fdpreserve.exe executable HEX)
+utf16_hex("ProductVersion" product_version)
+utf16_hex("${version}" version_hex)
+utf16_hex("fdpreserve.exe" file_name)
+string(HEX "level=\"asInvoker\"" as_invoker)
+foreach(part product_version version_hex file_name as_invoker)
+  string(FIND "${executable}" "${${part}}" at)
+  if(at EQUAL -1)
+    fail("fdpreserve.exe has no version resource or manifest: " ${part} " not found")
   endif()
 endforeach()
 

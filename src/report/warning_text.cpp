@@ -1,6 +1,7 @@
 #include "report/warning_text.h"
 
 #include <algorithm>
+#include <initializer_list>
 #include <ostream>
 
 #include "format/escaping.h"
@@ -10,6 +11,58 @@ namespace fdpreserve {
 namespace {
 
 std::string quoted(const ShownBytes& name) { return shown_in_message(name, Escapes::text, "'"); }
+
+// `text` with {0}, {1}, ... replaced by `args`: each message is one whole
+// sentence in one place, as a catalogue of translations has it.
+std::string filled(std::string_view text, std::initializer_list<std::string> args) {
+  std::string result;
+  for (std::size_t at = 0; at < text.size(); ++at) {
+    if (text[at] == '{' && at + 2 < text.size() && text[at + 2] == '}' && text[at + 1] >= '0' &&
+        static_cast<std::size_t>(text[at + 1] - '0') < args.size()) {
+      result += *(args.begin() + (text[at + 1] - '0'));
+      at += 2;
+    } else {
+      result += text[at];
+    }
+  }
+  return result;
+}
+
+// U+00A0, as Unicode writes a code point.
+std::string code_point(std::size_t code) {
+  static constexpr char kDigits[] = "0123456789ABCDEF";
+  std::string digits;
+  for (; code != 0 || digits.size() < 4; code >>= 4)
+    digits.insert(digits.begin(), kDigits[code & 15]);
+  return "U+" + digits;
+}
+
+std::string unicode_space_around_name(const InputWarning& warning) {
+  const bool before = warning.kind == WarningKind::unicode_space_before_name;
+  const std::string name = quoted(warning.name);
+  const std::string space = code_point(warning.count);
+  if (warning.hint != WarningHint::meant_name) {
+    return filled(before ? "name {0} begins with the Unicode space {1}, which is part of the name"
+                         : "name {0} ends with the Unicode space {1}, which is part of the name",
+                  {name, space});
+  }
+  return filled(before ? "name {0} begins with the Unicode space {1}, which is part of the name; "
+                         "did you mean {2}?"
+                       : "name {0} ends with the Unicode space {1}, which is part of the name; "
+                         "did you mean {2}?",
+                {name, space, quoted(warning.hinted)});
+}
+
+std::string empty_name_in_scheme(const InputWarning& warning) {
+  if (warning.hinted.empty()) {
+    return "sub-scheme holds only the empty name, which a lone comma gives; write names between "
+           "the commas or delete the line";
+  }
+  return filled(
+      "sub-scheme holds the empty name, which two commas in a row or a comma at the start give; "
+      "did you mean {0}?",
+      {quoted(warning.hinted)});
+}
 
 std::string plural(std::size_t count, std::string_view one, std::string_view many) {
   return std::to_string(count) + " " + std::string(count == 1 ? one : many);
@@ -36,14 +89,44 @@ std::string unknown_name(const InputWarning& warning) {
     case WarningHint::meant_name:
       message += "; did you mean " + quoted(warning.hinted) + "?";
       break;
-    case WarningHint::empty_name:
-      message += "; a comma at the start of a list or two commas in a row give the empty name";
+    case WarningHint::other_case:
+      message += filled("; did you mean {0}? names are case-sensitive", {quoted(warning.hinted)});
       break;
-    case WarningHint::decorated_in_scheme:
-      message += "; a sub-scheme holds " + quoted(warning.hinted) +
-                 ", but spaces, brackets and a byte-order mark are part of a name";
+    case WarningHint::empty_name:
+      if (warning.hinted.empty()) {
+        message += "; a comma at the start of a list or two commas in a row give the empty name";
+      } else {
+        message += filled(
+            "; did you mean {0}? two commas in a row or a comma at the start of a list give the "
+            "empty name",
+            {quoted(warning.hinted)});
+      }
+      break;
+    case WarningHint::doubled_dash:
+      message += filled(
+          "; did you mean {0}? the arrow is \"->\", so \"-->\" leaves a '-' at the end of the "
+          "name",
+          {quoted(warning.hinted)});
+      break;
+    case WarningHint::blank_in_scheme:
+      message += filled(
+          "; a sub-scheme holds {0}, whose spaces and tabs are part of the name: write {1} there "
+          "instead",
+          {quoted(warning.found), quoted(warning.hinted)});
+      break;
+    case WarningHint::bracket_in_scheme:
+      message += filled(
+          "; a sub-scheme holds {0}, whose brackets are part of the name: write {1} there instead",
+          {quoted(warning.found), quoted(warning.hinted)});
+      break;
+    case WarningHint::separator_in_scheme:
+      message += filled(
+          "; a sub-scheme holds {0} as one name, but names are separated by commas: write {1} "
+          "there instead",
+          {quoted(warning.found), quoted(warning.hinted)});
       break;
     case WarningHint::split_names:
+    case WarningHint::separated_names:
       message += "; did you mean " + quoted(warning.hinted) + "? names are separated by commas";
       break;
   }
@@ -55,8 +138,8 @@ std::string unknown_name(const InputWarning& warning) {
 std::string warning_message(const InputWarning& warning) {
   switch (warning.kind) {
     case WarningKind::utf8_byte_order_mark:
-      return "the input begins with a UTF-8 byte-order mark, which is read as part of the first "
-             "name; save the file as UTF-8 without a byte-order mark";
+      return "the input begins with a UTF-8 byte-order mark, which is not read as part of the "
+             "first name; the report echoes it as it is";
     case WarningKind::utf16_byte_order_mark:
     case WarningKind::nul_bytes:
       return std::string(warning.kind == WarningKind::utf16_byte_order_mark
@@ -64,6 +147,25 @@ std::string warning_message(const InputWarning& warning) {
                              : "line holds NUL bytes") +
              ": the file is probably UTF-16 text, which is not read as such; save it as UTF-8 or "
              "in the ANSI code page instead";
+    case WarningKind::unicode_space_before_name:
+    case WarningKind::unicode_space_after_name:
+      return unicode_space_around_name(warning);
+    case WarningKind::comment_line:
+      return "line begins with '#', but the input has no comments, so it is read as a "
+             "sub-scheme; delete the line";
+    case WarningKind::empty_name_in_scheme:
+      return empty_name_in_scheme(warning);
+    case WarningKind::empty_right_side:
+      return "dependency has nothing after \"->\", so it determines no name and always holds; "
+             "write the names that it determines after \"->\"";
+    case WarningKind::empty_left_side:
+      return "dependency has nothing before \"->\", so it says that the names after it have one "
+             "value in every row; write the names that determine them before \"->\"";
+    case WarningKind::case_variants:
+      return filled(
+          "the sub-schemes hold both {0} and {1}, names that differ only in letter case; names "
+          "are case-sensitive, so write the one you mean in every sub-scheme",
+          {quoted(warning.name), quoted(warning.hinted)});
     case WarningKind::blank_line:
       return "line holds only spaces or tabs; it is not empty, so it is read as a sub-scheme and "
              "does not end the sub-schemes";

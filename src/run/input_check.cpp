@@ -5,6 +5,7 @@
 #include <cstring>
 #include <utility>
 
+#include "format/attribute_list.h"
 #include "format/dependency_line.h"
 #include "support/name_ids.h"
 
@@ -14,14 +15,18 @@ namespace {
 
 bool is_blank(char c) { return c == ' ' || c == '\t'; }
 
+constexpr std::string_view kUtf8Mark = "\xEF\xBB\xBF";
+
 // The bytes that some check must look at more closely. One pass over a line
 // finds which of them it holds; most lines hold none, and then no check
 // looks at the line again or at its names one by one.
 constexpr unsigned kNul = 1;
-constexpr unsigned kBlank = 2;      // a space or a tab
-constexpr unsigned kBracket = 4;    // ( { [ ) } ]
-constexpr unsigned kGreater = 8;    // the end of "->"
-constexpr unsigned kMarkByte = 16;  // the first byte of a byte-order mark
+constexpr unsigned kBlank = 2;       // a space or a tab
+constexpr unsigned kBracket = 4;     // ( { [ ) } ]
+constexpr unsigned kGreater = 8;     // the end of "->"
+constexpr unsigned kMarkByte = 16;   // the first byte of a byte-order mark, or of U+FEFF
+constexpr unsigned kSpaceLead = 32;  // the first byte of another Unicode space in UTF-8
+constexpr unsigned kSemicolon = 64;
 
 constexpr std::array<unsigned char, 256> kByteClasses = [] {
   std::array<unsigned char, 256> classes{};
@@ -30,6 +35,8 @@ constexpr std::array<unsigned char, 256> kByteClasses = [] {
   for (const char c : std::string_view("({[)}]")) classes[static_cast<unsigned char>(c)] = kBracket;
   classes['>'] = kGreater;
   classes[0xEF] = kMarkByte;
+  classes[0xC2] = classes[0xE1] = classes[0xE2] = classes[0xE3] = kSpaceLead;
+  classes[';'] = kSemicolon;
   return classes;
 }();
 
@@ -42,7 +49,7 @@ unsigned byte_classes(std::string_view line) {
     for (const char c : line) seen |= kByteClasses[static_cast<unsigned char>(c)];
     return seen;
   }
-  unsigned char nul = 0, blank = 0, bracket = 0, greater = 0, mark = 0;
+  unsigned char nul = 0, blank = 0, bracket = 0, greater = 0, mark = 0, lead = 0, semicolon = 0;
   for (const char byte : line) {
     const auto c = static_cast<unsigned char>(byte);
     nul |= static_cast<unsigned char>(c == 0);
@@ -51,9 +58,43 @@ unsigned byte_classes(std::string_view line) {
                                           (c == '}') | (c == ']'));
     greater |= static_cast<unsigned char>(c == '>');
     mark |= static_cast<unsigned char>(c == 0xEF);
+    lead |= static_cast<unsigned char>((c == 0xC2) | (c == 0xE1) | (c == 0xE2) | (c == 0xE3));
+    semicolon |= static_cast<unsigned char>(c == ';');
   }
   return (nul != 0 ? kNul : 0u) | (blank != 0 ? kBlank : 0u) | (bracket != 0 ? kBracket : 0u) |
-         (greater != 0 ? kGreater : 0u) | (mark != 0 ? kMarkByte : 0u);
+         (greater != 0 ? kGreater : 0u) | (mark != 0 ? kMarkByte : 0u) |
+         (lead != 0 ? kSpaceLead : 0u) | (semicolon != 0 ? kSemicolon : 0u);
+}
+
+// A Unicode space in UTF-8, other than the space and the tab: its code
+// point and its length in bytes, or a length of 0.
+struct UnicodeSpace {
+  char32_t code = 0;
+  std::size_t size = 0;
+};
+
+// The spaces that a copy from a web page or a word processor brings along:
+// the no-break spaces, the typographic spaces and the zero-width ones.
+UnicodeSpace unicode_space_in(std::string_view bytes) {
+  const auto at = [&](std::size_t i) { return static_cast<unsigned char>(bytes[i]); };
+  if (bytes.size() >= 2 && at(0) == 0xC2 && at(1) == 0xA0) return {0xA0, 2};
+  if (bytes.size() < 3) return {};
+  const char32_t code = ((at(0) & 0x0Fu) << 12) | ((at(1) & 0x3Fu) << 6) | (at(2) & 0x3Fu);
+  if ((at(0) & 0xF0u) != 0xE0 || (at(1) & 0xC0u) != 0x80 || (at(2) & 0xC0u) != 0x80) return {};
+  const bool space = code == 0x1680 || (code >= 0x2000 && code <= 0x200B) || code == 0x202F ||
+                     code == 0x205F || code == 0x3000 || code == 0xFEFF;
+  return space ? UnicodeSpace{code, 3} : UnicodeSpace{};
+}
+
+UnicodeSpace unicode_space_at_front(std::string_view name) { return unicode_space_in(name); }
+
+UnicodeSpace unicode_space_at_back(std::string_view name) {
+  for (const std::size_t size : {std::size_t{2}, std::size_t{3}}) {
+    if (name.size() < size) break;
+    const UnicodeSpace space = unicode_space_in(name.substr(name.size() - size));
+    if (space.size == size) return space;
+  }
+  return {};
 }
 
 // Whether the line holds "->", looked for from its rare '>' rather than
@@ -68,10 +109,18 @@ bool holds_arrow(std::string_view line) {
   return false;
 }
 
-std::string_view trimmed(std::string_view name) {
-  while (!name.empty() && is_blank(name.front())) name.remove_prefix(1);
-  while (!name.empty() && is_blank(name.back())) name.remove_suffix(1);
-  return name;
+// The name without the spaces and tabs around it, and without the Unicode
+// spaces around it too when `unicode`.
+std::string_view trimmed(std::string_view name, bool unicode = false) {
+  for (;;) {
+    while (!name.empty() && is_blank(name.front())) name.remove_prefix(1);
+    while (!name.empty() && is_blank(name.back())) name.remove_suffix(1);
+    if (!unicode) return name;
+    const std::size_t front = unicode_space_at_front(name).size;
+    const std::size_t back = unicode_space_at_back(name.substr(front)).size;
+    if (front == 0 && back == 0) return name;
+    name = name.substr(front, name.size() - front - back);
+  }
 }
 
 // A name as textbook notation writes it inside brackets, R1(A or B} or {A},
@@ -86,12 +135,88 @@ std::string_view without_brackets(std::string_view name) {
   return name;
 }
 
+bool holds_bracket(std::string_view name) {
+  return name.find_first_of("({[)}]") != std::string_view::npos;
+}
+
 // The name without the spaces and brackets that often surround it by
-// mistake: " B" and "R1(A" give "B" and "A".
+// mistake: " B", "\u00A0B" and "R1(A" give "B", "B" and "A".
 // A byte-order mark glued to the first name is such a mistake too.
 std::string_view bare(std::string_view name) {
-  if (name.starts_with("\xEF\xBB\xBF")) name.remove_prefix(3);
-  return trimmed(without_brackets(trimmed(name)));
+  if (name.starts_with(kUtf8Mark)) name.remove_prefix(kUtf8Mark.size());
+  return trimmed(without_brackets(trimmed(name, true)), true);
+}
+
+bool is_separator(char c) { return c == ';' || is_blank(c); }
+
+// The names joined by separators whose parts are kept for a hint: "A;B"
+// and "R1 A B C" are, a pasted paragraph is not.
+constexpr std::size_t kSeparatedNameBytes = 64;
+constexpr std::size_t kSeparatedParts = 4;
+constexpr std::size_t kSeparatedNamesKept = 1024;
+constexpr std::size_t npos = std::string_view::npos;
+
+// The parts of a name that ';', spaces or tabs join, as in "A;B" or "A B",
+// written as a comma list: "A,B". Empty when the name holds no separator
+// between two parts.
+std::string separated(std::string_view name) {
+  std::string list;
+  bool joined = false;
+  for (std::size_t start = 0; start < name.size();) {
+    while (start < name.size() && is_separator(name[start])) ++start;
+    std::size_t end = start;
+    while (end < name.size() && !is_separator(name[end])) ++end;
+    if (end == start) break;
+    if (!list.empty()) {
+      list += ',';
+      joined = true;
+    }
+    list.append(name.substr(start, end - start));
+    start = end;
+  }
+  return joined ? list : std::string();
+}
+
+// Calls `part` for each part of `name` that separated() joins with commas.
+template <typename Part>
+void for_each_separated(std::string_view name, Part part) {
+  for (std::size_t start = 0; start < name.size();) {
+    while (start < name.size() && is_separator(name[start])) ++start;
+    std::size_t end = start;
+    while (end < name.size() && !is_separator(name[end])) ++end;
+    if (end > start) part(name.substr(start, end - start));
+    start = end;
+  }
+}
+
+// The comma list `list` without its empty names: "A,,B" gives "A,B".
+std::string without_empty_names(std::string_view list) {
+  std::string kept;
+  for (const std::string_view name : written_names(list)) {
+    if (name.empty()) continue;
+    if (!kept.empty()) kept += ',';
+    kept.append(name);
+  }
+  return kept;
+}
+
+bool is_upper(char c) { return c >= 'A' && c <= 'Z'; }
+bool is_lower(char c) { return c >= 'a' && c <= 'z'; }
+
+// `name` in ASCII lower case, upper case, or with only its first letter in
+// upper case; other bytes are kept.
+enum class LetterCase : unsigned char { lower, upper, capitalised };
+std::string in_case(std::string_view name, LetterCase letter_case) {
+  std::string result(name);
+  bool first = true;
+  for (char& c : result) {
+    const bool upper =
+        letter_case == LetterCase::upper || (letter_case == LetterCase::capitalised && first);
+    if (upper && is_lower(c)) c = static_cast<char>(c - 'a' + 'A');
+    if (!upper && is_upper(c)) c = static_cast<char>(c - 'A' + 'a');
+    if (is_lower(c) || is_upper(c)) first = false;
+  }
+  return result;
 }
 
 }  // namespace
@@ -204,24 +329,41 @@ void InputCheck::any_line(std::size_t number, std::string_view line, unsigned cl
   }
 }
 
-bool InputCheck::spaces_around_names(std::size_t number, std::string_view list, bool known_only) {
+bool InputCheck::spaces_around_names(std::size_t number, std::string_view list, bool known_only,
+                                     bool unicode) {
   // The fields of the text are the names that the parse makes of it.
   for (std::size_t start = 0; start < list.size();) {
     const std::size_t comma = std::min(list.find(',', start), list.size());
     const std::string_view name = list.substr(start, comma - start);
     start = comma + 1;
-    if (name.empty() || (!is_blank(name.front()) && !is_blank(name.back()))) continue;
+    if (name.empty()) continue;
+    const bool blank_before = is_blank(name.front());
+    const bool blank_after = !blank_before && is_blank(name.back());
+    UnicodeSpace space;
+    bool space_before = false;
+    if (!blank_before && !blank_after && unicode) {
+      space = unicode_space_at_front(name);
+      space_before = space.size != 0;
+      if (!space_before) space = unicode_space_at_back(name);
+      if (space.size == 0) continue;
+    } else if (!blank_before && !blank_after) {
+      continue;
+    }
     if (warnings_.full()) {
       warnings_.count_one();  // not kept: spare building the record
       return true;
     }
-    const bool before = is_blank(name.front());
     InputWarning warning{
-        .kind = before ? WarningKind::blank_before_name : WarningKind::blank_after_name,
-        .line = number,
-        .name = ShownBytes(name),
-        .blank = before ? name.front() : name.back()};
-    const std::string_view meant = trimmed(name);
+        .kind = WarningKind::blank_before_name, .line = number, .name = ShownBytes(name)};
+    if (space.size != 0) {
+      warning.kind = space_before ? WarningKind::unicode_space_before_name
+                                  : WarningKind::unicode_space_after_name;
+      warning.count = space.code;
+    } else {
+      warning.kind = blank_before ? WarningKind::blank_before_name : WarningKind::blank_after_name;
+      warning.blank = blank_before ? name.front() : name.back();
+    }
+    const std::string_view meant = trimmed(name, unicode);
     if (!meant.empty() && (!known_only || scheme_names_.contains(meant))) {
       warning.hint = WarningHint::meant_name;
       warning.hinted = ShownBytes(meant);
@@ -236,18 +378,39 @@ void InputCheck::scheme_line(std::size_t number, std::string_view line,
                              const AttributeSet& scheme) {
   lines_ = number;
   const unsigned classes = byte_classes(line);
-  // Only a name with a blank, a bracket or a byte-order mark differs from
-  // its bare form.
-  if ((classes & (kBlank | kBracket | kMarkByte)) != 0) {
+  // Only a name with a blank, a bracket, a Unicode space, a semicolon or a
+  // byte-order mark differs from its bare form or holds parts.
+  if ((classes & (kBlank | kBracket | kMarkByte | kSpaceLead | kSemicolon)) != 0) {
     for (std::string_view name : scheme) {
-      if (const std::string_view core = bare(name); core != name && !core.empty()) {
-        decorated_names_.insert(core, name);
+      const std::string_view core = bare(name);
+      if (core != name && !core.empty()) decorated_names_.insert(core, name);
+      // Each part keeps a copy of the name: only short names with a few
+      // parts are kept, and only so many of them, so that an input of many
+      // costs no more memory than one of a few.
+      if ((classes & (kBlank | kSemicolon)) != 0 && name.size() <= kSeparatedNameBytes &&
+          separated_kept_ < kSeparatedNamesKept && core.find_first_of("; \t") != npos) {
+        ++separated_kept_;
+        std::size_t parts = 0;
+        for_each_separated(core, [&](std::string_view part) {
+          if (part != core && parts++ < kSeparatedParts) decorated_names_.insert(part, name);
+        });
       }
     }
   }
   any_line(number, line, classes);
+  // The run drops a byte-order mark from the first name; so do the checks.
+  if (number == 1 && line.starts_with(kUtf8Mark)) line.remove_prefix(kUtf8Mark.size());
+  if (line.starts_with('#')) add({.kind = WarningKind::comment_line, .line = number});
+  if (scheme.contains("")) {
+    add({.kind = WarningKind::empty_name_in_scheme,
+         .line = number,
+         .hint = WarningHint::empty_name,
+         .hinted = ShownBytes(without_empty_names(line))});
+  }
+  const bool unicode = (classes & (kSpaceLead | kMarkByte)) != 0;
   if ((classes & kBlank) == 0) {
     if ((classes & kGreater) != 0 && holds_arrow(line)) arrow_in_scheme(number);
+    if (unicode) spaces_around_names(number, line, false, true);
     return;
   }
   if (line.find_first_not_of(" \t") == std::string_view::npos) {
@@ -255,7 +418,7 @@ void InputCheck::scheme_line(std::size_t number, std::string_view line,
     return;
   }
   if ((classes & kGreater) != 0 && holds_arrow(line)) arrow_in_scheme(number);
-  spaces_around_names(number, line, false);
+  spaces_around_names(number, line, false, unicode);
 }
 
 void InputCheck::arrow_in_scheme(std::size_t number) {
@@ -273,20 +436,59 @@ void InputCheck::schemes_end(std::size_t empty_line) {
   }
 }
 
-void InputCheck::hint_for_unknown(InputWarning& warning, std::string_view name) const {
+void InputCheck::hint_for_unknown(InputWarning& warning, std::string_view name,
+                                  std::string_view side, bool left) const {
   if (name.empty()) {
     warning.hint = WarningHint::empty_name;
+    warning.hinted = ShownBytes(without_empty_names(side));
     return;
   }
-  if (const std::string_view core = bare(name); core != name && scheme_names_.contains(core)) {
+  const std::string_view core = bare(name);
+  if (core != name && scheme_names_.contains(core)) {
     warning.hint = WarningHint::meant_name;
     warning.hinted = ShownBytes(core);
     return;
   }
-  if (const std::string_view decorated = decorated_names_.find(bare(name)); !decorated.empty()) {
-    warning.hint = WarningHint::decorated_in_scheme;
-    warning.hinted = ShownBytes(decorated);
+  // "A-->B" is cut at its second '-': the left side's last name keeps the first.
+  if (left && side.ends_with('-') && name.ends_with('-')) {
+    const std::size_t dashes = name.size() - name.find_last_not_of('-') - 1;
+    if (dashes < name.size() && scheme_names_.contains(name.substr(0, name.size() - dashes))) {
+      warning.hint = WarningHint::doubled_dash;
+      warning.hinted = ShownBytes(name.substr(0, name.size() - dashes));
+      return;
+    }
+  }
+  if (const std::string_view decorated = decorated_names_.find(core); !decorated.empty()) {
+    const std::string_view decorated_core = bare(decorated);
+    warning.found = ShownBytes(decorated);
+    if (decorated_core != core) {
+      warning.hint = WarningHint::separator_in_scheme;
+      warning.hinted = ShownBytes(separated(decorated_core));
+    } else {
+      warning.hint =
+          holds_bracket(decorated) ? WarningHint::bracket_in_scheme : WarningHint::blank_in_scheme;
+      warning.hinted = ShownBytes(core);
+    }
     return;
+  }
+  if (const std::string list = separated(core); !list.empty()) {
+    bool known = true;
+    for_each_separated(
+        core, [&](std::string_view part) { known = known && scheme_names_.contains(part); });
+    if (known) {
+      warning.hint = WarningHint::separated_names;
+      warning.hinted = ShownBytes(list);
+      return;
+    }
+  }
+  for (const LetterCase letter_case :
+       {LetterCase::lower, LetterCase::upper, LetterCase::capitalised}) {
+    if (const std::string other = in_case(name, letter_case);
+        other != name && scheme_names_.contains(other)) {
+      warning.hint = WarningHint::other_case;
+      warning.hinted = ShownBytes(other);
+      return;
+    }
   }
   if (name.size() > 1) {
     std::string split;
@@ -302,18 +504,64 @@ void InputCheck::hint_for_unknown(InputWarning& warning, std::string_view name) 
 
 // The names of the sub-schemes are hashed only when a dependency is read,
 // and then once for each distinct sub-scheme: an input of sub-schemes alone
-// costs nothing here.
-void InputCheck::index_schemes(const Decomposition& decomposition) {
-  for (const AttributeSet& scheme : decomposition) {
-    for (std::string_view name : scheme) scheme_names_.insert(name);
+// costs nothing here. Then the names that differ only in letter case are
+// looked for: each name with an upper-case letter is looked up in lower
+// case, and one with both cases in upper case too, so that B and b, Name
+// and name, Name and NAME are found, each pair once. A name without an
+// upper-case letter, as in most inputs, costs one pass over its bytes.
+template <typename Schemes>
+void InputCheck::index_names(const Schemes& schemes) {
+  // Each distinct name with an upper-case letter is looked at once, however
+  // many sub-schemes hold it, and found in the same pass, while its bytes
+  // are at hand.
+  internal::NameHashes seen;
+  std::vector<std::string_view> upper_names;
+  for (const AttributeSet& scheme : schemes) {
+    for (std::string_view name : scheme) {
+      scheme_names_.insert(name);
+      if (std::none_of(name.begin(), name.end(), is_upper) || seen.contains(name)) continue;
+      seen.insert(name);
+      upper_names.push_back(name);
+    }
   }
+  if (upper_names.empty()) return;
+  // The pairs come in the sub-schemes' order, which differs as the run keeps
+  // them: the first in sorted order are kept, in a heap no larger than the
+  // room for records, and the rest only counted.
+  using Variant = std::pair<std::string_view, LetterCase>;
+  std::vector<Variant> variants;
+  const std::size_t room = warnings_.room();
+  std::size_t found = 0;
+  for (const std::string_view name : upper_names) {
+    const bool lower = std::any_of(name.begin(), name.end(), is_lower);
+    for (const LetterCase letter_case : {LetterCase::lower, LetterCase::upper}) {
+      if (letter_case == LetterCase::upper && !lower) break;
+      const std::string other = in_case(name, letter_case);
+      if (other == name || !scheme_names_.contains(other)) continue;
+      ++found;
+      const Variant variant(name, letter_case);
+      if (variants.size() < room) {
+        variants.push_back(variant);
+        std::push_heap(variants.begin(), variants.end());
+      } else if (room > 0 && variant < variants.front()) {
+        std::pop_heap(variants.begin(), variants.end());
+        variants.back() = variant;
+        std::push_heap(variants.begin(), variants.end());
+      }
+    }
+  }
+  std::sort_heap(variants.begin(), variants.end());
+  for (const auto& [name, letter_case] : variants) {
+    add({.kind = WarningKind::case_variants,
+         .name = ShownBytes(name),
+         .hinted = ShownBytes(in_case(name, letter_case))});
+  }
+  for (std::size_t rest = variants.size(); rest < found; ++rest) warnings_.count_one();
 }
 
-void InputCheck::index_schemes(std::span<const AttributeSet> schemes) {
-  for (const AttributeSet& scheme : schemes) {
-    for (std::string_view name : scheme) scheme_names_.insert(name);
-  }
-}
+void InputCheck::index_schemes(const Decomposition& decomposition) { index_names(decomposition); }
+
+void InputCheck::index_schemes(std::span<const AttributeSet> schemes) { index_names(schemes); }
 
 void InputCheck::dependency_line(std::size_t number, std::string_view line, std::size_t arrow,
                                  const Dependency& dependency) {
@@ -321,16 +569,28 @@ void InputCheck::dependency_line(std::size_t number, std::string_view line, std:
   ++dependency_lines_;
   const unsigned classes = byte_classes(line);
   any_line(number, line, classes);
-  if ((classes & kBlank) != 0 && !spaces_around_names(number, line.substr(0, arrow), true)) {
-    spaces_around_names(number, line.substr(arrow + kArrow.size()), true);
+  const DependencySides sides = sides_at(line, arrow);
+  const bool unicode = (classes & (kSpaceLead | kMarkByte)) != 0;
+  if (((classes & kBlank) != 0 || unicode) &&
+      !spaces_around_names(number, sides.left, true, unicode)) {
+    spaces_around_names(number, sides.right, true, unicode);
+  }
+  if (sides.right.empty()) {
+    add({.kind = WarningKind::empty_right_side, .line = number});
+  } else if (sides.left.empty()) {
+    add({.kind = WarningKind::empty_left_side, .line = number});
   }
 
   std::string_view first_unknown;
+  bool unknown_left = false;
   std::size_t unknown = 0;
   for (const AttributeSet* side : {&dependency.left, &dependency.right}) {
     for (std::string_view name : *side) {
       if (scheme_names_.contains(name)) continue;
-      if (unknown++ == 0) first_unknown = name;
+      if (unknown++ == 0) {
+        first_unknown = name;
+        unknown_left = side == &dependency.left;
+      }
     }
   }
   if (unknown == 0) return;
@@ -342,7 +602,7 @@ void InputCheck::dependency_line(std::size_t number, std::string_view line, std:
                        .line = number,
                        .name = ShownBytes(first_unknown),
                        .count = unknown - 1};
-  hint_for_unknown(warning, first_unknown);
+  hint_for_unknown(warning, first_unknown, unknown_left ? sides.left : sides.right, unknown_left);
   add(std::move(warning));
 }
 

@@ -1,6 +1,7 @@
 // The checks behind the warnings: the empty line between the sections left
 // out, spaces around names, a byte-order mark, UTF-16, names that no
-// sub-scheme holds, lines that are never read.
+// sub-scheme holds, names that differ only in letter case, comment lines,
+// empty names and empty sides, lines that are never read.
 #ifndef FDPRESERVE_RUN_INPUT_CHECK_H_
 #define FDPRESERVE_RUN_INPUT_CHECK_H_
 
@@ -108,9 +109,15 @@ class InputCheck {
   // at an end, and returns whether there was one. Suggests the name without
   // them; in a dependency (`known_only`) only when a sub-scheme holds that
   // name.
-  bool spaces_around_names(std::size_t number, std::string_view list, bool known_only);
+  // With `unicode`, a Unicode space at an end counts too.
+  bool spaces_around_names(std::size_t number, std::string_view list, bool known_only,
+                           bool unicode);
   void add(InputWarning warning) { warnings_.add(std::move(warning)); }
-  void hint_for_unknown(InputWarning& warning, std::string_view name) const;
+  // `name` is of the comma list `side`, the left side of its line when `left`.
+  void hint_for_unknown(InputWarning& warning, std::string_view name, std::string_view side,
+                        bool left) const;
+  template <typename Schemes>
+  void index_names(const Schemes& schemes);
 
   InputWarnings warnings_;
   std::size_t lines_ = 0;             // lines read so far
@@ -118,6 +125,7 @@ class InputCheck {
   std::size_t dependency_lines_ = 0;
   std::size_t schemes_end_ = 0;
   bool encoding_warned_ = false;
+  std::size_t separated_kept_ = 0;  // names joined by separators whose parts are kept
   // Every name some sub-scheme holds, filled at the first dependency; and those with spaces or
   // brackets around them, as in " B" or "R1(A", keyed by the name without them: copies, made
   // only for lines that hold a blank, a bracket or a byte-order mark.

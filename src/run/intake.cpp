@@ -23,7 +23,11 @@ Intake::Intake(const RunOptions& options)
 }
 
 void Intake::take_scheme_line(std::size_t number, std::string_view line) {
-  AttributeSet scheme = parse_attribute_list(line);
+  // A UTF-8 byte-order mark at the start of the input is no part of the
+  // first name; the report echoes it all the same, as the line's bytes.
+  constexpr std::string_view kUtf8Mark = "\xEF\xBB\xBF";
+  AttributeSet scheme = parse_attribute_list(
+      number == 1 && line.starts_with(kUtf8Mark) ? line.substr(kUtf8Mark.size()) : line);
   if (check_) check_->scheme_line(number, line, scheme);
   const bool new_entry = lines_ && lines_->add_scheme(number, line, scheme);
   if (!options_.accounts) {

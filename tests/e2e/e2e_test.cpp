@@ -390,19 +390,19 @@ TEST_F(EndToEnd, WarnsAboutProbableMistakesWithoutChangingTheReport) {
       {"trailing tab", "A,B\t\n\nA->B\n",
        ":1: warning: name 'B\\x09' ends with a tab, which is part of the name; did you mean "
        "'B'?\n"
-       ":3: warning: no sub-scheme holds 'B'; a sub-scheme holds 'B\\x09', but spaces, brackets "
-       "and a byte-order mark are part of a name\n"},
+       ":3: warning: no sub-scheme holds 'B'; a sub-scheme holds 'B\\x09', whose spaces and tabs "
+       "are part of the name: write 'B' there instead\n"},
       {"names run together", "A,B,C\n\nAB->C\n",
        ":3: warning: no sub-scheme holds 'AB'; did you mean 'A,B'? names are separated by "
        "commas\n"},
       {"textbook notation", "R1(A,B)\n\nA->B\n",
        ":3: warning: no sub-scheme holds 'A' (nor 1 other name of this line); a sub-scheme holds "
-       "'R1(A', but spaces, brackets and a byte-order mark are part of a name\n"},
+       "'R1(A', whose brackets are part of the name: write 'A' there instead\n"},
       {"braces in a dependency", "A,B\n\n{A}->B\n",
        ":3: warning: no sub-scheme holds '{A}'; did you mean 'A'?\n"},
       {"an empty name", "A,B\n\nA,,B->A\n",
-       ":3: warning: no sub-scheme holds ''; a comma at the start of a list or two commas in a "
-       "row give the empty name\n"},
+       ":3: warning: no sub-scheme holds ''; did you mean 'A,B'? two commas in a row or a comma "
+       "at the start of a list give the empty name\n"},
       {"an empty line among the dependencies", "A,B\n\nA->B\n\nB->A\nA->A\n",
        ":5: warning: 2 lines after the empty line at line 4 were not read: the dependencies end "
        "at their first empty line\n"},
@@ -415,10 +415,8 @@ TEST_F(EndToEnd, WarnsAboutProbableMistakesWithoutChangingTheReport) {
       {"UTF-8 byte-order mark",
        "\xEF\xBB\xBF"
        "A,B\n\nA->B\n",
-       ":1: warning: the input begins with a UTF-8 byte-order mark, which is read as part of the "
-       "first name; save the file as UTF-8 without a byte-order mark\n"
-       ":3: warning: no sub-scheme holds 'A'; a sub-scheme holds '\\xef\\xbb\\xbfA', but spaces, "
-       "brackets and a byte-order mark are part of a name\n"},
+       ":1: warning: the input begins with a UTF-8 byte-order mark, which is not read as part of "
+       "the first name; the report echoes it as it is\n"},
       {"UTF-16 with a byte-order mark",
        std::string("\xFF\xFE"
                    "A\0,\0B\0\n\0",
@@ -453,8 +451,10 @@ TEST_F(EndToEnd, WarnsAboutProbableMistakesWithoutChangingTheReport) {
       {"a byte-order mark inside a later line",
        "A\nB,\xEF\xBB\xBF"
        "C\n\nC->A\n",
-       ":4: warning: no sub-scheme holds 'C'; a sub-scheme holds '\\xef\\xbb\\xbfC', but spaces, "
-       "brackets and a byte-order mark are part of a name\n"},
+       ":2: warning: name '\\xef\\xbb\\xbfC' begins with the Unicode space U+FEFF, which is part "
+       "of the name; did you mean 'C'?\n"
+       ":4: warning: no sub-scheme holds 'C'; a sub-scheme holds '\\xef\\xbb\\xbfC', whose spaces "
+       "and tabs are part of the name: write 'C' there instead\n"},
       {"a sound input", "A,B\nB,C\n\nA->B\nB->C\nC->A\n", ""},
   };
   for (const Case& c : cases) {

@@ -126,7 +126,7 @@ TEST_F(WindowsEndToEnd, OptionsAndStandardStreamsWithNamesOutsideTheAnsiCodePage
             "fdpreserve: kevés-ő.txt:1: warning: name ' B' begins with a space, which is part of "
             "the name; did you mean 'B'?\r\n"
             "fdpreserve: kevés-ő.txt:3: warning: no sub-scheme holds 'B'; a sub-scheme holds ' B', "
-            "but spaces, brackets and a byte-order mark are part of a name\r\n");
+            "whose spaces and tabs are part of the name: write 'B' there instead\r\n");
 }
 
 // Every pair names in.txt twice; Windows file names ignore case and accept

@@ -1,14 +1,166 @@
-// The lookup tables behind the input check, across their growth: they start at
-// 64 slots and double at half load, so a few thousand names cross it often.
+// The input check: the mistakes that it names, each with the hint that says
+// what to type, and the lookup tables behind it across their growth.
 #include <gtest/gtest.h>
 
 #include <string>
 #include <string_view>
+#include <vector>
 
+#include "format/verdict.h"
+#include "report/warning_text.h"
 #include "run/input_check.h"
+#include "run/run.h"
+#include "testing/memory_io.h"
 
 namespace fdpreserve::internal {
 namespace {
+
+// Each probable mistake, the warnings of its input ("line: message", line 0
+// for the whole input), and the verdict, which a warning never changes. The
+// run goes through both of its intakes: the accounts keep the sub-schemes in
+// input order, the engine in an order of its own.
+TEST(InputCheck, NamesEachProbableMistakeWithWhatToType) {
+  struct Case {
+    std::string input;
+    std::vector<std::string> warnings;
+    Verdict verdict;
+  };
+  const Case cases[] = {
+      {"A,B\nB,C\n\nA->\n",
+       {"4: dependency has nothing after \"->\", so it determines no name and always holds; "
+        "write the names that it determines after \"->\""},
+       Verdict::preserved},
+      {"A,B\n\n->\n",
+       {"3: dependency has nothing after \"->\", so it determines no name and always holds; "
+        "write the names that it determines after \"->\""},
+       Verdict::preserved},
+      {"A,B\nC\n\n->C\n",
+       {"4: dependency has nothing before \"->\", so it says that the names after it have one "
+        "value in every row; write the names that determine them before \"->\""},
+       Verdict::preserved},
+      {"# Exercise 3\nA,B\n\nA->B\n",
+       {"1: line begins with '#', but the input has no comments, so it is read as a sub-scheme; "
+        "delete the line"},
+       Verdict::preserved},
+      {"A,,B\nB,C\n\nA->C\n",
+       {"1: sub-scheme holds the empty name, which two commas in a row or a comma at the start "
+        "give; did you mean 'A,B'?"},
+       Verdict::not_preserved},
+      {",\nA\n\nA->A\n",
+       {"1: sub-scheme holds only the empty name, which a lone comma gives; write names between "
+        "the commas or delete the line"},
+       Verdict::preserved},
+      {"A,B\n\nA,,B->A\n",
+       {"3: no sub-scheme holds ''; did you mean 'A,B'? two commas in a row or a comma at the "
+        "start of a list give the empty name"},
+       Verdict::preserved},
+      // U+00A0, the no-break space, and U+2009, the thin space, in UTF-8.
+      {"A,\xC2\xA0"
+       "B\nB,C\n\nB->C\n",
+       {"1: name '\xC2\xA0"
+        "B' begins with the Unicode space U+00A0, which is part of the name; did you mean 'B'?"},
+       Verdict::preserved},
+      {"A,B\n\nA->B\xE2\x80\x89\n",
+       {"3: name 'B\xE2\x80\x89' ends with the Unicode space U+2009, which is part of the name; "
+        "did you mean 'B'?",
+        "3: no sub-scheme holds 'B\xE2\x80\x89'; did you mean 'B'?"},
+       Verdict::not_preserved},
+      {"A,B\nb,C\n\nA->B\nB->C\n",
+       {"0: the sub-schemes hold both 'B' and 'b', names that differ only in letter case; names "
+        "are case-sensitive, so write the one you mean in every sub-scheme"},
+       Verdict::not_preserved},
+      // Each pair once, however many sub-schemes hold its names.
+      {"B,C\nB,D\nb,E\nb,F\n\nB->C\n",
+       {"0: the sub-schemes hold both 'B' and 'b', names that differ only in letter case; names "
+        "are case-sensitive, so write the one you mean in every sub-scheme"},
+       Verdict::preserved},
+      {"Name,NAME\nname\n\nName->NAME\n",
+       {"0: the sub-schemes hold both 'NAME' and 'name', names that differ only in letter case; "
+        "names are case-sensitive, so write the one you mean in every sub-scheme",
+        "0: the sub-schemes hold both 'Name' and 'name', names that differ only in letter case; "
+        "names are case-sensitive, so write the one you mean in every sub-scheme",
+        "0: the sub-schemes hold both 'Name' and 'NAME', names that differ only in letter case; "
+        "names are case-sensitive, so write the one you mean in every sub-scheme"},
+       Verdict::preserved},
+      {"A,B\n\na->b\n",
+       {"3: no sub-scheme holds 'a' (nor 1 other name of this line); did you mean 'A'? names are "
+        "case-sensitive"},
+       Verdict::not_preserved},
+      {"Name,C\n\nNAME->C\n",
+       {"3: no sub-scheme holds 'NAME'; did you mean 'Name'? names are case-sensitive"},
+       Verdict::not_preserved},
+      {"A;B\nB,C\n\nA->B\n",
+       {"4: no sub-scheme holds 'A'; a sub-scheme holds 'A;B' as one name, but names are "
+        "separated by commas: write 'A,B' there instead"},
+       Verdict::not_preserved},
+      {"A B\n\nA->B\n",
+       {"3: no sub-scheme holds 'A' (nor 1 other name of this line); a sub-scheme holds 'A B' as "
+        "one name, but names are separated by commas: write 'A,B' there instead"},
+       Verdict::not_preserved},
+      {"A\tB\n\nB->A\n",
+       {"3: no sub-scheme holds 'B' (nor 1 other name of this line); a sub-scheme holds "
+        "'A\\x09B' as one name, but names are separated by commas: write 'A,B' there instead"},
+       Verdict::not_preserved},
+      {"A,B\nC\n\nA; B->C\n",
+       {"4: no sub-scheme holds 'A; B'; did you mean 'A,B'? names are separated by commas"},
+       Verdict::not_preserved},
+      {"{A,B}\nB,C\n\nA->B\n",
+       {"4: no sub-scheme holds 'A'; a sub-scheme holds '{A', whose brackets are part of the "
+        "name: write 'A' there instead"},
+       Verdict::not_preserved},
+      {"A, B\n\nA->B\n",
+       {"1: name ' B' begins with a space, which is part of the name; did you mean 'B'?",
+        "3: no sub-scheme holds 'B'; a sub-scheme holds ' B', whose spaces and tabs are part of "
+        "the name: write 'B' there instead"},
+       Verdict::not_preserved},
+      {"A,B\n\nA-->B\n",
+       {"3: no sub-scheme holds 'A-'; did you mean 'A'? the arrow is \"->\", so \"-->\" leaves a "
+        "'-' at the end of the name"},
+       Verdict::not_preserved},
+      // The mark is dropped from the first name: A is held, B->C is kept.
+      {"\xEF\xBB\xBF"
+       "A,B\nB,C\n\nA->B\nB->C\n",
+       {"1: the input begins with a UTF-8 byte-order mark, which is not read as part of the "
+        "first name; the report echoes it as it is"},
+       Verdict::preserved},
+      {"A,B\nB,C\n\nA->B\nB->C\n", {}, Verdict::preserved},
+      // The parts of a joined name are kept for a hint up to the fourth, and
+      // for a name up to 64 bytes.
+      {"A;B;C;D;E\n\nD->E\n",
+       {"3: no sub-scheme holds 'D' (nor 1 other name of this line); a sub-scheme holds "
+        "'A;B;C;D;E' as one name, but names are separated by commas: write 'A,B,C,D,E' there "
+        "instead"},
+       Verdict::not_preserved},
+      {"A;B;C;D;E\n\nE->D\n",
+       {"3: no sub-scheme holds 'E' (nor 1 other name of this line)"},
+       Verdict::not_preserved},
+      {"A;" + std::string(62, 'x') + "\n\nA->A\n",
+       {"3: no sub-scheme holds 'A' (nor 1 other name of this line); a sub-scheme holds 'A;" +
+        std::string(62, 'x') + "' as one name, but names are separated by commas: write 'A," +
+        std::string(62, 'x') + "' there instead"},
+       Verdict::preserved},
+      {"A;" + std::string(63, 'x') + "\n\nA->A\n",
+       {"3: no sub-scheme holds 'A' (nor 1 other name of this line)"},
+       Verdict::preserved},
+  };
+  for (const Case& c : cases) {
+    for (const bool accounts : {false, true}) {
+      SCOPED_TRACE(::testing::Message() << c.input << (accounts ? " (accounts)" : ""));
+      testing_support::MemorySource source(c.input);
+      testing_support::StringSink sink;
+      const RunResult result =
+          run_report(source, sink, {"in.txt", "out.txt"}, {.warnings = true, .accounts = accounts});
+      std::vector<std::string> warnings;
+      for (const InputWarning& warning : result.warnings.records()) {
+        warnings.push_back(std::to_string(warning.line) + ": " + warning_message(warning));
+      }
+      EXPECT_EQ(warnings, c.warnings);
+      EXPECT_EQ(result.verdict, c.verdict);
+      // The report echoes the input's bytes, a byte-order mark too.
+      EXPECT_TRUE(sink.bytes().starts_with(c.input.substr(0, c.input.find('\n'))));
+    }
+  }
+}
 
 // Built piece by piece: GCC 12 warns falsely (-Wrestrict) on "x" + std::to_string(i).
 std::string name(std::string_view prefix, int i, std::string_view suffix = {}) {
@@ -16,6 +168,49 @@ std::string name(std::string_view prefix, int i, std::string_view suffix = {}) {
   result += std::to_string(i);
   result += suffix;
   return result;
+}
+
+// The bounds that keep a hostile input cheap: with room for two records,
+// the first two case pairs in sorted order are kept, whatever the order of
+// the sub-schemes, and all are counted; the parts of the first 1,024 joined
+// names are kept for a hint, not those of the next.
+TEST(InputCheck, KeepsWhatItsBoundsAllow) {
+  const auto warnings = [](const std::string& input, std::size_t kept) {
+    testing_support::MemorySource source(input);
+    testing_support::StringSink sink;
+    return run_report(source, sink, {"in.txt", "out.txt"},
+                      {.warnings = true, .warnings_kept = kept})
+        .warnings;
+  };
+  const InputWarnings cases = warnings("D,d\nC,c\nB,b\nA,a\n\nA->a\n", 2);
+  EXPECT_EQ(cases.count(), 4u);
+  ASSERT_EQ(cases.records().size(), 2u);
+  EXPECT_EQ(cases.records()[0].name, ShownBytes("A"));
+  EXPECT_EQ(cases.records()[1].name, ShownBytes("B"));
+
+  // Numbered with four digits, so that the line's order is the names' order.
+  const auto part = [](std::string_view prefix, int i) {
+    std::string result(prefix);
+    result += std::to_string(10000 + i).substr(1);
+    return result;
+  };
+  std::string joined;
+  for (int i = 0; i <= 1024; ++i) {
+    joined += part("a", i);
+    joined += ';';
+    joined += part("b", i);
+    joined += ',';
+  }
+  const auto hint_for = [&](int i) {
+    std::string input = joined;
+    input += "\n\n";
+    input += part("b", i);
+    input += "->";
+    input += part("b", i);
+    return warnings(input, 1).records().at(0).hint;
+  };
+  EXPECT_EQ(hint_for(1023), WarningHint::separator_in_scheme);
+  EXPECT_EQ(hint_for(1024), WarningHint::none);
 }
 
 TEST(NameHashes, HoldsEveryInsertedNameAcrossGrowth) {
