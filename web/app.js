@@ -44,7 +44,8 @@
       encodingLatin2: "ISO 8859-2",
       encodingBytes: "a fájl bájtjai",
       failed: "A futás megállt",
-      dropped: "Betöltve:",
+      moreLines: "további sor: a teljes magyarázat alább",
+      largeFile: "bájt, túl nagy a szerkesztéshez; a fájl bájtjai futnak. Írjon ide egy új bemenetet.",
     },
     en: {
       title: "Dependency preservation",
@@ -83,7 +84,8 @@
       encodingLatin2: "ISO 8859-2",
       encodingBytes: "the file's bytes",
       failed: "The run stopped",
-      dropped: "Loaded:",
+      moreLines: "more lines: see the whole explanation below",
+      largeFile: "bytes, too large to edit here; the file's bytes run. Type here for a new input.",
     },
   };
   const verdictWords = {
@@ -100,6 +102,12 @@
                 text: "C,S,G\nC,T\nC,H,R\nC,H,S\n\nC->T\nH,R->C\nH,T->R\nC,S->G\nH,S->R\n"},
   };
 
+  // Lines beyond these are run and counted but not drawn one by one, so
+  // that a large input does not hold up the page.
+  const kShownLines = 2000;
+  // A larger file runs as its bytes without being put in the editor, whose
+  // layout alone would take seconds.
+  const kEditableBytes = 256 * 1024;
   const $ = (id) => document.getElementById(id);
   const input = $("input");
   const gutter = $("gutter");
@@ -131,7 +139,7 @@
   // ----- The input as bytes. Typed text is UTF-8. An opened file runs as
   // its own bytes until it is edited; then it is written back in the
   // encoding it was read in, when every character has a byte there.
-  let source = {name: "input.txt", bytes: null, text: "", encoding: "utf-8"};
+  let source = {name: "input.txt", bytes: null, text: "", encoding: "utf-8", large: false};
   const latin2 = (() => {
     const decoder = new TextDecoder("iso-8859-2");
     const table = new Map();
@@ -154,7 +162,7 @@
   }
 
   function inputBytes() {
-    if (source.bytes && input.value === source.text) return source.bytes;
+    if (source.bytes && input.value === (source.large ? "" : source.text)) return source.bytes;
     return encode(input.value, source.encoding);
   }
 
@@ -167,8 +175,11 @@
       text = new TextDecoder("iso-8859-2").decode(bytes);
       encoding = "iso-8859-2";
     }
-    source = {name, bytes, text, encoding};
-    input.value = text;
+    const large = bytes.length > kEditableBytes;
+    source = {name, bytes, text, encoding, large};
+    input.value = large ? "" : text;
+    input.placeholder = large ? `${name}: ${bytes.length} ${say("largeFile")}` : "";
+    if (large) gutter.replaceChildren();
     $("encoding").textContent = `${name}: ${say(encoding === "utf-8" ? "encodingUtf8" : "encodingLatin2")}`;
     schedule(0);
   }
@@ -205,6 +216,7 @@
   let queued = false;
   let last = null;     // {result, name, lines}
   let timer = 0;
+  let started = 0;
 
   function makeWorker() {
     const inline = document.getElementById("worker-source");
@@ -231,6 +243,7 @@
     }
     const bytes = inputBytes();
     pending = ++nextId;
+    started = performance.now();
     $("busy").hidden = false;
     const copy = bytes.slice();
     worker.postMessage({id: pending, input: copy, options: {explain: true, name: source.name}},
@@ -245,8 +258,11 @@
     if (failure) {
       showFailure(failure);
     } else {
-      last = {result, name: source.name, text: input.value};
+      const unedited = source.large && input.value === "";
+      last = {result, name: source.name, text: unedited ? source.text : input.value};
       show(last);
+      // For the tests and the benchmarks: the run, from the message to the page shown.
+      document.documentElement.dataset.runMs = (performance.now() - started).toFixed(1);
     }
     if (queued) {
       queued = false;
@@ -370,6 +386,15 @@
     rows.forEach((row, index) => {
       const number = index + 1;
       if (number === rows.length && row === "") return;
+      if (number > kShownLines) {
+        if (number === kShownLines + 1) {
+          const item = document.createElement("li");
+          item.className = "more";
+          item.textContent = `… ${rows.length - kShownLines} ${say("moreLines")}`;
+          list.append(item);
+        }
+        return;
+      }
       const account = explained.accounts.get(number);
       const warnings = warned.byLine.get(number) ?? [];
       const item = document.createElement("li");
@@ -415,7 +440,11 @@
       item.append(note);
       list.append(item);
     }
-    updateGutter(marks, rows.length);
+    if (input.value === text) {
+      updateGutter(marks, rows.length);
+    } else if (input.value === "") {
+      gutter.replaceChildren();  // a large file, not in the editor
+    }
     if (!explained.accounts.has(chosen)) {
       const first = [...explained.accounts.values()].find((a) => a.status === "lost") ??
                     explained.accounts.values().next().value;
@@ -435,13 +464,20 @@
 
   function updateGutter(marks, count = input.value.split("\n").length) {
     gutter.replaceChildren();
-    for (let number = 1; number <= count; ++number) {
+    const marked = Math.min(count, kShownLines);
+    for (let number = 1; number <= marked; ++number) {
       const cell = document.createElement("div");
       const mark = marks?.[number];
       cell.className = mark ? `${mark.status ?? ""} ${mark.warned ? "warned" : ""}` : "";
       cell.textContent = (mark?.warned ? "⚠" : mark?.status === "lost" ? "✗" :
                           mark?.status === "preserved" ? "✓" : "") + number;
       gutter.append(cell);
+    }
+    if (count > marked) {  // the rest only numbered, in one block
+      const rest = document.createElement("div");
+      rest.className = "rest";
+      rest.textContent = Array.from({length: count - marked}, (_, i) => marked + 1 + i).join("\n");
+      gutter.append(rest);
     }
     gutter.scrollTop = input.scrollTop;
   }
