@@ -104,7 +104,7 @@
 
   // Lines beyond these are run and counted but not drawn one by one, so
   // that a large input does not hold up the page.
-  const kShownLines = 2000;
+  const kShownLines = 500;
   // A larger file runs as its bytes without being put in the editor, whose
   // layout alone would take seconds.
   const kEditableBytes = 256 * 1024;
@@ -292,46 +292,67 @@
   // ----- Reading the explanation and the warnings back into lines.
   // An account starts "line N: ..." and its steps are indented; a rule
   // "rule K: ..." likewise. Statuses: "preserved", "lost", or "the same
-  // dependency as line M".
-  function readExplanation(text) {
-    const accounts = new Map();
-    const rules = new Map();
-    let current = null;
-    for (const row of text.split("\n")) {
-      if (row.startsWith("  ") && current) {
-        current.steps.push(row.slice(2));
-        continue;
-      }
-      let match = /^line (\d+): (.*)$/.exec(row);
-      if (match) {
-        current = {head: row, rest: match[2], steps: []};
-        accounts.set(Number(match[1]), current);
-        continue;
-      }
-      match = /^rule (\d+): (.*)$/.exec(row);
-      if (match) {
-        current = {head: row, rest: match[2], steps: []};
-        rules.set(Number(match[1]), current);
-        continue;
-      }
-      current = null;
+  // dependency as line M" (an earlier line). Only the accounts of the lines
+  // up to `limit` are read, and a rule only when an account cites it, so
+  // that a long explanation costs the page little.
+  function* rows(text, from = 0) {
+    for (let at = from; at < text.length;) {
+      let end = text.indexOf("\n", at);
+      if (end < 0) end = text.length;
+      yield text.slice(at, end);
+      at = end + 1;
     }
-    for (const [number, account] of accounts) {
+  }
+
+  function block(head, rest, lines) {
+    const steps = [];
+    for (const row of lines) {
+      if (!row.startsWith("  ")) break;
+      steps.push(row.slice(2));
+    }
+    return {head, rest, steps};
+  }
+
+  function readExplanation(text, limit) {
+    const accounts = new Map();
+    const lines = rows(text);
+    let row = lines.next();
+    while (!row.done) {
+      const match = /^line (\d+): (.*)$/.exec(row.value);
+      if (!match) {
+        row = lines.next();
+        continue;
+      }
+      const number = Number(match[1]);
+      if (number > limit) break;
+      const steps = [];
+      for (row = lines.next(); !row.done && row.value.startsWith("  "); row = lines.next()) {
+        steps.push(row.value.slice(2));
+      }
+      const account = {head: match[0], rest: match[2], steps, number};
       const same = / the same dependency as line (\d+)$/.exec(account.rest);
       if (same) {
         account.same = Number(same[1]);
+        account.status = accounts.get(account.same)?.status ?? null;
       } else {
         const status = /: (preserved|lost)(?:: | in \d+ steps?:$)/.exec(account.rest);
         account.status = status ? status[1] : null;
         const lost = /: lost: the reached set is (.*); missing: (.*)$/.exec(account.rest);
         if (lost) account.lost = {reached: lost[1], missing: lost[2]};
       }
-      account.number = number;
+      accounts.set(number, account);
     }
-    for (const account of accounts.values()) {
-      if (account.same) account.status = accounts.get(account.same)?.status ?? null;
-    }
-    return {accounts, rules};
+    return {accounts, text};
+  }
+
+  // Rule `number` of the explanation `text`, or null.
+  function readRule(text, number) {
+    const head = `rule ${number}: `;
+    const at = text.startsWith(head) ? 0 : text.indexOf("\n" + head) + 1;
+    if (at <= 0 && !text.startsWith(head)) return null;
+    const lines = rows(text, at);
+    const first = lines.next().value;
+    return block(first, first.slice(head.length), lines);
   }
 
   function readWarnings(text, name) {
@@ -374,7 +395,7 @@
     $("explanation").textContent = result.explanation;
     $("warnings").textContent = result.warnings;
 
-    const explained = readExplanation(result.explanation);
+    const explained = readExplanation(result.explanation, kShownLines);
     const warned = readWarnings(result.warnings, name);
     last.explained = explained;
     last.warned = warned;
@@ -490,7 +511,7 @@
       box.textContent = say("chooseLine");
       return;
     }
-    const {accounts, rules} = last.explained;
+    const {accounts, text} = last.explained;
     const account = accounts.get(chosen);
     if (!account) {
       box.textContent = say("noAccount");
@@ -505,7 +526,7 @@
     }
     const texts = [account.head, ...account.steps.map((step) => "  " + step)];
     for (const rule of cited) {
-      const written = rules.get(rule);
+      const written = readRule(text, rule);
       if (written) texts.push(written.head, ...written.steps.map((step) => "  " + step));
     }
     pre.textContent = texts.join("\n");
