@@ -1,8 +1,10 @@
 // fdpreserve_memory_run ROUNDS INPUT REPORT [-q]: the web page's entry
 // (web/entry.cpp) built natively, for bench/web_run.mjs to set beside the
 // module: the input read into memory once, then ROUNDS runs from memory to
-// memory on one thread, as the module runs; prints each run's time in
-// milliseconds, one a line, and writes the last report to REPORT.
+// memory, the lines taken in on the calling thread as in the module (a
+// sort of 65,536 names or more still splits onto a second thread here,
+// which the module cannot); prints each run's time in milliseconds, one a
+// line, and writes the last report to REPORT.
 #include <chrono>
 #include <cstddef>
 #include <cstdlib>
