@@ -11,6 +11,7 @@ function makeRunner(load) {
   const kReport = 0, kWarnings = 1, kExplanation = 2, kError = 3;
   const text = new TextDecoder("utf-8");
   let core = null;
+  let loading = null;  // the first run's load, which later runs wait for too
 
   function part(which) {
     const pointer = core._fdp_part(which) >>> 0;
@@ -32,10 +33,12 @@ function makeRunner(load) {
 
   return async function run(input, options = {}) {
     if (!(input instanceof Uint8Array)) throw new TypeError("run: input must be a Uint8Array");
-    if (core === null) core = await load();
-    const {explain = false, quiet = false, name = "input"} = options;
-    // Reserved until the options come: the JSON output, --strict and the
-    // messages' language. Nothing is made up meanwhile.
+    if (core === null) core = await (loading ??= load());
+    const {explain = false, quiet = false, strict = false, name = "input"} = options;
+    // Reserved until the tool has them: the JSON output (json is null), the
+    // messages' language (they are English), and strict, which is refused
+    // rather than ignored, so that no run passes for a strict one.
+    if (strict) return failed("fdpreserve: strict runs are not available in this build yet");
     const inputPointer = core._malloc(Math.max(input.length, 1));
     if (inputPointer === 0) return failed("fdpreserve: out of memory");
     const namePointer = cString(String(name));

@@ -88,6 +88,9 @@ test("the verdict, and a failed run's message", async () => {
   assert.equal(failed.error, 'fdpreserve: in.txt:3: dependency line has no "->": A B');
   assert.deepEqual(Buffer.from(failed.report), Buffer.from("A,B\n\nA B\n"));  // echoed, then refused
   await assert.rejects(run("A,B\n"), TypeError);
+  const strict = await run(encode("A,B\n\nA->B\n"), {strict: true});
+  assert.equal(strict.verdict, null);
+  assert.match(strict.error, /strict/);
 });
 
 // A small generator of inputs with the mistakes students make: stray
