@@ -24,7 +24,7 @@
       downloadJson: "JSON letöltése",
       jsonLater: "A JSON kimenet még nem készült el.",
       linesHeading: "Sorok",
-      linesHint: "Válasszon egy függőséget: alább látszik, miért őrződik meg vagy vész el.",
+      linesHint: "Válasszon egy függőséget (a nyilakkal is): alább látszik, miért őrződik meg vagy vész el.",
       accountHeading: "Magyarázat",
       wholeExplanation: "A teljes magyarázat és a figyelmeztetések",
       footer: "Minden a böngészőben fut: a bemenet nem hagyja el ezt a gépet.",
@@ -64,7 +64,7 @@
       downloadJson: "Download JSON",
       jsonLater: "The JSON output is not there yet.",
       linesHeading: "Lines",
-      linesHint: "Choose a dependency to see why it is preserved or lost.",
+      linesHint: "Choose a dependency (the arrow keys move) to see why it is preserved or lost.",
       accountHeading: "Explanation",
       wholeExplanation: "The whole explanation and the warnings",
       footer: "Everything runs in the browser: the input never leaves this machine.",
@@ -473,6 +473,20 @@
     }
     showAccount();
   }
+
+  // Up and down move between the dependency lines of the list.
+  $("lines").addEventListener("keydown", (event) => {
+    if (event.key !== "ArrowDown" && event.key !== "ArrowUp") return;
+    const buttons = [...$("lines").querySelectorAll("button.line")];
+    const at = buttons.indexOf(document.activeElement);
+    if (at < 0) return;
+    const next = buttons[at + (event.key === "ArrowDown" ? 1 : -1)];
+    if (next) {
+      event.preventDefault();
+      next.focus();
+      choose(Number(next.parentElement.value));
+    }
+  });
 
   function choose(number) {
     chosen = number;

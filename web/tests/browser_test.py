@@ -129,6 +129,11 @@ def main():
         line(4).find_element(By.TAG_NAME, "button").click()
         check(driver.find_elements(By.CSS_SELECTOR, "#account .derivation .box.missing"),
               "a lost line shows its missing names")
+        # The keyboard moves between the dependencies, and the account follows.
+        line(4).find_element(By.TAG_NAME, "button").send_keys(Keys.ARROW_DOWN)
+        check(driver.find_element(By.CSS_SELECTOR, "#account pre").text.startswith("line 5:"),
+              "the down arrow chooses line 5")
+        line(4).find_element(By.TAG_NAME, "button").click()
         shot = OUT / "lost-dependency.png"
         driver.save_screenshot(str(shot))
 
