@@ -217,7 +217,10 @@ std::strong_ordering operator<=>(const AttributeSet& a, const AttributeSet& b) {
   const std::size_t common = std::min(a.size(), b.size());
   if (common != 0) {
     if (a.block_->is_tree() || b.block_->is_tree()) {
-      return std::lexicographical_compare_three_way(a.begin(), a.end(), b.begin(), b.end());
+      // Name by name (not every libc++ has lexicographical_compare_three_way).
+      const auto [x, y] = std::mismatch(a.begin(), a.end(), b.begin(), b.end());
+      if (x != a.end() && y != b.end()) return (*x).compare(*y) <=> 0;
+      return a.size() <=> b.size();
     }
     const std::uint32_t* x = a.block_->offsets();
     const std::uint32_t* y = b.block_->offsets();

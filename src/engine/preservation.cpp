@@ -157,7 +157,7 @@ class PreservationEngine {
       table_.names.intern_all(scheme, ids);
       const auto extras =
           std::partition(ids.begin(), ids.end(), [&](Id id) { return id < name_count_; });
-      book.add_scheme_extras(std::span<const Id>(extras, ids.end()));
+      book.add_scheme_extras(std::span<const Id>(ids).subspan(extras - ids.begin()));
       ids.erase(extras, ids.end());
       scheme_names_.push_sorted_row(ids);
     });

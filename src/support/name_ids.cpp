@@ -5,6 +5,9 @@
 #include <cstring>
 #include <limits>
 #include <new>
+#ifdef __EMSCRIPTEN__
+#include <unistd.h>
+#endif
 
 namespace fdpreserve::analysis {
 
@@ -46,13 +49,23 @@ std::uint64_t load_le(const char* bytes, std::size_t count) {
   return value;
 }
 
+// WebAssembly moves no address from one run to the next, so there the
+// system's entropy (the browser's crypto.getRandomValues) stands in.
+std::uint64_t system_entropy() {
+  std::uint64_t entropy = 0;
+#ifdef __EMSCRIPTEN__
+  if (getentropy(&entropy, sizeof entropy) != 0) entropy = 0;
+#endif
+  return entropy;
+}
+
 }  // namespace
 
 RunSeed draw_run_seed() {
   const int local = 0;
   const auto ticks = static_cast<std::uint64_t>(
       std::chrono::high_resolution_clock::now().time_since_epoch().count());
-  const auto stack = reinterpret_cast<std::uintptr_t>(&local);
+  const auto stack = reinterpret_cast<std::uintptr_t>(&local) ^ system_entropy();
   const auto code = reinterpret_cast<std::uintptr_t>(&draw_run_seed);
   return {mix64(ticks ^ mix64(stack)), mix64(ticks + mix64(code) + 0x9e3779b97f4a7c15ull)};
 }

@@ -13,7 +13,8 @@ struct RunSeed {
 };
 
 // Mixed from the clock and from addresses that address-space randomisation
-// moves; never the same twice in practice, and never affects a verdict.
+// moves (under WebAssembly, which has none, from getentropy()); never the
+// same twice in practice, and never affects a verdict.
 RunSeed draw_run_seed();
 
 }  // namespace fdpreserve::analysis

@@ -45,6 +45,10 @@ class Sorter {
       : names_(names), keys_(keys), split_size_(split_size) {
     keys_.resize(names.size());
   }
+  // A sort that fails midway still waits for its helper.
+  ~Sorter() {
+    if (helper_.joinable()) helper_.join();
+  }
 
   std::size_t sort_unique() {
     load_keys(0, names_.size(), 0);
@@ -250,7 +254,7 @@ class Sorter {
   template <typename Work>
   bool start_helper(Work work) {
     try {
-      helper_ = std::jthread(std::move(work));
+      helper_ = std::thread(std::move(work));
       return true;
     } catch (const std::system_error&) {
       return false;
@@ -264,7 +268,7 @@ class Sorter {
   const std::size_t split_size_;
   // Touched only by the thread that called sort_unique; the two threads
   // sort disjoint ranges of names_ and keys_.
-  std::jthread helper_;
+  std::thread helper_;
 };
 
 }  // namespace

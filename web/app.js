@@ -1,0 +1,613 @@
+// The page: the input as typed, pasted, opened or dropped; the run in a
+// worker (worker.mjs, or in the single file the worker-source script); the
+// verdict, each line's status and marks, and a line's account drawn from
+// the explanation's text.
+"use strict";
+
+(() => {
+  // ----- The page's own words, in Hungarian and English.
+  const words = {
+    hu: {
+      title: "Függőségőrzés",
+      languageNote: "Az oldal nyelve",
+      switchTo: "English",
+      inputHeading: "Bemenet",
+      inputHint: "Az első blokk a részsémák sorai (pl. <code>A,B</code>), üres sor után a függőségek (pl. <code>A,B-&gt;C</code>).",
+      run: "Futtatás",
+      open: "Fájl megnyitása…",
+      examples: "Példák:",
+      inputLabel: "A bemenet szövege",
+      inputKeys: "Húzzon ide egy fájlt, vagy írjon; Ctrl+Enter futtat.",
+      resultHeading: "Eredmény",
+      busy: "Számolás…",
+      download: "A jelentés letöltése",
+      downloadJson: "JSON letöltése",
+      jsonLater: "A JSON kimenet még nem készült el.",
+      linesHeading: "Sorok",
+      linesHint: "Válasszon egy függőséget (a nyilakkal is): alább látszik, miért őrződik meg vagy vész el.",
+      accountHeading: "Magyarázat",
+      wholeExplanation: "A teljes magyarázat és a figyelmeztetések",
+      footer: "Minden a böngészőben fut: a bemenet nem hagyja el ezt a gépet.",
+      preserved: "megőrzött",
+      lost: "elveszett",
+      scheme: "részséma",
+      separator: "üres sor",
+      warning: "figyelmeztetés",
+      line: "sor",
+      noAccount: "Ennek a sornak nincs külön magyarázata.",
+      chooseLine: "Válasszon egy függőségi sort.",
+      leftSide: "bal oldal",
+      reached: "elért halmaz",
+      missing: "hiányzik",
+      adds: "hozzáad",
+      encodingUtf8: "UTF-8",
+      encodingLatin2: "ISO 8859-2",
+      encodingBytes: "a fájl bájtjai",
+      failed: "A futás megállt",
+      moreLines: "további sor: a teljes magyarázat alább",
+      largeFile: "bájt, túl nagy a szerkesztéshez; a fájl bájtjai futnak. Írjon ide egy új bemenetet.",
+    },
+    en: {
+      title: "Dependency preservation",
+      languageNote: "The page's language",
+      switchTo: "Magyar",
+      inputHeading: "Input",
+      inputHint: "The first block is the sub-schemes, one a line (e.g. <code>A,B</code>); after an empty line, the dependencies (e.g. <code>A,B-&gt;C</code>).",
+      run: "Run",
+      open: "Open a file…",
+      examples: "Examples:",
+      inputLabel: "The input's text",
+      inputKeys: "Drop a file here, or type; Ctrl+Enter runs.",
+      resultHeading: "Result",
+      busy: "Working…",
+      download: "Download the report",
+      downloadJson: "Download JSON",
+      jsonLater: "The JSON output is not there yet.",
+      linesHeading: "Lines",
+      linesHint: "Choose a dependency (the arrow keys move) to see why it is preserved or lost.",
+      accountHeading: "Explanation",
+      wholeExplanation: "The whole explanation and the warnings",
+      footer: "Everything runs in the browser: the input never leaves this machine.",
+      preserved: "preserved",
+      lost: "lost",
+      scheme: "sub-scheme",
+      separator: "empty line",
+      warning: "warning",
+      line: "line",
+      noAccount: "This line has no account of its own.",
+      chooseLine: "Choose a dependency line.",
+      leftSide: "left side",
+      reached: "reached set",
+      missing: "missing",
+      adds: "adds",
+      encodingUtf8: "UTF-8",
+      encodingLatin2: "ISO 8859-2",
+      encodingBytes: "the file's bytes",
+      failed: "The run stopped",
+      moreLines: "more lines: see the whole explanation below",
+      largeFile: "bytes, too large to edit here; the file's bytes run. Type here for a new input.",
+    },
+  };
+  const verdictWords = {
+    preserved: ["függőségőrző", "dependency-preserving"],
+    not_preserved: ["nem függőségőrző", "not dependency-preserving"],
+  };
+
+  // The README's examples.
+  const examples = {
+    preserved: {name: "preserved.txt", text: "A,B\nB,C\n\nA->B\nB->C\nC->A\n"},
+    notPreserved: {name: "not-preserved.txt", text: "A,C\nB,C\n\nA,B->C\nC->B\n"},
+    address: {name: "address.txt", text: "Street,Zip\nCity,Zip\n\nCity,Street->Zip\nZip->City\n"},
+    timetable: {name: "timetable.txt",
+                text: "C,S,G\nC,T\nC,H,R\nC,H,S\n\nC->T\nH,R->C\nH,T->R\nC,S->G\nH,S->R\n"},
+  };
+
+  // Lines beyond these are run and counted but not drawn one by one, so
+  // that a large input does not hold up the page.
+  const kShownLines = 500;
+  // A larger file runs as its bytes without being put in the editor, whose
+  // layout alone would take seconds.
+  const kEditableBytes = 256 * 1024;
+  const $ = (id) => document.getElementById(id);
+  const input = $("input");
+  const gutter = $("gutter");
+  let language = (navigator.languages && navigator.languages[0] || navigator.language || "hu")
+                     .toLowerCase().startsWith("hu") ? "hu" : "en";
+  try {
+    language = localStorage.getItem("fdpreserve-language") || language;
+  } catch {}
+  const say = (key) => words[language][key] ?? key;
+
+  function applyLanguage() {
+    document.documentElement.lang = language;
+    for (const element of document.querySelectorAll("[data-text]")) {
+      element.innerHTML = say(element.dataset.text);
+    }
+    $("language").textContent = say("switchTo");
+    $("language").lang = language === "hu" ? "en" : "hu";
+    $("download-json").title = say("jsonLater");
+    if (last) show(last);
+  }
+  $("language").addEventListener("click", () => {
+    language = language === "hu" ? "en" : "hu";
+    try {
+      localStorage.setItem("fdpreserve-language", language);
+    } catch {}
+    applyLanguage();
+  });
+
+  // ----- The input as bytes. Typed text is UTF-8. An opened file runs as
+  // its own bytes until it is edited; then it is written back in the
+  // encoding it was read in, when every character has a byte there.
+  let source = {name: "input.txt", bytes: null, text: "", encoding: "utf-8", large: false};
+  const latin2 = (() => {
+    const decoder = new TextDecoder("iso-8859-2");
+    const table = new Map();
+    for (let byte = 0; byte < 256; ++byte) table.set(decoder.decode(Uint8Array.of(byte)), byte);
+    return table;
+  })();
+
+  function encode(text, encoding) {
+    if (encoding === "iso-8859-2") {
+      const bytes = new Uint8Array(text.length);
+      let i = 0;
+      for (const character of text) {
+        const byte = latin2.get(character);
+        if (byte === undefined) return new TextEncoder().encode(text);
+        bytes[i++] = byte;
+      }
+      return bytes.subarray(0, i);
+    }
+    return new TextEncoder().encode(text);
+  }
+
+  function inputBytes() {
+    if (source.bytes && input.value === (source.large ? "" : source.text)) return source.bytes;
+    return encode(input.value, source.encoding);
+  }
+
+  function load(name, bytes) {
+    let text, encoding;
+    try {
+      text = new TextDecoder("utf-8", {fatal: true}).decode(bytes);
+      encoding = "utf-8";
+    } catch {
+      text = new TextDecoder("iso-8859-2").decode(bytes);
+      encoding = "iso-8859-2";
+    }
+    const large = bytes.length > kEditableBytes;
+    source = {name, bytes, text, encoding, large};
+    input.value = large ? "" : text;
+    input.placeholder = large ? `${name}: ${bytes.length} ${say("largeFile")}` : "";
+    if (large) gutter.replaceChildren();
+    $("encoding").textContent = `${name}: ${say(encoding === "utf-8" ? "encodingUtf8" : "encodingLatin2")}`;
+    schedule(0);
+  }
+
+  $("open").addEventListener("click", () => $("file").click());
+  $("file").addEventListener("change", async () => {
+    const file = $("file").files[0];
+    if (file) load(file.name, new Uint8Array(await file.arrayBuffer()));
+  });
+  for (const button of document.querySelectorAll("[data-example]")) {
+    button.addEventListener("click", () => {
+      const example = examples[button.dataset.example];
+      load(example.name, new TextEncoder().encode(example.text));
+      input.focus();
+    });
+  }
+  const dropZone = document.body;
+  dropZone.addEventListener("dragover", (event) => {
+    event.preventDefault();
+    document.body.classList.add("dragging");
+  });
+  dropZone.addEventListener("dragleave", () => document.body.classList.remove("dragging"));
+  dropZone.addEventListener("drop", async (event) => {
+    event.preventDefault();
+    document.body.classList.remove("dragging");
+    const file = event.dataTransfer.files[0];
+    if (file) load(file.name, new Uint8Array(await file.arrayBuffer()));
+  });
+
+  // ----- The run, in a worker; the latest input wins.
+  let worker = null;
+  let nextId = 0;
+  let pending = null;  // the id of the run under way
+  let queued = false;
+  let last = null;     // {result, name, lines}
+  let timer = 0;
+  let started = 0;
+
+  function makeWorker() {
+    const inline = document.getElementById("worker-source");
+    if (inline) {
+      const url = URL.createObjectURL(new Blob([inline.textContent], {type: "text/javascript"}));
+      return new Worker(url);
+    }
+    return new Worker("worker.mjs", {type: "module"});
+  }
+
+  function start() {
+    if (pending !== null) {
+      queued = true;
+      return;
+    }
+    if (!worker) {
+      worker = makeWorker();
+      worker.onmessage = finished;
+      worker.onerror = (event) => {
+        event.preventDefault();
+        pending = null;
+        showFailure(String(event.message || event));
+      };
+    }
+    const bytes = inputBytes();
+    pending = ++nextId;
+    started = performance.now();
+    $("busy").hidden = false;
+    const copy = bytes.slice();
+    worker.postMessage({id: pending, input: copy, options: {explain: true, name: source.name}},
+                       [copy.buffer]);
+  }
+
+  function finished(event) {
+    const {id, result, failure} = event.data;
+    if (id !== pending) return;
+    pending = null;
+    $("busy").hidden = true;
+    if (failure) {
+      showFailure(failure);
+    } else {
+      const unedited = source.large && input.value === "";
+      last = {result, name: source.name, text: unedited ? source.text : input.value};
+      show(last);
+      // For the tests and the benchmarks: the run, from the message to the page shown.
+      document.documentElement.dataset.runMs = (performance.now() - started).toFixed(1);
+    }
+    if (queued) {
+      queued = false;
+      start();
+    }
+  }
+
+  function schedule(delay) {
+    clearTimeout(timer);
+    timer = setTimeout(start, delay);
+  }
+  input.addEventListener("input", () => {
+    updateGutter(null);
+    schedule(input.value.length < 100000 ? 300 : 1500);
+  });
+  input.addEventListener("keydown", (event) => {
+    if (event.key === "Enter" && (event.ctrlKey || event.metaKey)) {
+      event.preventDefault();
+      schedule(0);
+    }
+  });
+  $("run").addEventListener("click", () => schedule(0));
+  input.addEventListener("scroll", () => {
+    gutter.scrollTop = input.scrollTop;
+  });
+
+  // ----- Reading the explanation and the warnings back into lines.
+  // An account starts "line N: ..." and its steps are indented; a rule
+  // "rule K: ..." likewise. Statuses: "preserved", "lost", or "the same
+  // dependency as line M" (an earlier line). Only the accounts of the lines
+  // up to `limit` are read, and a rule only when an account cites it, so
+  // that a long explanation costs the page little.
+  function* rows(text, from = 0) {
+    for (let at = from; at < text.length;) {
+      let end = text.indexOf("\n", at);
+      if (end < 0) end = text.length;
+      yield text.slice(at, end);
+      at = end + 1;
+    }
+  }
+
+  function block(head, rest, lines) {
+    const steps = [];
+    for (const row of lines) {
+      if (!row.startsWith("  ")) break;
+      steps.push(row.slice(2));
+    }
+    return {head, rest, steps};
+  }
+
+  function readExplanation(text, limit) {
+    const accounts = new Map();
+    const lines = rows(text);
+    let row = lines.next();
+    while (!row.done) {
+      const match = /^line (\d+): (.*)$/.exec(row.value);
+      if (!match) {
+        row = lines.next();
+        continue;
+      }
+      const number = Number(match[1]);
+      if (number > limit) break;
+      const steps = [];
+      for (row = lines.next(); !row.done && row.value.startsWith("  "); row = lines.next()) {
+        steps.push(row.value.slice(2));
+      }
+      const account = {head: match[0], rest: match[2], steps, number};
+      const same = / the same dependency as line (\d+)$/.exec(account.rest);
+      if (same) {
+        account.same = Number(same[1]);
+        account.status = accounts.get(account.same)?.status ?? null;
+      } else {
+        const status = /: (preserved|lost)(?:: | in \d+ steps?:$)/.exec(account.rest);
+        account.status = status ? status[1] : null;
+        const lost = /: lost: the reached set is (.*); missing: (.*)$/.exec(account.rest);
+        if (lost) account.lost = {reached: lost[1], missing: lost[2]};
+      }
+      accounts.set(number, account);
+    }
+    return {accounts, text};
+  }
+
+  // Rule `number` of the explanation `text`, or null.
+  function readRule(text, number) {
+    const head = `rule ${number}: `;
+    const at = text.startsWith(head) ? 0 : text.indexOf("\n" + head) + 1;
+    if (at <= 0 && !text.startsWith(head)) return null;
+    const lines = rows(text, at);
+    const first = lines.next().value;
+    return block(first, first.slice(head.length), lines);
+  }
+
+  function readWarnings(text, name) {
+    const byLine = new Map();
+    const whole = [];
+    const prefix = `fdpreserve: ${name}:`;
+    for (const row of text.split("\n")) {
+      if (!row) continue;
+      const match = row.startsWith(prefix) ? /^(\d+): warning: (.*)$/.exec(row.slice(prefix.length)) : null;
+      if (match) {
+        const number = Number(match[1]);
+        if (!byLine.has(number)) byLine.set(number, []);
+        byLine.get(number).push(match[2]);
+      } else {
+        whole.push(row.replace(/^fdpreserve: /, ""));
+      }
+    }
+    return {byLine, whole};
+  }
+
+  // ----- Showing a result.
+  let chosen = 0;
+
+  function showFailure(message) {
+    $("busy").hidden = true;
+    $("error").hidden = false;
+    $("error").textContent = message;
+  }
+
+  function show({result, name, text}) {
+    const verdict = verdictWords[result.verdict];
+    $("verdict").className = "verdict " + (result.verdict ?? "failed");
+    $("verdict-word").textContent = verdict ? verdict[0] : say("failed");
+    $("verdict-word").lang = "hu";
+    $("verdict-gloss").textContent = verdict ? verdict[1] : "";
+    $("verdict-gloss").lang = "en";
+    $("error").hidden = !result.error;
+    $("error").textContent = result.error ?? "";
+    $("download").disabled = false;
+    $("explanation").textContent = result.explanation;
+    $("warnings").textContent = result.warnings;
+
+    const explained = readExplanation(result.explanation, kShownLines);
+    const warned = readWarnings(result.warnings, name);
+    last.explained = explained;
+    last.warned = warned;
+    const rows = text.split(/\r?\n|\r/);
+    const list = $("lines");
+    list.replaceChildren();
+    let dependencies = false;
+    const marks = [];
+    rows.forEach((row, index) => {
+      const number = index + 1;
+      if (number === rows.length && row === "") return;
+      if (number > kShownLines) {
+        if (number === kShownLines + 1) {
+          const item = document.createElement("li");
+          item.className = "more";
+          item.textContent = `… ${rows.length - kShownLines} ${say("moreLines")}`;
+          list.append(item);
+        }
+        return;
+      }
+      const account = explained.accounts.get(number);
+      const warnings = warned.byLine.get(number) ?? [];
+      const item = document.createElement("li");
+      item.value = number;
+      const kind = account ? "dependency" : row === "" ? "separator" : dependencies ? "other" : "scheme";
+      if (row === "" && !dependencies) dependencies = true;
+      const status = account?.status;
+      marks[number] = {status, warned: warnings.length > 0};
+      const button = document.createElement(account ? "button" : "div");
+      button.className = `line ${kind} ${status ?? ""}`;
+      if (account) {
+        button.type = "button";
+        button.setAttribute("aria-pressed", String(number === chosen));
+        button.addEventListener("click", () => choose(number));
+      }
+      const numberCell = document.createElement("span");
+      numberCell.className = "number";
+      numberCell.textContent = number;
+      const textCell = document.createElement("code");
+      textCell.textContent = row === "" ? `(${say("separator")})` : row;
+      button.append(numberCell, textCell);
+      if (status) {
+        const badge = document.createElement("span");
+        badge.className = `badge ${status}`;
+        badge.textContent = (status === "preserved" ? "✓ " : "✗ ") + say(status);
+        button.append(badge);
+      }
+      item.append(button);
+      for (const message of warnings) {
+        const note = document.createElement("p");
+        note.className = "warning";
+        note.textContent = `⚠ ${say("warning")}: ${message}`;
+        item.append(note);
+      }
+      list.append(item);
+    });
+    for (const message of warned.whole) {
+      const item = document.createElement("li");
+      item.className = "whole-warning";
+      const note = document.createElement("p");
+      note.className = "warning";
+      note.textContent = `⚠ ${message}`;
+      item.append(note);
+      list.append(item);
+    }
+    if (input.value === text) {
+      updateGutter(marks, rows.length);
+    } else if (input.value === "") {
+      gutter.replaceChildren();  // a large file, not in the editor
+    }
+    if (!explained.accounts.has(chosen)) {
+      const first = [...explained.accounts.values()].find((a) => a.status === "lost") ??
+                    explained.accounts.values().next().value;
+      chosen = first ? first.number : 0;
+    }
+    showAccount();
+  }
+
+  // Up and down move between the dependency lines of the list.
+  $("lines").addEventListener("keydown", (event) => {
+    if (event.key !== "ArrowDown" && event.key !== "ArrowUp") return;
+    const buttons = [...$("lines").querySelectorAll("button.line")];
+    const at = buttons.indexOf(document.activeElement);
+    if (at < 0) return;
+    const next = buttons[at + (event.key === "ArrowDown" ? 1 : -1)];
+    if (next) {
+      event.preventDefault();
+      next.focus();
+      choose(Number(next.parentElement.value));
+    }
+  });
+
+  function choose(number) {
+    chosen = number;
+    for (const button of $("lines").querySelectorAll("button.line")) {
+      button.setAttribute("aria-pressed",
+                          String(Number(button.parentElement.value) === number));
+    }
+    showAccount();
+  }
+
+  function updateGutter(marks, count = input.value.split("\n").length) {
+    gutter.replaceChildren();
+    const marked = Math.min(count, kShownLines);
+    for (let number = 1; number <= marked; ++number) {
+      const cell = document.createElement("div");
+      const mark = marks?.[number];
+      cell.className = mark ? `${mark.status ?? ""} ${mark.warned ? "warned" : ""}` : "";
+      cell.textContent = (mark?.warned ? "⚠" : mark?.status === "lost" ? "✗" :
+                          mark?.status === "preserved" ? "✓" : "") + number;
+      gutter.append(cell);
+    }
+    if (count > marked) {  // the rest only numbered, in one block
+      const rest = document.createElement("div");
+      rest.className = "rest";
+      rest.textContent = Array.from({length: count - marked}, (_, i) => marked + 1 + i).join("\n");
+      gutter.append(rest);
+    }
+    gutter.scrollTop = input.scrollTop;
+  }
+
+  // ----- A line's account: its text, and its derivation as boxes.
+  function showAccount() {
+    const box = $("account");
+    box.replaceChildren();
+    if (!last || !chosen) {
+      box.textContent = say("chooseLine");
+      return;
+    }
+    const {accounts, text} = last.explained;
+    const account = accounts.get(chosen);
+    if (!account) {
+      box.textContent = say("noAccount");
+      return;
+    }
+    const pre = document.createElement("pre");
+    const cited = new Set();
+    for (const step of account.steps) {
+      for (const match of step.matchAll(/\brules? ([\d, ]+)/g)) {
+        for (const rule of match[1].split(",")) if (rule.trim()) cited.add(Number(rule));
+      }
+    }
+    const texts = [account.head, ...account.steps.map((step) => "  " + step)];
+    for (const rule of cited) {
+      const written = readRule(text, rule);
+      if (written) texts.push(written.head, ...written.steps.map((step) => "  " + step));
+    }
+    pre.textContent = texts.join("\n");
+    box.append(pre);
+    box.append(drawing(account));
+  }
+
+  // The derivation as a column of boxes: the left side, then one box per
+  // step (the sub-scheme or the line it rests on), each arrow labelled
+  // with the names the step adds; a lost line ends in its reached set and
+  // its missing names.
+  function drawing(account) {
+    const figure = document.createElement("figure");
+    figure.className = "derivation";
+    const caption = document.createElement("figcaption");
+    caption.textContent = `${say("line")} ${account.number}`;
+    figure.append(caption);
+    const start = document.createElement("div");
+    start.className = "box start";
+    start.textContent = `${say("leftSide")}: ${leftSide(account)}`;
+    figure.append(start);
+    for (const step of account.steps) {
+      const match = /^(.*): from (.*) adds (.*)$/.exec(step);
+      const connector = document.createElement("div");
+      connector.className = "arrow";
+      connector.textContent = match ? `↓ ${say("adds")} ${match[3]}` : "↓";
+      figure.append(connector);
+      const box = document.createElement("div");
+      box.className = "box";
+      box.textContent = match ? `${match[1]}  (${match[2]} → ${match[3]})` : step;
+      figure.append(box);
+    }
+    if (account.lost) {
+      const connector = document.createElement("div");
+      connector.className = "arrow";
+      connector.textContent = "↓";
+      const reached = document.createElement("div");
+      reached.className = "box reached";
+      reached.textContent = `${say("reached")}: ${account.lost.reached}`;
+      const missing = document.createElement("div");
+      missing.className = "box missing";
+      missing.textContent = `${say("missing")}: ${account.lost.missing}`;
+      figure.append(connector, reached, missing);
+    }
+    return figure;
+  }
+
+  // The left side as the input line wrote it.
+  function leftSide(account) {
+    const row = last.text.split(/\r?\n|\r/)[account.number - 1] ?? "";
+    const at = row.indexOf("->");
+    return at < 0 ? row : row.slice(0, at);
+  }
+
+  // ----- The report's exact bytes.
+  $("download").addEventListener("click", () => {
+    if (!last) return;
+    const url = URL.createObjectURL(new Blob([last.result.report], {type: "application/octet-stream"}));
+    const link = document.createElement("a");
+    link.href = url;
+    link.download = last.name.replace(/(\.[^.]*)?$/, ".report.txt");
+    document.body.append(link);
+    link.click();
+    link.remove();
+    setTimeout(() => URL.revokeObjectURL(url), 1000);
+  });
+
+  applyLanguage();
+  load(examples.preserved.name, new TextEncoder().encode(examples.preserved.text));
+})();
