@@ -1,6 +1,8 @@
 #include "cli/swapped_operands.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -73,9 +75,35 @@ bool reads_as_input(ByteSource& source) {
   return dependency_seen && !reader.error();
 }
 
+namespace {
+
+// True when the last line of the file is a verdict line, as in every report
+// that the tool completed: then the file is a report, and only its last
+// bytes are read, not the whole report that is about to be replaced.
+bool ends_with_verdict(const std::filesystem::path& path, std::uintmax_t size) {
+  constexpr std::size_t kTail = 32;  // more than the longest verdict line and its line end
+  std::ifstream file(path, std::ios::binary);
+  const std::size_t tail_size = static_cast<std::size_t>(std::min<std::uintmax_t>(size, kTail));
+  std::string tail(tail_size, '\0');
+  if (!file.seekg(static_cast<std::streamoff>(size - tail_size)) ||
+      !file.read(tail.data(), static_cast<std::streamsize>(tail_size))) {
+    return false;
+  }
+  std::string_view last(tail);
+  if (last.ends_with('\n')) last.remove_suffix(1);
+  if (last.ends_with('\r')) last.remove_suffix(1);
+  const std::size_t line_start = last.rfind('\n');
+  if (line_start == std::string_view::npos && tail_size < size) return false;  // a long last line
+  return is_verdict_line(line_start == std::string_view::npos ? last : last.substr(line_start + 1));
+}
+
+}  // namespace
+
 bool file_reads_as_input(const std::filesystem::path& path) {
   std::error_code error;
   if (!std::filesystem::is_regular_file(path, error)) return false;
+  const std::uintmax_t size = std::filesystem::file_size(path, error);
+  if (error || ends_with_verdict(path, size)) return false;
   const std::unique_ptr<FileSource> file = FileSource::open(path, error);
   return file != nullptr && reads_as_input(*file);
 }

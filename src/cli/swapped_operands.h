@@ -24,8 +24,9 @@ inline constexpr std::size_t kSwapCheckBytes = std::size_t{16} << 20;
 bool reads_as_input(ByteSource& source);
 
 // The same for the file at `path`, when it is an existing regular file
-// that can be read; false for anything else (devices and pipes are never
-// read).
+// that can be read and whose last line is no verdict line (a completed
+// report ends with one, and is then not read further); false for anything
+// else (devices and pipes are never read).
 bool file_reads_as_input(const std::filesystem::path& path);
 
 }  // namespace fdpreserve

@@ -378,6 +378,7 @@ TEST_F(EndToEnd, SwappedOperandsAreRefused) {
       {"a report of the tool", "X,Y\n\nX->Y\n\nnem " + kVerdict + "\n", false},
       {"a report of the Windows build", "X,Y\r\n\r\nX->Y\r\n\r\n" + kVerdict + "\r\n", false},
       {"a report converted to UTF-8", "X,Y\n\nX->Y\n\n" + utf8_verdict + "\n", false},
+      {"a verdict as the last line", "X,Y\n\nX->Y\n\nnotes\n" + kVerdict, false},
       {"a report of an input without dependencies", "X,Y\n\n\n" + kVerdict + "\n", false},
       {"sub-schemes only", "X,Y\nY,Z\n", false},
       {"sub-schemes and an empty line", "X,Y\n\n", false},
