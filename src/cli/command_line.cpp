@@ -1,12 +1,17 @@
 #include "cli/command_line.h"
 
 #include <cerrno>
+#include <cstdlib>
 #include <new>
+#include <optional>
 #include <ostream>
 #include <stdexcept>
 #include <system_error>
 
+#include "cli/swapped_operands.h"
+#include "io/standard_streams.h"
 #include "report/explanation_text.h"
+#include "report/json_report.h"
 #include "report/warning_text.h"
 #include "run/file_run.h"
 
@@ -47,13 +52,72 @@ void warn_about_ignored_operands(const CommandLine& command, std::ostream& err) 
   err << '\n';
 }
 
+// GNU getopt's rule: POSIXLY_CORRECT in the environment, whatever its value,
+// stops the options at the first operand.
+OptionOrder option_order() {
+  return std::getenv("POSIXLY_CORRECT") != nullptr ? OptionOrder::posix : OptionOrder::permute;
+}
+
+// True when REPORT is an existing file that holds an input and no verdict
+// (cli/swapped_operands.h), unless it is the input itself, which the run
+// refuses with a message of its own.
+bool report_looks_swapped(const CommandLine& command) {
+  if (command.force || is_standard_stream(command.report)) return false;
+  const bool is_input = is_standard_stream(command.input)
+                            ? is_same_file(StandardStream::input, command.report)
+                            : is_same_file(command.input, command.report);
+  return !is_input && file_reads_as_input(command.report);
+}
+
+// Runs the files, writes what the result shows, and returns the exit status
+// without --status; `verdict` is the verdict that stands.
+int run(const CommandLine& command, std::ostream& out, std::ostream& err,
+        std::optional<Verdict>& verdict) {
+  warn_about_ignored_operands(command, err);
+  if (report_looks_swapped(command)) {
+    return report_error(err, "report file '" + display_name(command.report) +
+                                 "' holds dependencies and no verdict, as an input does; did you "
+                                 "swap the operands? (--force overwrites it)");
+  }
+  RunOptions options = kToolRun;
+  options.warnings = !command.quiet || command.strict || command.json;
+  options.warnings_kept = command.json ? kJsonWarnings : kShownWarnings;
+  options.strict = command.strict;
+  options.accounts = command.explain || command.json;
+  options.lines = command.json;
+  // Named before the run, so that a run whose report is complete needs
+  // no memory to say it has nothing to warn about.
+  const std::string input_name =
+      options.warnings
+          ? RunNames{display_name(command.input), {}, is_standard_stream(command.input)}
+                .input_place()
+          : std::string();
+  const RunResult result = run_files(command.input, command.report, options);
+  if (!command.quiet) write_warnings(err, result.warnings, input_name);
+  // A verdict that a failed close took back was still reached: its
+  // explanation is written before the message. The JSON is written for a
+  // failed run too, with the error in it.
+  if (command.json) {
+    write_json(out, result);
+  } else if (result.accounts) {
+    write_explanation(out, result);
+  }
+  if (!result.ok()) {
+    report_error(err, result.error);
+    return result.kind == ErrorKind::warnings ? kExitTrouble : kExitFailure;
+  }
+  verdict = result.verdict;
+  return command.explain || command.json ? check_written(out, err) : kExitSuccess;
+}
+
 }  // namespace
 
 int run_command_line(const std::vector<std::filesystem::path>& arguments, std::ostream& out,
                      std::ostream& err) {
+  bool scripted = false;  // --status
   // Copying the paths already allocates, so the whole run is inside the try.
   try {
-    const CommandLine command = parse_command_line(arguments);
+    const CommandLine command = parse_command_line(arguments, option_order());
     switch (command.action) {
       case CommandLine::Action::help:
         out << kHelpText;
@@ -66,30 +130,31 @@ int run_command_line(const std::vector<std::filesystem::path>& arguments, std::o
       case CommandLine::Action::run:
         break;
     }
-    warn_about_ignored_operands(command, err);
-    RunOptions options = kToolRun;
-    options.warnings = !command.quiet;
-    options.warnings_kept = kShownWarnings;
-    options.accounts = command.explain;
-    // Named before the run, so that a run whose report is complete needs
-    // no memory to say it has nothing to warn about.
-    const std::string input_name = options.warnings ? display_name(command.input) : std::string();
-    const RunResult result = run_files(command.input, command.report, options);
-    if (options.warnings) write_warnings(err, result.warnings, input_name);
-    // A verdict that a failed close took back was still reached: its
-    // explanation is written before the message.
-    if (result.accounts) write_explanation(out, result);
-    if (!result.ok()) return report_error(err, result.error);
-    return command.explain ? check_written(out, err) : kExitSuccess;
+    scripted = command.status;
+    std::optional<Verdict> verdict;
+    const int status = run(command, out, err, verdict);
+    if (!scripted) return status;
+    if (status != kExitSuccess) return kExitTrouble;
+    return verdict == Verdict::preserved ? kExitSuccess : kExitNotPreserved;
   } catch (const std::bad_alloc&) {
     // The report keeps the lines flushed before; it gets no verdict.
     err << "fdpreserve: out of memory\n";
-    return kExitFailure;
   } catch (const std::length_error&) {
     // A name or line too long for one string is the same failure.
     err << "fdpreserve: out of memory\n";
-    return kExitFailure;
   }
+  return scripted ? kExitTrouble : kExitFailure;
+}
+
+int status_after_output_failure(const std::vector<std::filesystem::path>& arguments,
+                                int status) noexcept {
+  try {
+    const CommandLine command = parse_command_line(arguments, option_order());
+    if (command.action == CommandLine::Action::run && command.status) return kExitTrouble;
+  } catch (const std::exception&) {
+    // Without memory for the command line, the plain statuses.
+  }
+  return status == kExitSuccess ? kExitFailure : status;
 }
 
 }  // namespace fdpreserve

@@ -47,9 +47,13 @@ int wmain(int argc, wchar_t** argv) {
   std::ostringstream out;
   std::ostringstream err;
   int status = fdpreserve::run_command_line(arguments, out, err);
-  if (!write_text(STD_OUTPUT_HANDLE, stdout, out.str()) && status == fdpreserve::kExitSuccess) {
-    err << "fdpreserve: write error: " << std::strerror(errno != 0 ? errno : EIO) << '\n';
-    status = fdpreserve::kExitFailure;
+  if (!write_text(STD_OUTPUT_HANDLE, stdout, out.str())) {
+    const int error = errno != 0 ? errno : EIO;
+    if (const int failed = fdpreserve::status_after_output_failure(arguments, status);
+        failed != status) {
+      err << "fdpreserve: write error: " << std::strerror(error) << '\n';
+      status = failed;
+    }
   }
   write_text(STD_ERROR_HANDLE, stderr, err.str());
   return status;

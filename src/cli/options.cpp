@@ -9,6 +9,9 @@
 #ifndef FDPRESERVE_VERSION
 #define FDPRESERVE_VERSION "unknown"
 #endif
+#ifndef FDPRESERVE_BUGREPORT_URL
+#define FDPRESERVE_BUGREPORT_URL "https://example.org/fdpreserve/bugs"
+#endif
 
 namespace fdpreserve {
 
@@ -25,15 +28,27 @@ const char* const kHelpText =
     "\n"
     "  -e, --explain  write to standard output why each dependency is preserved\n"
     "                   or lost\n"
+    "      --json     write the verdict and the account of each dependency to\n"
+    "                   standard output as JSON; REPORT is written all the same\n"
     "  -q, --quiet    do not warn about input that is probably a mistake\n"
+    "      --strict   make every warning an error: write no verdict, exit with 2\n"
+    "      --status   exit with 0 if the dependencies are preserved, 1 if not\n"
+    "      --force    overwrite a REPORT that looks like an input\n"
     "  -h, --help     display this help and exit\n"
     "      --version  output version information and exit\n"
+    "\n"
+    "Options may follow the operands, unless POSIXLY_CORRECT is set; -- ends them.\n"
+    "An existing REPORT that holds dependencies and no verdict is refused, since\n"
+    "the operands are probably swapped, unless --force is given.\n"
     "\n"
     "Exit status:\n"
     " 0  if a verdict was written, whichever it is,\n"
     " 1  if a file could not be read or written, a dependency line has no \"->\",\n"
     "    or memory ran out,\n"
-    " 2  if the command line is wrong.\n";
+    " 2  if the command line is wrong, or --strict found a warning.\n"
+    "With --status: 0 if preserved, 1 if not preserved, 2 if trouble.\n"
+    "\n"
+    "Report bugs to: <" FDPRESERVE_BUGREPORT_URL ">\n";
 
 const char* const kVersionText =
     "fdpreserve " FDPRESERVE_VERSION
@@ -45,16 +60,20 @@ const char* const kVersionText =
 
 namespace {
 
-enum class Option { explain, quiet, help, version };
+enum class Option { explain, json, quiet, strict, status, force, help, version };
 
 struct LongOption {
   std::string_view name;
   Option option;
 };
 
-constexpr std::array<LongOption, 4> kLongOptions{{
+constexpr std::array<LongOption, 8> kLongOptions{{
     {"explain", Option::explain},
+    {"json", Option::json},
     {"quiet", Option::quiet},
+    {"strict", Option::strict},
+    {"status", Option::status},
+    {"force", Option::force},
     {"help", Option::help},
     {"version", Option::version},
 }};
@@ -69,8 +88,20 @@ class Parser {
       case Option::explain:
         command_.explain = true;
         return true;
+      case Option::json:
+        command_.json = true;
+        return true;
       case Option::quiet:
         command_.quiet = true;
+        return true;
+      case Option::strict:
+        command_.strict = true;
+        return true;
+      case Option::status:
+        command_.status = true;
+        return true;
+      case Option::force:
+        command_.force = true;
         return true;
       case Option::help:
         command_.action = CommandLine::Action::help;
@@ -136,40 +167,61 @@ class Parser {
   CommandLine& command_;
 };
 
+// The options that cannot go together, or not with these operands: each
+// output has standard output to itself.
+void check_outputs(CommandLine& command, Parser& parser) {
+  if (command.explain && command.json) {
+    parser.fail("--explain and --json both write to standard output; give one of them");
+  } else if ((command.explain || command.json) && is_standard_stream(command.report)) {
+    parser.fail(std::string(command.explain ? "--explain" : "--json") +
+                " writes to standard output, so the report cannot go there too");
+  }
+}
+
 }  // namespace
 
-CommandLine parse_command_line(const std::vector<std::filesystem::path>& arguments) {
+CommandLine parse_command_line(const std::vector<std::filesystem::path>& arguments,
+                               OptionOrder order) {
   CommandLine command;
   command.action = CommandLine::Action::run;
   Parser parser(command);
-  std::size_t next = 0;
-  for (; next < arguments.size(); ++next) {
+  std::vector<const std::filesystem::path*> operands;
+  for (std::size_t next = 0; next < arguments.size(); ++next) {
     const std::string argument = display_name(arguments[next]);
-    if (argument == "--") {
-      ++next;
+    // "--" ends the options, and so does the first operand under POSIX
+    // rules; "-" is an operand.
+    const bool operand = argument.size() < 2 || argument[0] != '-';
+    if (argument == "--" || (operand && order == OptionOrder::posix)) {
+      for (std::size_t rest = argument == "--" ? next + 1 : next; rest < arguments.size(); ++rest)
+        operands.push_back(&arguments[rest]);
       break;
     }
-    if (argument.size() < 2 || argument[0] != '-') break;  // the first operand, "-" included
+    if (operand) {
+      operands.push_back(&arguments[next]);
+      continue;
+    }
     const bool go_on = argument[1] == '-'
                            ? parser.long_option(std::string_view(argument).substr(2))
                            : parser.short_options(std::string_view(argument).substr(1));
     if (!go_on) return command;
   }
-  const std::size_t operands = arguments.size() - next;
-  if (operands < 2) {
-    parser.fail(operands == 0
+  if (operands.size() < 2) {
+    parser.fail(operands.empty()
                     ? std::string("missing operand")
-                    : "missing REPORT operand after '" + display_name(arguments[next]) + "'");
+                    : "missing REPORT operand after '" + display_name(*operands[0]) + "'");
     return command;
   }
-  command.input = arguments[next];
-  command.report = arguments[next + 1];
-  for (std::size_t extra = next + 2; extra < arguments.size(); ++extra) {
-    command.ignored_operands.push_back(display_name(arguments[extra]));
+  command.input = *operands[0];
+  command.report = *operands[1];
+  for (std::size_t extra = 2; extra < operands.size(); ++extra) {
+    command.ignored_operands.push_back(display_name(*operands[extra]));
   }
-  if (command.explain && is_standard_stream(command.report)) {
-    parser.fail("--explain writes to standard output, so REPORT cannot be '-'");
+  // A warning with --strict would be an error: this one is a usage error.
+  if (command.strict && !command.ignored_operands.empty()) {
+    parser.fail("extra operand '" + command.ignored_operands.front() + "'");
+    return command;
   }
+  check_outputs(command, parser);
   return command;
 }
 

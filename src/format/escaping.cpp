@@ -2,10 +2,6 @@
 
 namespace fdpreserve {
 
-namespace {
-
-// The length of the UTF-8 sequence at the start of `bytes`, or 0 when it is
-// not one (an overlong form, a surrogate, past U+10FFFF, cut short).
 std::size_t utf8_sequence(std::string_view bytes, char32_t& code_point) {
   const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(bytes[i]); };
   const unsigned char lead = byte(0);
@@ -34,6 +30,8 @@ std::size_t utf8_sequence(std::string_view bytes, char32_t& code_point) {
   }
   return length;
 }
+
+namespace {
 
 // Control characters (C0, DEL, C1) and the byte-order mark, which a
 // terminal shows as nothing or as noise.

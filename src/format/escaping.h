@@ -21,6 +21,11 @@ enum class Escapes {
   text,
 };
 
+// The length of the UTF-8 sequence at the start of `bytes` (not empty), with
+// its code point; 0 when it is not one (an overlong form, a surrogate, past
+// U+10FFFF, cut short).
+std::size_t utf8_sequence(std::string_view bytes, char32_t& code_point);
+
 // Appends `bytes` to `out` with `escapes`, and a backslash before each
 // backslash and before each `quote` ('\0' for none). Returns whether the
 // bytes needed no escape and hold no space: whether they can stand without

@@ -30,7 +30,8 @@ bool report_is_input(const std::filesystem::path& input, const std::filesystem::
 RunResult run_files_or_throw(const std::filesystem::path& input_path,
                              const std::filesystem::path& report_path, const RunOptions& options,
                              const FileCalls& calls) {
-  const RunNames names{display_name(input_path), display_name(report_path)};
+  const RunNames names{display_name(input_path), display_name(report_path),
+                       is_standard_stream(input_path), is_standard_stream(report_path)};
   std::error_code error;
   std::unique_ptr<ByteSource> input;
   if (is_standard_stream(input_path)) {
@@ -39,13 +40,13 @@ RunResult run_files_or_throw(const std::filesystem::path& input_path,
     input = FileSource::open(input_path, error, calls);
     if (!input) {
       return failure(ErrorKind::input_open,
-                     "cannot open input file '" + names.input + "': " + error.message());
+                     "cannot open " + names.input_file() + ": " + error.message());
     }
   }
   if (report_is_input(input_path, report_path)) {
-    return failure(ErrorKind::report_is_input, "report file '" + names.report +
-                                                   "' is the input file '" + names.input +
-                                                   "'; refusing to overwrite it");
+    return failure(ErrorKind::report_is_input,
+                   names.report_file() + " is the " + (names.standard_input ? "file of " : "") +
+                       names.input_file() + "; refusing to overwrite it");
   }
   std::optional<StandardOutput> standard_output;
   std::unique_ptr<FileSink> report_file;
@@ -57,7 +58,7 @@ RunResult run_files_or_throw(const std::filesystem::path& input_path,
     if (!report_file) {
       return failure(
           error == report_in_use_error() ? ErrorKind::report_in_use : ErrorKind::report_create,
-          "cannot create report file '" + names.report + "': " + error.message());
+          "cannot create " + names.report_file() + ": " + error.message());
     }
     report = report_file.get();
   }
@@ -67,7 +68,7 @@ RunResult run_files_or_throw(const std::filesystem::path& input_path,
     // The verdict does not stand; what the run found before it does.
     result.verdict.reset();
     result.kind = ErrorKind::report_write;
-    result.error = "cannot write report file '" + names.report + "': " + close_error.message();
+    result.error = "cannot write " + names.report_file() + ": " + close_error.message();
   }
   return result;
 }

@@ -69,7 +69,7 @@ class Run {
           }
           kind_ = ErrorKind::dependency_line;
           error_ =
-              names_.input + ":" + std::to_string(number) +
+              names_.input_place() + ":" + std::to_string(number) +
               ": dependency line has no \"->\": " + shown_in_message(line_, Escapes::controls, "");
           return failure(lines);
         case LineKind::separator:
@@ -86,11 +86,31 @@ class Run {
     }
     lines.finish();
 
+    // Strict: the warnings are all known before the verdict is written,
+    // those about the unread lines too.
+    const bool count_unread =
+        dependencies_end != 0 && (intake_.check() != nullptr || intake_.lines() != nullptr);
+    if (options_.strict) {
+      if (count_unread) count_unread_lines();
+      if (!strictly_clean()) return result(std::nullopt);
+    }
     const Verdict verdict = intake_.settle();
     if (!echo(verdict_line(verdict))) return failure(lines);
-    if (dependencies_end != 0 && (intake_.check() != nullptr || intake_.lines() != nullptr))
-      count_unread_lines();
+    if (count_unread && !options_.strict) count_unread_lines();
     return result(verdict);
+  }
+
+  // False, with the error set, when the input has a warning.
+  bool strictly_clean() {
+    const InputCheck* check = intake_.check();
+    const std::size_t count = check != nullptr ? check->warnings().count() : 0;
+    if (count == 0) return true;
+    kind_ = ErrorKind::warnings;
+    error_ = names_.input_place() + ": " + std::to_string(count) +
+             (count == 1 ? " warning, which --strict makes an error"
+                         : " warnings, which --strict makes errors") +
+             "; no verdict was written";
+    return false;
   }
 
   // Reads the next line: false at the end of the input, or on a read error
@@ -100,7 +120,7 @@ class Run {
       if (reader_.error()) {
         kind_ = reader_.error() == input_changed_error() ? ErrorKind::input_changed
                                                          : ErrorKind::input_read;
-        error_ = "cannot read input file '" + names_.input + "': " + reader_.error().message();
+        error_ = "cannot read " + names_.input_file() + ": " + reader_.error().message();
       }
       return false;
     }
@@ -122,7 +142,7 @@ class Run {
   bool echo(std::string_view line) {
     if (std::error_code error = writer_.write_line(line)) {
       kind_ = ErrorKind::report_write;
-      error_ = "cannot write report file '" + names_.report + "': " + error.message();
+      error_ = "cannot write " + names_.report_file() + ": " + error.message();
       return false;
     }
     return true;

@@ -18,10 +18,24 @@
 
 namespace fdpreserve {
 
-// Names of the two files, used only in error messages.
+// Names of the two files, used only in messages, which call a standard
+// stream by its name: "cannot read standard input", "(standard input):3".
 struct RunNames {
   std::string input;
   std::string report;
+  bool standard_input = false;   // then `input` is not shown
+  bool standard_output = false;  // then `report` is not shown
+
+  // "input file 'in.txt'" or "standard input".
+  std::string input_file() const {
+    return standard_input ? "standard input" : "input file '" + input + "'";
+  }
+  // "report file 'r.txt'" or "standard output".
+  std::string report_file() const {
+    return standard_output ? "standard output" : "report file '" + report + "'";
+  }
+  // What comes before ":LINE" where a message names a line of the input.
+  std::string input_place() const { return standard_input ? "(standard input)" : input; }
 };
 
 // What stopped a run; each kind has a message of its own.
@@ -35,6 +49,7 @@ enum class ErrorKind {
   report_in_use,    // another run holds the report's lock
   report_write,     // writing, flushing or closing the report failed
   dependency_line,  // a dependency line has no "->"
+  warnings,         // RunOptions::strict, and the input has warnings
   out_of_memory,
 };
 

@@ -29,6 +29,9 @@ struct RunOptions {
   // how many of them are kept in full; the rest are only counted.
   bool warnings = false;
   std::size_t warnings_kept = InputWarnings::kAll;
+  // Whether a warning is an error: with `warnings`, a run whose input has
+  // any ends with ErrorKind::warnings before the verdict would be written.
+  bool strict = false;
   // Whether the result holds a record of every line (RunResult::lines).
   bool lines = false;
   // Whether the result holds the engine's account of every dependency

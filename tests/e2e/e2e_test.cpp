@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
 
@@ -49,7 +50,12 @@ const std::string kVerdict = "f\xFCgg\xF5s\xE9g\xF5rz\xF5";
 
 class EndToEnd : public ::testing::Test {
  protected:
-  void SetUp() override { directory_ = testing_support::make_scratch_directory("fdpreserve-e2e"); }
+  void SetUp() override {
+    directory_ = testing_support::make_scratch_directory("fdpreserve-e2e");
+    // The options are permuted only without it; the cases that want it set
+    // it themselves.
+    unsetenv("POSIXLY_CORRECT");
+  }
   void TearDown() override { fs::remove_all(directory_); }
 
   // Runs the tool in the test's directory, so relative paths resolve there.
@@ -114,6 +120,11 @@ const std::string kTry = "Try 'fdpreserve --help' for more information.\n";
 TEST_F(EndToEnd, CommandLineCases) {
   const std::string input = "A,B\n\nA->B\n";
   const std::string report = input + "\n" + kVerdict + "\n";
+  const std::string help = "Usage: fdpreserve [OPTION]... INPUT REPORT\n";
+  const std::string explanation =
+      "line 3: A->B: preserved: one sub-scheme holds it: A,B (line 1)\n"
+      "verdict: f\xC3\xBCgg\xC5\x91s\xC3\xA9g\xC5\x91rz\xC5\x91 (dependency-preserving)\n";
+  const std::vector<std::string> posix = {"POSIXLY_CORRECT=1"};
   struct Case {
     std::vector<std::string> arguments;
     int exit_status;
@@ -122,6 +133,7 @@ TEST_F(EndToEnd, CommandLineCases) {
     std::string report = {};  // the file expected to hold the report
     std::string input = "/dev/null";
     bool first_line_only = false;
+    std::vector<std::string> environment = {};
   };
   const Case cases[] = {
       {{}, 2, "", "fdpreserve: missing operand\n" + kTry},
@@ -131,20 +143,24 @@ TEST_F(EndToEnd, CommandLineCases) {
       {{"-x", "in.txt", "r.txt"}, 2, "", "fdpreserve: invalid option -- 'x'\n" + kTry},
       {{"-qx", "in.txt", "r.txt"}, 2, "", "fdpreserve: invalid option -- 'x'\n" + kTry},
       {{"--help=yes"}, 2, "", "fdpreserve: option '--help' doesn't allow an argument\n" + kTry},
+      {{"--st", "in.txt", "r.txt"}, 2, "", "fdpreserve: option '--st' is ambiguous\n" + kTry},
       {{"-e", "in.txt", "-"},
        2,
        "",
-       "fdpreserve: --explain writes to standard output, so REPORT cannot be '-'\n" + kTry},
-      // Help and version: to stdout, and the first of them wins.
-      {{"--help"}, 0, "Usage: fdpreserve [OPTION]... INPUT REPORT\n", "", {}, "/dev/null", true},
-      {{"-h", "--bogus"},
-       0,
-       "Usage: fdpreserve [OPTION]... INPUT REPORT\n",
+       "fdpreserve: --explain writes to standard output, so the report cannot go there too\n" +
+           kTry},
+      {{"in.txt", "-", "--json"},
+       2,
        "",
-       {},
-       "/dev/null",
-       true},
-      {{"--he"}, 0, "Usage: fdpreserve [OPTION]... INPUT REPORT\n", "", {}, "/dev/null", true},
+       "fdpreserve: --json writes to standard output, so the report cannot go there too\n" + kTry},
+      {{"--json", "-e", "in.txt", "r.txt"},
+       2,
+       "",
+       "fdpreserve: --explain and --json both write to standard output; give one of them\n" + kTry},
+      // Help and version: to stdout, and the first of them wins.
+      {{"--help"}, 0, help, "", {}, "/dev/null", true},
+      {{"-h", "--bogus"}, 0, help, "", {}, "/dev/null", true},
+      {{"--he"}, 0, help, "", {}, "/dev/null", true},
       {{"--version", "in.txt", "r.txt"},
        0,
        "fdpreserve " FDPRESERVE_VERSION "\n",
@@ -153,44 +169,72 @@ TEST_F(EndToEnd, CommandLineCases) {
        "/dev/null",
        true},
       {{"--bogus", "--help"}, 2, "", "fdpreserve: unrecognized option '--bogus'\n" + kTry},
-      // Operands: "--" ends the options, options end at the first operand.
-      {{"--", "-odd.txt", "r.txt"}, 0, "", "", "r.txt"},
-      {{"-q", "in.txt", "r.txt", "extra", "--help"}, 0, "", "", "r.txt"},
-      {{"in.txt", "r.txt", "extra", "--help"},
+      // Options are permuted: they may follow the operands, or stand between.
+      {{"in.txt", "r.txt", "-e"}, 0, explanation, "", "r.txt"},
+      {{"in.txt", "-e", "r.txt"}, 0, explanation, "", "r.txt"},
+      {{"in.txt", "r.txt", "--help"}, 0, help, "", {}, "/dev/null", true},
+      {{"in.txt", "r.txt", "--bogus"}, 2, "", "fdpreserve: unrecognized option '--bogus'\n" + kTry},
+      {{"in.txt", "r.txt", "extra"},
        0,
        "",
-       "fdpreserve: warning: ignoring extra operands 'extra', '--help'\n",
+       "fdpreserve: warning: ignoring extra operand 'extra'\n",
        "r.txt"},
+      {{"in.txt", "r.txt", "extra", "-q", "more"}, 0, "", "", "r.txt"},
+      {{"--strict", "in.txt", "r.txt", "extra"},
+       2,
+       "",
+       "fdpreserve: extra operand 'extra'\n" + kTry},
+      // "--" ends the options: what follows is an operand, "-e" too.
+      {{"--", "-odd.txt", "r.txt"}, 0, "", "", "r.txt"},
+      {{"in.txt", "--", "-e"}, 0, "", "", "-e"},
+      {{"-q", "in.txt", "r.txt", "--", "--help"}, 0, "", "", "r.txt"},
+      // POSIXLY_CORRECT: the first operand ends the options.
       {{"in.txt", "r.txt", "-e"},
        0,
        "",
        "fdpreserve: warning: ignoring extra operand '-e'\n",
-       "r.txt"},
+       "r.txt",
+       "/dev/null",
+       false,
+       posix},
+      {{"-e", "in.txt", "r.txt"}, 0, explanation, "", "r.txt", "/dev/null", false, posix},
+      {{"in.txt", "-e", "r.txt"},
+       0,
+       "",
+       "fdpreserve: warning: ignoring extra operand 'r.txt'\n",
+       "-e",
+       "/dev/null",
+       false,
+       posix},
       // "-" is standard input as INPUT and standard output as REPORT.
       {{"-", "r.txt"}, 0, "", "", "r.txt", "in.txt"},
       {{"in.txt", "-"}, 0, report, ""},
       {{"--", "-", "-"}, 0, report, "", {}, "in.txt"},
-      {{"-qe", "-", "r.txt"},
-       0,
-       "line 3: A->B: preserved: one sub-scheme holds it: A,B (line 1)\n",
-       "",
-       "r.txt",
-       "in.txt",
-       true},
-      // Never empty the input, also when it is standard input.
+      {{"-qe", "-", "r.txt"}, 0, explanation, "", "r.txt", "in.txt"},
+      // Never empty the input, also when it is standard input; messages
+      // name standard input as such.
       {{"-", "in.txt"},
        1,
        "",
-       "fdpreserve: report file 'in.txt' is the input file '-'; refusing to overwrite it\n",
+       "fdpreserve: report file 'in.txt' is the file of standard input; refusing to overwrite "
+       "it\n",
        {},
        "in.txt"},
+      {{"-", "r.txt"},
+       1,
+       "",
+       "fdpreserve: (standard input):3: dependency line has no \"->\": A\n",
+       {},
+       "bad.txt"},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(::testing::PrintToString(c.arguments));
+    SCOPED_TRACE(::testing::PrintToString(c.arguments) + ::testing::PrintToString(c.environment));
     write_file(path("in.txt"), input);
     write_file(path("-odd.txt"), input);
+    write_file(path("bad.txt"), "A\n\nA\n");
     testing_support::Redirects redirects;
     redirects.input = c.input;
+    redirects.environment = c.environment;
     const ProcessResult result = run(c.arguments, redirects);
     EXPECT_EQ(result.exit_status, c.exit_status);
     const auto first_line = [](const std::string& text) {
@@ -203,7 +247,188 @@ TEST_F(EndToEnd, CommandLineCases) {
     }
     EXPECT_EQ(read_file(path("in.txt")), input);
     fs::remove(path("r.txt"));
+    fs::remove(path("-e"));
   }
+}
+
+// What scripts and graders rely on: --status, --strict and --json. Each
+// case writes in.txt, runs the tool on it with report.txt as REPORT, and
+// checks the exit status, the last line of stderr and whether the report
+// got its verdict.
+TEST_F(EndToEnd, StatusStrictAndJsonForScripts) {
+  const std::string preserved = "A,B\nB,C\n\nA->B\nB->C\nC->A\n";
+  const std::string lost = "A,C\nB,C\n\nA,B->C\n";
+  const std::string spaced = "A, B\n\nA->B\n";  // a warning, and lost because of it
+  const std::string unread = "A,B\n\nA->B\n\nB->A\n";
+  const std::string refused = "A\n\nA->B\nA=>B\n";
+  struct Case {
+    std::vector<std::string> options;
+    std::string input;
+    int exit_status;
+    std::string last_error;              // the last line of stderr; empty for none
+    bool verdict;                        // whether the report ends with a verdict
+    const char* json_verdict = nullptr;  // with --json: "preserved", "not_preserved" or "null"
+    const char* json_error = nullptr;    // with --json: the error's kind, if any
+  };
+  const Case cases[] = {
+      // --status: 0 preserved, 1 not, 2 trouble; without it, 0 for any verdict.
+      {{"--status"}, preserved, 0, "", true},
+      {{"--status"}, lost, 1, "", true},
+      {{}, lost, 0, "", true},
+      {{"--status"},
+       refused,
+       2,
+       "fdpreserve: in.txt:4: dependency line has no \"->\": A=>B",
+       false},
+      {{}, refused, 1, "fdpreserve: in.txt:4: dependency line has no \"->\": A=>B", false},
+      // --strict: a warning ends the run with 2 before the verdict.
+      {{"--strict"},
+       spaced,
+       2,
+       "fdpreserve: in.txt: 2 warnings, which --strict makes errors; no verdict was written",
+       false},
+      {{"--strict", "-q", "--status"},
+       spaced,
+       2,
+       "fdpreserve: in.txt: 2 warnings, which --strict makes errors; no verdict was written",
+       false},
+      {{"--strict"},
+       unread,
+       2,
+       "fdpreserve: in.txt: 1 warning, which --strict makes an error; no verdict was written",
+       false},
+      {{"--strict"}, preserved, 0, "", true},
+      {{"--strict", "--status"}, lost, 1, "", true},
+      // --json: the document on stdout, for a failed run too.
+      {{"--json"}, preserved, 0, "", true, "preserved"},
+      {{"--json", "--status", "-q"}, spaced, 1, "", true, "not_preserved"},
+      {{"--json"},
+       refused,
+       1,
+       "fdpreserve: in.txt:4: dependency line has no \"->\": A=>B",
+       false,
+       "null",
+       "dependency_line"},
+      {{"--json", "--strict", "-q"},
+       spaced,
+       2,
+       "fdpreserve: in.txt: 2 warnings, which --strict makes errors; no verdict was written",
+       false,
+       "null",
+       "warnings"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.options) + " " + shown(c.input));
+    write_file(path("in.txt"), c.input);
+    fs::remove(path("report.txt"));
+    std::vector<std::string> arguments = c.options;
+    arguments.insert(arguments.end(), {"in.txt", "report.txt"});
+    const ProcessResult result = run(arguments);
+    EXPECT_EQ(result.exit_status, c.exit_status);
+    std::string err = result.err;
+    if (!err.empty() && err.back() == '\n') err.pop_back();
+    if (!err.empty() && err.back() == '\r') err.pop_back();
+    const std::string last_error = err.substr(err.find_last_of('\n') + 1);
+    EXPECT_EQ(last_error, c.last_error) << result.err;
+    const std::string report = read_file(path("report.txt"));
+    EXPECT_EQ(report.find(kVerdict) != std::string::npos, c.verdict) << shown(report);
+    if (c.json_verdict == nullptr) {
+      EXPECT_EQ(result.out, "");
+      continue;
+    }
+    const nlohmann::json document = nlohmann::json::parse(result.out);
+    EXPECT_EQ(document.at("version"), 1);
+    if (std::string_view(c.json_verdict) == "null") {
+      EXPECT_TRUE(document.at("verdict").is_null());
+    } else {
+      EXPECT_EQ(document.at("verdict"), c.json_verdict);
+    }
+    if (c.json_error != nullptr) {
+      EXPECT_EQ(document.at("error").at("kind"), c.json_error);
+    } else {
+      EXPECT_TRUE(document.at("error").is_null());
+    }
+    // Every warning is in the document, -q or not.
+    EXPECT_EQ(document.at("warnings").size(), document.at("warning_count"));
+    EXPECT_EQ(document.at("warning_count"), c.input == spaced ? 2 : c.input == refused ? 1 : 0);
+  }
+}
+
+// A REPORT that holds an input and no verdict is refused, unless --force is
+// given: the operands are probably swapped. Each case writes `existing` to
+// old.txt and runs the tool with in.txt as INPUT and old.txt as REPORT.
+TEST_F(EndToEnd, SwappedOperandsAreRefused) {
+  const std::string input = "A,B\n\nA->B\n";
+  const std::string message =
+      "fdpreserve: report file 'old.txt' holds dependencies and no verdict, as an input does; did "
+      "you swap the operands? (--force overwrites it)\n";
+  struct Case {
+    const char* what;
+    std::string existing;
+    bool refused;
+    std::vector<std::string> options = {};
+  };
+  const std::string utf8_verdict = "f\xC3\xBCgg\xC5\x91s\xC3\xA9g\xC5\x91rz\xC5\x91";
+  const Case cases[] = {
+      {"an input", "X,Y\nY,Z\n\nX->Y\nY->Z\n", true},
+      {"an input, with --force", "X,Y\n\nX->Y\n", false, {"--force"}},
+      {"an input, with --force after the operands", "X,Y\n\nX->Y\n", false, {"--", "--force"}},
+      {"an input with lines after its dependencies", "X,Y\n\nX->Y\n\nnotes\n", true},
+      {"an input with CR LF line ends", "X,Y\r\n\r\nX->Y\r\n", true},
+      {"a report of the tool", "X,Y\n\nX->Y\n\nnem " + kVerdict + "\n", false},
+      {"a report of the Windows build", "X,Y\r\n\r\nX->Y\r\n\r\n" + kVerdict + "\r\n", false},
+      {"a report converted to UTF-8", "X,Y\n\nX->Y\n\n" + utf8_verdict + "\n", false},
+      {"a verdict as the last line", "X,Y\n\nX->Y\n\nnotes\n" + kVerdict, false},
+      {"a report of an input without dependencies", "X,Y\n\n\n" + kVerdict + "\n", false},
+      {"sub-schemes only", "X,Y\nY,Z\n", false},
+      {"sub-schemes and an empty line", "X,Y\n\n", false},
+      {"a dependency line without an arrow", "X\n\nX->Y\nX=>Y\n", false},
+      {"text", "Dear student,\n\nsee you on Monday.\n", false},
+      {"an empty file", "", false},
+      {"the input ends at 0x1A before the dependencies", "X\n\x1A\nX->Y\n", false},
+      // A failed run leaves a report of whole lines and no verdict, as an
+      // input has them: it is refused too.
+      {"a report without a verdict", "X,Y\n\nX->Y\n\n", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    write_file(path("in.txt"), input);
+    write_file(path("old.txt"), c.existing);
+    // Options listed after a "--" of the table go after the operands.
+    const bool after = !c.options.empty() && c.options.front() == "--";
+    std::vector<std::string> arguments = {"in.txt", "old.txt"};
+    arguments.insert(after ? arguments.end() : arguments.begin(),
+                     c.options.begin() + (after ? 1 : 0), c.options.end());
+    const ProcessResult result = run(arguments);
+    if (c.refused) {
+      EXPECT_EQ(result.exit_status, 1);
+      EXPECT_EQ(result.err, with_line_ends(message));
+      EXPECT_EQ(read_file(path("old.txt")), c.existing);
+    } else {
+      EXPECT_EQ(result.exit_status, 0) << result.err;
+      EXPECT_EQ(read_file(path("old.txt")), with_line_ends(input + "\n" + kVerdict + "\n"));
+    }
+  }
+  // The swap itself: a report as INPUT, the input as REPORT, also through
+  // standard input; the report that is the input keeps its own message.
+  write_file(path("in.txt"), input);
+  fs::remove(path("old.txt"));
+  ASSERT_EQ(run({"in.txt", "old.txt"}).exit_status, 0);
+  const std::string old_report = read_file(path("old.txt"));
+  for (const std::vector<std::string>& arguments :
+       {std::vector<std::string>{"old.txt", "in.txt"}, {"-", "in.txt"}}) {
+    SCOPED_TRACE(::testing::PrintToString(arguments));
+    testing_support::Redirects redirects;
+    redirects.input = "old.txt";
+    const ProcessResult result = run(arguments, redirects);
+    EXPECT_EQ(result.exit_status, 1);
+    EXPECT_NE(result.err.find("did you swap the operands?"), std::string::npos) << result.err;
+    EXPECT_EQ(read_file(path("in.txt")), input);
+    EXPECT_EQ(read_file(path("old.txt")), old_report);
+  }
+  const ProcessResult same = run({"in.txt", "in.txt"});
+  EXPECT_EQ(same.err, with_line_ends("fdpreserve: report file 'in.txt' is the input file "
+                                     "'in.txt'; refusing to overwrite it\n"));
 }
 
 TEST_F(EndToEnd, HelpListsEveryOptionAndVersionNamesTheLicence) {
@@ -227,8 +452,8 @@ TEST_F(EndToEnd, RefusesStandardOutputThatIsTheInput) {
     std::string message;
   };
   const Case cases[] = {
-      {{"in.txt", "-"}, "/dev/null", "report file '-' is the input file 'in.txt'"},
-      {{"-", "-"}, "in.txt", "report file '-' is the input file '-'"},
+      {{"in.txt", "-"}, "/dev/null", "standard output is the input file 'in.txt'"},
+      {{"-", "-"}, "in.txt", "standard output is the file of standard input"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(::testing::PrintToString(c.arguments));

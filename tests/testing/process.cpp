@@ -39,6 +39,10 @@ ProcessResult run_once(const std::vector<std::string>& command,
         chdir(directory.c_str()) != 0) {
       _exit(127);
     }
+    for (const std::string& setting : redirects.environment) {
+      const std::size_t equals = setting.find('=');
+      setenv(setting.substr(0, equals).c_str(), setting.substr(equals + 1).c_str(), 1);
+    }
     execvp(argv[0], argv.data());
     _exit(127);
   }

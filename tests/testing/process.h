@@ -20,6 +20,8 @@ struct Redirects {
   std::filesystem::path input = "/dev/null";
   std::filesystem::path output;  // empty: captured in ProcessResult::out
   bool append_output = false;    // open `output` for appending rather than emptying it
+  // NAME=VALUE settings added to the child's environment.
+  std::vector<std::string> environment = {};
 };
 
 // Runs `command` (program first) in `directory` with stdin from
