@@ -35,6 +35,14 @@ const char* warning_kind(WarningKind kind) {
       return "blank_before_name";
     case WarningKind::blank_after_name:
       return "blank_after_name";
+    case WarningKind::unicode_space_before_name:
+      return "unicode_space_before_name";
+    case WarningKind::unicode_space_after_name:
+      return "unicode_space_after_name";
+    case WarningKind::comment_line:
+      return "comment_line";
+    case WarningKind::empty_name_in_scheme:
+      return "empty_name_in_scheme";
     case WarningKind::arrow_in_scheme:
       return "arrow_in_scheme";
     case WarningKind::empty_input:
@@ -47,6 +55,12 @@ const char* warning_kind(WarningKind kind) {
       return "no_line_after_schemes";
     case WarningKind::unknown_name:
       return "unknown_name";
+    case WarningKind::empty_right_side:
+      return "empty_right_side";
+    case WarningKind::empty_left_side:
+      return "empty_left_side";
+    case WarningKind::case_variants:
+      return "case_variants";
     case WarningKind::unread_lines:
       return "unread_lines";
   }
@@ -59,12 +73,22 @@ const char* warning_hint(WarningHint hint) {
       return "none";
     case WarningHint::meant_name:
       return "meant_name";
+    case WarningHint::other_case:
+      return "other_case";
     case WarningHint::empty_name:
       return "empty_name";
-    case WarningHint::decorated_in_scheme:
-      return "decorated_in_scheme";
+    case WarningHint::doubled_dash:
+      return "doubled_dash";
+    case WarningHint::blank_in_scheme:
+      return "blank_in_scheme";
+    case WarningHint::bracket_in_scheme:
+      return "bracket_in_scheme";
+    case WarningHint::separator_in_scheme:
+      return "separator_in_scheme";
     case WarningHint::split_names:
       return "split_names";
+    case WarningHint::separated_names:
+      return "separated_names";
   }
   return "none";
 }
@@ -134,7 +158,10 @@ Json warning_record(const InputWarning& warning) {
   switch (warning.kind) {
     case WarningKind::blank_before_name:
     case WarningKind::blank_after_name:
+    case WarningKind::unicode_space_before_name:
+    case WarningKind::unicode_space_after_name:
     case WarningKind::unknown_name:
+    case WarningKind::case_variants:
       add_name("name", warning.name);
       break;
     default:
@@ -142,7 +169,8 @@ Json warning_record(const InputWarning& warning) {
   }
   if (warning.hint != WarningHint::none) {
     record["hint"] = warning_hint(warning.hint);
-    if (warning.hint != WarningHint::empty_name) add_name("hinted", warning.hinted);
+    add_name("hinted", warning.hinted);
+    if (!warning.found.empty()) add_name("found", warning.found);
   }
   return record;
 }
