@@ -20,7 +20,7 @@ struct Family {
 inline Instance random_schema_default(std::size_t n) { return random_schema(n); }
 inline Instance wide_schemes_default(std::size_t n) { return wide_schemes(n); }
 
-inline constexpr std::array<Family, 13> kFamilies = {{
+inline constexpr std::array<Family, 18> kFamilies = {{
     {"ring", ring},
     {"broken_ring", broken_ring},
     {"skip_chain", skip_chain},
@@ -34,6 +34,11 @@ inline constexpr std::array<Family, 13> kFamilies = {{
     {"hash_flood", hash_flood},
     {"tiny_pairs", tiny_pairs},
     {"tiny_cross", tiny_cross},
+    {"pull_flood", pull_flood},
+    {"class_before_ring", class_before_ring},
+    {"split_ring", split_ring},
+    {"rule_walk", rule_walk},
+    {"foreign_first", foreign_first},
 }};
 
 // A small member of `family`, for the tests that compare with the literal
