@@ -20,7 +20,7 @@ struct Family {
 inline Instance random_schema_default(std::size_t n) { return random_schema(n); }
 inline Instance wide_schemes_default(std::size_t n) { return wide_schemes(n); }
 
-inline constexpr std::array<Family, 18> kFamilies = {{
+inline constexpr std::array<Family, 19> kFamilies = {{
     {"ring", ring},
     {"broken_ring", broken_ring},
     {"skip_chain", skip_chain},
@@ -39,6 +39,7 @@ inline constexpr std::array<Family, 18> kFamilies = {{
     {"split_ring", split_ring},
     {"rule_walk", rule_walk},
     {"foreign_first", foreign_first},
+    {"ring_keys", ring_keys},
 }};
 
 // A small member of `family`, for the tests that compare with the literal

@@ -456,4 +456,19 @@ Instance foreign_first(std::size_t n) {
   return instance;
 }
 
+Instance ring_keys(std::size_t n) {
+  if (n < 2) n = 2;
+  Instance instance = ring(n);
+  const std::string last = chain_name(n - 1);
+  for (std::size_t i = 0; i < n; ++i) {
+    const std::string x = numbered('X', i), y = numbered('Y', i);
+    instance.schemes.push_back({x, "A0"});
+    instance.schemes.push_back({last, y});
+    instance.dependencies.push_back({{x}, {"A0"}});
+    instance.dependencies.push_back({{x}, {y}});
+    instance.dependencies.push_back({{last}, {y}});
+  }
+  return instance;
+}
+
 }  // namespace fdpreserve::bench

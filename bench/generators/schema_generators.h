@@ -136,6 +136,12 @@ Instance rule_walk(std::size_t n);
 // Preserved.
 Instance foreign_first(std::size_t n);
 
+// Found by bench/hunter_main.cpp: the ring of `ring`, n names long, and n
+// searches Xi -> {A0, Yi} over {Xi, A0}, with A(n-1) -> Yi over
+// {A(n-1), Yi}: every search walks the whole ring to reach its target.
+// Preserved.
+Instance ring_keys(std::size_t n);
+
 }  // namespace fdpreserve::bench
 
 #endif  // FDPRESERVE_BENCH_GENERATORS_SCHEMA_GENERATORS_H_
