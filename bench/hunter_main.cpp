@@ -602,6 +602,12 @@ int hunt(const Options& options) {
   };
   std::size_t trials = 0, findings = 0, failures = 0;
   std::set<std::string> recipes;
+  // For each motif: trials that held it and findings among them, and the
+  // same for the trials without searches, where the motif grows alone.
+  struct Tally {
+    std::size_t trials = 0, grew = 0, alone = 0, alone_grew = 0;
+  };
+  std::vector<Tally> tally(std::size(kMotifs));
   std::uint64_t next = 0;
   while (true) {
     while (running.size() < options.jobs && elapsed() < options.seconds) {
@@ -636,8 +642,15 @@ int hunt(const Options& options) {
       o.small_ending = Ending::failed;
       o.finding = true;
     }
-    if (!o.finding) continue;
     const Recipe recipe = draw_recipe(seed);
+    for (std::size_t motif : std::set<std::size_t>(recipe.motifs.begin(), recipe.motifs.end())) {
+      Tally& t = tally[motif];
+      ++t.trials;
+      t.grew += o.finding;
+      t.alone += !recipe.searches.present;
+      t.alone_grew += !recipe.searches.present && o.finding;
+    }
+    if (!o.finding) continue;
     ++findings;
     failures += o.failed();
     recipes.insert(recipe.motif_list());
@@ -645,6 +658,12 @@ int hunt(const Options& options) {
               << describe(o, options) << "\n  replay: fdpreserve_hunt --replay " << seed
               << " --size " << options.size << '\n'
               << std::flush;
+  }
+  std::cout << "motif: findings / trials that held it (the same without searches)\n";
+  for (std::size_t motif = 0; motif < std::size(kMotifs); ++motif) {
+    const Tally& t = tally[motif];
+    std::cout << "  " << kMotifs[motif].name << ": " << t.grew << " / " << t.trials << " ("
+              << t.alone_grew << " / " << t.alone << ")\n";
   }
   std::cout << trials << " trials, " << findings << " findings of " << recipes.size()
             << " recipes, " << failures << " with the engine failing\n";

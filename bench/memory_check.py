@@ -7,7 +7,7 @@ usage: bench/memory_check.py --tool FDPRESERVE --generate FDPRESERVE_GENERATE
            [--jobs N] [--table]
 
 Each run is `FDPRESERVE -q INPUT REPORT` under GNU time, which gives its peak
-resident memory; its wall time is taken beside it. A run
+resident memory and its wall time. A run
 over the limit, or one that does not end within the timeout, fails the
 check, unless its family is in KNOWN_OVER_LIMIT below: those are reported
 and pass. A known family that keeps within the limit at every size is
@@ -54,14 +54,14 @@ def families_of(generate):
 def run_once(tool, input_path, report_path, timeout):
     """(seconds, peak bytes, ended) of one run of the tool.
 
-    GNU time takes the peak: the kernel counts a child's memory from before
-    its exec too, so a child forked from this interpreter would report the
-    interpreter's size at least.
+    GNU time takes the figures: the kernel counts a child's memory from
+    before its exec too, so a child forked from this interpreter would
+    report the interpreter's size at least.
     """
     peak_path = report_path + ".peak"
     start = time.monotonic()
     with open(os.devnull, "wb") as null:
-        child = subprocess.Popen(["/usr/bin/time", "-f", "%M", "-o", peak_path,
+        child = subprocess.Popen(["/usr/bin/time", "-f", "%e %M", "-o", peak_path,
                                   tool, "-q", input_path, report_path],
                                  stdout=null, stderr=null, start_new_session=True)
         try:
@@ -72,9 +72,10 @@ def run_once(tool, input_path, report_path, timeout):
             ended = False
     seconds = time.monotonic() - start
     peak = 0
-    if ended:  # and the tool succeeded
+    if ended:  # and the tool succeeded: GNU time's own figures
         with open(peak_path) as f:
-            peak = int(f.read().split()[-1]) * 1024
+            elapsed, kilobytes = f.read().split()[-2:]
+        seconds, peak = float(elapsed), int(kilobytes) * 1024
     if os.path.exists(peak_path):
         os.remove(peak_path)
     return seconds, peak, ended
