@@ -402,7 +402,9 @@ Instance build(const Recipe& recipe, std::size_t size) {
         scheme.insert(scheme.end(), entries.begin(), entries.end());
         b.scheme(std::move(scheme));
       }
-      b.dependency(left, entries);
+      // With a foreign name, the entries follow from X alone, so that the
+      // search of the target reaches them.
+      b.dependency({b.at('x', i)}, entries);
       const std::string target = recipe.searches.own_targets ? b.at('y', i) : b.at('y', 0);
       b.dependency(left, {target});
       if (recipe.searches.own_targets || i == 0) {

@@ -33,6 +33,7 @@ KNOWN_OVER_LIMIT = {
     "rule_walk",
     "foreign_first",
     "ring_keys",
+    "star_ring",
 }
 
 MB = 1 << 20

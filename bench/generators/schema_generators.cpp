@@ -471,4 +471,15 @@ Instance ring_keys(std::size_t n) {
   return instance;
 }
 
+Instance star_ring(std::size_t n) {
+  if (n < 1) n = 1;
+  Instance instance;
+  for (std::size_t j = 0; j < n; ++j) {
+    instance.schemes.push_back({numbered('L', j), "c"});
+    instance.dependencies.push_back({{numbered('L', j)}, {j + 1 < n ? numbered('L', j + 1) : "c"}});
+  }
+  instance.dependencies.push_back({{"c"}, {"L0"}});
+  return instance;
+}
+
 }  // namespace fdpreserve::bench

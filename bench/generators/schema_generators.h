@@ -142,6 +142,12 @@ Instance foreign_first(std::size_t n);
 // Preserved.
 Instance ring_keys(std::size_t n);
 
+// Found by the hunter too: a ring L0 -> L1 -> ... -> L(n-1) -> c -> L0 whose
+// names are each held alone beside the shared name c, in {Lj, c}. Each link
+// is derived through c, which every search hands to all n sub-schemes.
+// Preserved.
+Instance star_ring(std::size_t n);
+
 }  // namespace fdpreserve::bench
 
 #endif  // FDPRESERVE_BENCH_GENERATORS_SCHEMA_GENERATORS_H_
