@@ -34,6 +34,7 @@ KNOWN_OVER_LIMIT = {
     "foreign_first",
     "ring_keys",
     "star_ring",
+    "padded_fan",
 }
 
 MB = 1 << 20

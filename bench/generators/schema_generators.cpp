@@ -482,4 +482,21 @@ Instance star_ring(std::size_t n) {
   return instance;
 }
 
+Instance padded_fan(std::size_t n) {
+  if (n < 2) n = 2;
+  Instance instance;
+  auto name = [](char kind, std::size_t i) {
+    return numbered(kind, i) + "_padding_padding_padding";
+  };
+  for (std::size_t j = 0; j < n; ++j) {
+    instance.schemes.push_back({name('a', j), name('a', (j + 1) % n)});
+    instance.dependencies.push_back({{name('a', j)}, {name('a', (j + 1) % n)}});
+    if (j != 0) {
+      instance.schemes.push_back({name('a', 0), name('a', j), name('p', j)});
+      instance.dependencies.push_back({{name('a', 0), name('a', j)}, {name('p', j)}});
+    }
+  }
+  return instance;
+}
+
 }  // namespace fdpreserve::bench

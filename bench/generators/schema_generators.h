@@ -148,6 +148,12 @@ Instance ring_keys(std::size_t n);
 // Preserved.
 Instance star_ring(std::size_t n);
 
+// Found by the hunter as well: n units {a0, aj} -> pj, each held whole by
+// {a0, aj, pj}, over the ring a0 -> a1 -> ... -> a(n-1) -> a0, with every
+// name ending in "_padding_padding_padding". The same schema with the
+// names unpadded costs the engine no search. Preserved.
+Instance padded_fan(std::size_t n);
+
 }  // namespace fdpreserve::bench
 
 #endif  // FDPRESERVE_BENCH_GENERATORS_SCHEMA_GENERATORS_H_
