@@ -106,6 +106,8 @@ def main():
     parser.add_argument("--jobs", type=int, default=4)
     parser.add_argument("--table", action="store_true")
     args = parser.parse_args()
+    if not os.access("/usr/bin/time", os.X_OK):
+        sys.exit("memory_check: needs GNU time as /usr/bin/time (the Debian package time)")
     families = args.families.split(",") if args.families else families_of(args.generate)
     sizes = args.sizes.split(",")
     with tempfile.TemporaryDirectory() as workdir:
