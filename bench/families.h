@@ -20,7 +20,7 @@ struct Family {
 inline Instance random_schema_default(std::size_t n) { return random_schema(n); }
 inline Instance wide_schemes_default(std::size_t n) { return wide_schemes(n); }
 
-inline constexpr std::array<Family, 13> kFamilies = {{
+inline constexpr std::array<Family, 21> kFamilies = {{
     {"ring", ring},
     {"broken_ring", broken_ring},
     {"skip_chain", skip_chain},
@@ -34,14 +34,26 @@ inline constexpr std::array<Family, 13> kFamilies = {{
     {"hash_flood", hash_flood},
     {"tiny_pairs", tiny_pairs},
     {"tiny_cross", tiny_cross},
+    {"pull_flood", pull_flood},
+    {"class_before_ring", class_before_ring},
+    {"split_ring", split_ring},
+    {"rule_walk", rule_walk},
+    {"foreign_first", foreign_first},
+    {"ring_keys", ring_keys},
+    {"star_ring", star_ring},
+    {"padded_fan", padded_fan},
 }};
 
 // A small member of `family`, for the tests that compare with the literal
-// test: sub-schemes of 6 names for `wide`, and for `random` a schema seeded
-// by its size, so that every size is another schema.
+// test: sub-schemes of 6 names for `wide`, for `random` a schema seeded by
+// its size, so that every size is another schema, and half the size for
+// the three whose n searches each cross the whole input, on which the
+// literal test grows fastest.
 inline Instance small_member(const Family& family, std::size_t n) {
   if (family.name == "wide") return wide_schemes(n, 6);
   if (family.name == "random") return random_schema(n, static_cast<unsigned>(n));
+  if (family.name == "pull_flood" || family.name == "rule_walk" || family.name == "ring_keys")
+    return family.generate(n / 2 + 1);
   return family.generate(n);
 }
 

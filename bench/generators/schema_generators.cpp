@@ -329,3 +329,174 @@ Instance tiny_cross(std::size_t n) {
 }
 
 }  // namespace fdpreserve::bench
+
+namespace fdpreserve::bench {
+
+Instance pull_flood(std::size_t n) {
+  if (n < 2) n = 2;
+  Instance instance;
+  const std::size_t m = n / 4 < 2 ? 2 : n / 4;
+  const std::size_t width = m < 17 ? m : 17;
+  for (std::size_t i = 0; i < m; ++i) {
+    Instance::Names window;
+    for (std::size_t j = 0; j < width; ++j) window.push_back(numbered('H', (i + j) % m));
+    instance.schemes.push_back(std::move(window));
+    instance.dependencies.push_back({{numbered('H', i)}, {numbered('H', (i + 1) % m)}});
+  }
+  for (std::size_t j = 0; j < n; ++j) {
+    instance.schemes.push_back({numbered('L', j), "c"});
+    instance.dependencies.push_back({{numbered('L', j)}, {j + 1 < n ? numbered('L', j + 1) : "c"}});
+  }
+  instance.dependencies.push_back({{"c"}, {"L0"}});
+  const std::string last_h = numbered('H', m - 1), last_l = numbered('L', n - 1);
+  for (std::size_t i = 0; i < n; ++i) {
+    const std::string x = numbered('X', i), y = numbered('Y', i);
+    instance.schemes.push_back({x, "H0", "L0"});
+    instance.schemes.push_back({last_h, last_l, y});
+    instance.dependencies.push_back({{x}, {"H0", "L0"}});
+    instance.dependencies.push_back({{x}, {y}});
+    instance.dependencies.push_back({{last_h, last_l}, {y}});
+  }
+  return instance;
+}
+
+namespace {
+
+// {@0, @j} -> Pj over {@0, @j, Pj} for 0 < j <= k, and the ring @0 -> @1
+// -> ... -> @k -> @0 over {@j, @j+1}: k units whose left sides are all of
+// one class.
+void one_class_units(Instance& instance, std::size_t k) {
+  for (std::size_t j = 0; j <= k; ++j) {
+    const std::string q = numbered('@', j), next = numbered('@', j < k ? j + 1 : 0);
+    instance.schemes.push_back({q, next});
+    if (j != 0) {
+      instance.schemes.push_back({"@0", q, numbered('P', j)});
+      instance.dependencies.push_back({{"@0", q}, {numbered('P', j)}});
+    }
+  }
+  for (std::size_t j = 0; j <= k; ++j)
+    instance.dependencies.push_back({{numbered('@', j)}, {numbered('@', j < k ? j + 1 : 0)}});
+}
+
+}  // namespace
+
+Instance class_before_ring(std::size_t n) {
+  Instance instance;
+  one_class_units(instance, n / 2 < 1 ? 1 : n / 2);
+  const Instance ring_part = pair_ring(n / 2);
+  instance.schemes.insert(instance.schemes.end(), ring_part.schemes.begin(),
+                          ring_part.schemes.end());
+  instance.dependencies.insert(instance.dependencies.end(), ring_part.dependencies.begin(),
+                               ring_part.dependencies.end());
+  return instance;
+}
+
+Instance split_ring(std::size_t n) {
+  n = odd_at_least_three(n / 2);
+  Instance instance;
+  for (std::size_t i = 0; i < n; ++i) {
+    const std::size_t next = (i + 1) % n, skip = (i + 2) % n;
+    const std::string a = chain_name(i), c = numbered('C', i), e = numbered('E', i);
+    instance.schemes.push_back({a, c, chain_name(skip), numbered('C', skip)});
+    instance.schemes.push_back({a, c, e});
+    instance.dependencies.push_back({{a, c}, {chain_name(next), e}});
+    instance.dependencies.push_back({{a, c, e}, {numbered('C', next)}});
+  }
+  return instance;
+}
+
+Instance rule_walk(std::size_t n) {
+  Instance instance;
+  std::size_t m = 2;
+  while (m * m < 8 * n) ++m;
+  for (std::size_t j = 0; j < m; ++j) {
+    Instance::Names left;
+    for (std::size_t i = 0; i < m; ++i) {
+      if (i != j) left.push_back(numbered('k', i));
+    }
+    left.push_back("w");
+    Instance::Names scheme = left;
+    scheme.push_back(numbered('z', j));
+    instance.schemes.push_back(std::move(scheme));
+    instance.dependencies.push_back({std::move(left), {numbered('z', j)}});
+    instance.schemes.push_back({numbered('k', j), numbered('k', (j + 1) % m)});
+    instance.dependencies.push_back({{numbered('k', j)}, {numbered('k', (j + 1) % m)}});
+  }
+  const std::string last = numbered('k', m - 1);
+  for (std::size_t i = 0; i < n; ++i) {
+    const std::string x = numbered('X', i), y = numbered('Y', i);
+    instance.schemes.push_back({x, "k0"});
+    instance.schemes.push_back({last, y});
+    instance.dependencies.push_back({{x}, {"k0"}});
+    instance.dependencies.push_back({{x}, {y}});
+    instance.dependencies.push_back({{last}, {y}});
+  }
+  return instance;
+}
+
+Instance foreign_first(std::size_t n) {
+  Instance instance;
+  const std::size_t k = n / 2 < 1 ? 1 : n / 2;
+  for (std::size_t j = 0; j < k; ++j)
+    instance.dependencies.push_back({{"p", "q", numbered('u', j)}, {numbered('Z', j)}});
+  instance.schemes.push_back({"p", "q", "A0", "B0"});
+  instance.dependencies.push_back({{"p", "q"}, {"A0", "B0"}});
+  for (std::size_t i = 0; i < k; ++i) {
+    const std::string a = chain_name(i), b = numbered('B', i);
+    const std::string next_a = chain_name(i + 1), next_b = numbered('B', i + 1);
+    instance.schemes.push_back({a, b, next_a, next_b});
+    instance.dependencies.push_back({{a, b}, {next_a, next_b}});
+  }
+  const std::string end_a = chain_name(k), end_b = numbered('B', k);
+  for (std::size_t j = 0; j < k; ++j) {
+    instance.schemes.push_back({end_a, end_b, numbered('Z', j)});
+    instance.dependencies.push_back({{end_a, end_b}, {numbered('Z', j)}});
+  }
+  instance.dependencies.push_back({{"p", "q"}, {"Z0"}});
+  return instance;
+}
+
+Instance ring_keys(std::size_t n) {
+  if (n < 2) n = 2;
+  Instance instance = ring(n);
+  const std::string last = chain_name(n - 1);
+  for (std::size_t i = 0; i < n; ++i) {
+    const std::string x = numbered('X', i), y = numbered('Y', i);
+    instance.schemes.push_back({x, "A0"});
+    instance.schemes.push_back({last, y});
+    instance.dependencies.push_back({{x}, {"A0"}});
+    instance.dependencies.push_back({{x}, {y}});
+    instance.dependencies.push_back({{last}, {y}});
+  }
+  return instance;
+}
+
+Instance star_ring(std::size_t n) {
+  if (n < 1) n = 1;
+  Instance instance;
+  for (std::size_t j = 0; j < n; ++j) {
+    instance.schemes.push_back({numbered('L', j), "c"});
+    instance.dependencies.push_back({{numbered('L', j)}, {j + 1 < n ? numbered('L', j + 1) : "c"}});
+  }
+  instance.dependencies.push_back({{"c"}, {"L0"}});
+  return instance;
+}
+
+Instance padded_fan(std::size_t n) {
+  if (n < 2) n = 2;
+  Instance instance;
+  auto name = [](char kind, std::size_t i) {
+    return numbered(kind, i) + "_padding_padding_padding";
+  };
+  for (std::size_t j = 0; j < n; ++j) {
+    instance.schemes.push_back({name('a', j), name('a', (j + 1) % n)});
+    instance.dependencies.push_back({{name('a', j)}, {name('a', (j + 1) % n)}});
+    if (j != 0) {
+      instance.schemes.push_back({name('a', 0), name('a', j), name('p', j)});
+      instance.dependencies.push_back({{name('a', 0), name('a', j)}, {name('p', j)}});
+    }
+  }
+  return instance;
+}
+
+}  // namespace fdpreserve::bench

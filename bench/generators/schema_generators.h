@@ -97,6 +97,63 @@ Instance tiny_pairs(std::size_t n);
 // closure({ai}) holds no bi.
 Instance tiny_cross(std::size_t n);
 
+// The shapes below attack the engine's shortcuts where they run on budgets:
+// each one makes a budget run out, or a shortcut miss, so that the searches
+// do their own work again.
+
+// A class H of about n/4 names, each held by 17 sub-schemes (windows of
+// the ring H0 -> H1 -> ...), and a class L of n names, each held alone
+// beside one shared name c ({Lj, c}; the ring L0 -> ... -> c -> L0). The
+// searches X -> {H0, L0, Y}, for n names X, reach both classes, and Y
+// follows only from the last names of both, so each search hands every Lj
+// out while the names of H are in R. Preserved.
+Instance pull_flood(std::size_t n);
+
+// The ring of two-name links of pair_ring, n/2 of them, listed after n/2
+// units whose left sides are pairs of one class Q ({Q0, Qj} -> Pj in
+// {Q0, Qj, Pj}, the ring Q0 -> Q1 -> ...): units that all watch one class,
+// before the ring whose links need a group. Preserved.
+Instance class_before_ring(std::size_t n);
+
+// The same, with each link {Ai, Ci} -> {Ai+1, Ci+1} split into two units
+// with different left sides, {Ai, Ci} -> {Ai+1, Ei} and {Ai, Ci, Ei} ->
+// Ci+1, Ei held in {Ai, Ci, Ei}: the next link needs what both units gain,
+// and neither implies it alone. Preserved.
+Instance split_ring(std::size_t n);
+
+// m = sqrt(8n) units (K - {kj}) + {w} -> zj over a set K of m names, each
+// in its own sub-scheme (K - {kj}) + {w, zj}, and the ring k0 -> k1 -> ...
+// over {kj, kj+1}. No search reaches w. The n searches Xi -> {k0, Yi}, with
+// k(m-1) -> Yi over {k(m-1), Yi}, each imply all of K, and every long unit
+// walks the names of K that it holds before it stops at w. Preserved.
+Instance rule_walk(std::size_t n);
+
+// One large reached set shared by many units: a chain of two-name links
+// {Ai, Bi} -> {Ai+1, Bi+1} over {Ai, Bi, Ai+1, Bi+1}, n/2 of them, entered
+// by {p, q} -> {A0, B0} over {p, q, A0, B0}; its end gives each of n/2
+// names Zj ({An, Bn} -> Zj over {An, Bn, Zj}). The units {p, q, uj} -> Zj,
+// whose names uj no sub-scheme holds, come first; {p, q} -> Z0 comes last.
+// Preserved.
+Instance foreign_first(std::size_t n);
+
+// Found by bench/hunter_main.cpp: the ring of `ring`, n names long, and n
+// searches Xi -> {A0, Yi} over {Xi, A0}, with A(n-1) -> Yi over
+// {A(n-1), Yi}: every search walks the whole ring to reach its target.
+// Preserved.
+Instance ring_keys(std::size_t n);
+
+// Found by the hunter too: a ring L0 -> L1 -> ... -> L(n-1) -> c -> L0 whose
+// names are each held alone beside the shared name c, in {Lj, c}. Each link
+// is derived through c, which every search hands to all n sub-schemes.
+// Preserved.
+Instance star_ring(std::size_t n);
+
+// Found by the hunter as well: n units {a0, aj} -> pj, each held whole by
+// {a0, aj, pj}, over the ring a0 -> a1 -> ... -> a(n-1) -> a0, with every
+// name ending in "_padding_padding_padding". The same schema with the
+// names unpadded costs the engine no search. Preserved.
+Instance padded_fan(std::size_t n);
+
 }  // namespace fdpreserve::bench
 
 #endif  // FDPRESERVE_BENCH_GENERATORS_SCHEMA_GENERATORS_H_
