@@ -3,9 +3,13 @@
 #include <cerrno>
 #include <new>
 #include <ostream>
+#include <sstream>
 #include <stdexcept>
+#include <string_view>
 #include <system_error>
+#include <utility>
 
+#include "io/process_guard.h"
 #include "report/explanation_text.h"
 #include "report/warning_text.h"
 #include "run/file_run.h"
@@ -15,6 +19,8 @@ namespace fdpreserve {
 namespace {
 
 int report_error(std::ostream& err, const std::string& message) {
+  // A reader that went away ends the process as SIGPIPE would have.
+  end_if_pipe_broken();
   err << "fdpreserve: " << message << '\n';
   return kExitFailure;
 }
@@ -24,16 +30,64 @@ int usage_error(std::ostream& err, const std::string& message) {
   return kExitUsage;
 }
 
-// Flushes `out` and turns a failure into a message and status 1, as
-// coreutils do for a full disk or a closed pipe.
-int check_written(std::ostream& out, std::ostream& err) {
+// Writes `text` to `out` and flushes it. The reason of a failure is the
+// errno of the write that failed: the stream makes no call after it.
+std::error_code write_out(std::ostream& out, std::string_view text) {
   errno = 0;
+  out.write(text.data(), static_cast<std::streamsize>(text.size()));
   out.flush();
-  if (out) return kExitSuccess;
+  if (out) return {};
   const std::error_code error = errno ? std::error_code(errno, std::generic_category())
                                       : std::make_error_code(std::errc::io_error);
-  return report_error(err, "write error: " + error.message());
+  note_write_error(error);
+  return error;
 }
+
+// Writes `text` and turns a failure into a message and status 1, as
+// coreutils do for a full disk or a closed pipe.
+int write_checked(std::ostream& out, std::ostream& err, std::string_view text) {
+  const std::error_code error = write_out(out, text);
+  return error ? report_error(err, "write error: " + error.message()) : kExitSuccess;
+}
+
+// The warnings and the explanation of a run that reaches its verdict, made
+// before the verdict line is written and written before the report is
+// closed, so that running out of memory for them, or a full or closed
+// standard output, leaves no verdict in the report.
+class ShownSequel final : public VerdictSequel {
+ public:
+  ShownSequel(std::ostream& out, std::ostream& err, const std::string& input_name, bool warnings)
+      : out_(out), err_(err), input_name_(input_name), warnings_(warnings) {}
+
+  void prepare(const RunResult& result) override {
+    if (warnings_) {
+      std::ostringstream text;
+      write_warnings(text, result.warnings, input_name_);
+      warnings_text_ = std::move(text).str();
+    }
+    if (result.accounts) {
+      std::ostringstream text;
+      write_explanation(text, result);
+      explanation_ = std::move(text).str();
+    }
+  }
+  std::error_code deliver() override {
+    delivered_ = true;
+    // Standard error's own failures are not the run's (coreutils ignore them too).
+    err_ << warnings_text_ << std::flush;
+    return explanation_.empty() ? std::error_code() : write_out(out_, explanation_);
+  }
+  bool delivered() const { return delivered_; }
+
+ private:
+  std::ostream& out_;
+  std::ostream& err_;
+  const std::string& input_name_;
+  bool warnings_;
+  std::string warnings_text_;
+  std::string explanation_;
+  bool delivered_ = false;
+};
 
 void warn_about_ignored_operands(const CommandLine& command, std::ostream& err) {
   if (command.quiet || command.ignored_operands.empty()) return;
@@ -56,11 +110,9 @@ int run_command_line(const std::vector<std::filesystem::path>& arguments, std::o
     const CommandLine command = parse_command_line(arguments);
     switch (command.action) {
       case CommandLine::Action::help:
-        out << kHelpText;
-        return check_written(out, err);
+        return write_checked(out, err, kHelpText);
       case CommandLine::Action::version:
-        out << kVersionText;
-        return check_written(out, err);
+        return write_checked(out, err, kVersionText);
       case CommandLine::Action::usage_error:
         return usage_error(err, command.error);
       case CommandLine::Action::run:
@@ -74,13 +126,12 @@ int run_command_line(const std::vector<std::filesystem::path>& arguments, std::o
     // Named before the run, so that a run whose report is complete needs
     // no memory to say it has nothing to warn about.
     const std::string input_name = options.warnings ? display_name(command.input) : std::string();
-    const RunResult result = run_files(command.input, command.report, options);
-    if (options.warnings) write_warnings(err, result.warnings, input_name);
-    // A verdict that a failed close took back was still reached: its
-    // explanation is written before the message.
-    if (result.accounts) write_explanation(out, result);
+    ShownSequel sequel(out, err, input_name, options.warnings);
+    const RunResult result =
+        run_files(command.input, command.report, options, system_file_calls(), &sequel);
+    if (options.warnings && !sequel.delivered()) write_warnings(err, result.warnings, input_name);
     if (!result.ok()) return report_error(err, result.error);
-    return command.explain ? check_written(out, err) : kExitSuccess;
+    return kExitSuccess;
   } catch (const std::bad_alloc&) {
     // The report keeps the lines flushed before; it gets no verdict.
     err << "fdpreserve: out of memory\n";

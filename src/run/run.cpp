@@ -20,8 +20,10 @@ namespace {
 
 class Run {
  public:
-  Run(ByteSource& input, ByteSink& report, const RunNames& names, const RunOptions& options)
+  Run(ByteSource& input, ByteSink& report, const RunNames& names, const RunOptions& options,
+      VerdictSequel* sequel)
       : options_(options),
+        sequel_(sequel),
         reader_(input),
         writer_(report, options.line_end),
         names_(names),
@@ -87,10 +89,18 @@ class Run {
     lines.finish();
 
     const Verdict verdict = intake_.settle();
-    if (!echo(verdict_line(verdict))) return failure(lines);
+    // Everything the sequel shows is known before the verdict is written.
     if (dependencies_end != 0 && (intake_.check() != nullptr || intake_.lines() != nullptr))
       count_unread_lines();
-    return result(verdict);
+    RunResult reached = result(verdict);
+    if (sequel_ != nullptr) sequel_->prepare(reached);
+    if (!echo(verdict_line(verdict))) {
+      reached.verdict.reset();
+      reached.accounts.reset();
+      reached.kind = kind_;
+      reached.error = std::move(error_);
+    }
+    return reached;
   }
 
   // Reads the next line: false at the end of the input, or on a read error
@@ -143,6 +153,7 @@ class Run {
   }
 
   const RunOptions options_;
+  VerdictSequel* sequel_;
   LineReader reader_;
   ReportWriter writer_;
   const RunNames& names_;
@@ -156,8 +167,8 @@ class Run {
 }  // namespace
 
 RunResult run_report(ByteSource& input, ByteSink& report, const RunNames& names,
-                     const RunOptions& options) {
-  Run run(input, report, names, options);
+                     const RunOptions& options, VerdictSequel* sequel) {
+  Run run(input, report, names, options, sequel);
   // A name or line too long for one string (length_error) is the same failure.
   try {
     return run.execute();
