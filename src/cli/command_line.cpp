@@ -60,16 +60,12 @@ class ShownSequel final : public VerdictSequel {
       : out_(out), err_(err), input_name_(input_name), warnings_(warnings) {}
 
   void prepare(const RunResult& result) override {
-    if (warnings_) {
-      std::ostringstream text;
+    const auto warnings = [&](std::ostream& text) {
       write_warnings(text, result.warnings, input_name_);
-      warnings_text_ = std::move(text).str();
-    }
-    if (result.accounts) {
-      std::ostringstream text;
-      write_explanation(text, result);
-      explanation_ = std::move(text).str();
-    }
+    };
+    if (warnings_) warnings_text_ = made(warnings);
+    if (result.accounts)
+      explanation_ = made([&](std::ostream& text) { write_explanation(text, result); });
   }
   std::error_code deliver() override {
     delivered_ = true;
@@ -80,6 +76,17 @@ class ShownSequel final : public VerdictSequel {
   bool delivered() const { return delivered_; }
 
  private:
+  // The text that `write` writes. A string stream that cannot grow drops
+  // the rest of the text and only sets its state: that is running out of
+  // memory too.
+  template <typename Write>
+  static std::string made(const Write& write) {
+    std::ostringstream text;
+    write(text);
+    if (!text) throw std::bad_alloc();
+    return std::move(text).str();
+  }
+
   std::ostream& out_;
   std::ostream& err_;
   const std::string& input_name_;

@@ -242,7 +242,12 @@ FileSink::FileSink(int descriptor, bool regular, bool owned, std::uint64_t start
 
 FileSink::~FileSink() {
   if (descriptor_ < 0) return;
-  if (regular_ && written_ != flushed_) calls_.truncate(descriptor_, flushed_);
+  // Not closed: a verdict, held behind the cut point, does not stand.
+  if (regular_ && cut_held_ && flushed_ != held_size_) {
+    calls_.truncate(descriptor_, held_size_);
+  } else if (regular_ && written_ != flushed_) {
+    calls_.truncate(descriptor_, flushed_);
+  }
   stop_guard();
   if (owned_) calls_.close(descriptor_);
 }
@@ -253,7 +258,10 @@ void FileSink::guard() {
   guard_report(descriptor_, flushed_);
 }
 
-void FileSink::hold_cut() { cut_held_ = true; }
+void FileSink::hold_cut() {
+  cut_held_ = true;
+  held_size_ = flushed_;
+}
 
 void FileSink::stop_guard() {
   if (guarded_) unguard_report();

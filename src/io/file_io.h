@@ -95,8 +95,9 @@ class FileSink final : public ByteSink {
   // Hands the report to the signal handlers (guard_report): a signal cuts
   // it back to the end of its last flushed line.
   void guard();
-  // The next line is the verdict: from here on a signal cuts the report
-  // back to where it is now.
+  // The next line is the verdict: from here on a signal, or the end of the
+  // sink without a successful close(), cuts the report back to where it is
+  // now.
   void hold_cut();
   // Where the last flushed line ends, a size to take_back() to.
   std::uint64_t size() const { return flushed_; }
@@ -124,6 +125,7 @@ class FileSink final : public ByteSink {
   std::uint64_t written_;          // end of the bytes handed to the system
   std::uint64_t flushed_;          // end of the last flushed line
   std::uint64_t last_line_start_;  // where the last flushed line begins
+  std::uint64_t held_size_ = 0;    // the size at hold_cut()
   std::error_code failure_;        // once set, every later call returns it
 };
 

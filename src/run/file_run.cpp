@@ -50,6 +50,30 @@ class HeldVerdict final : public VerdictSequel {
   std::uint64_t verdict_start_ = 0;
 };
 
+// The run once both files are open. Its one return is of one named
+// result, which the caller's takes the place of: once the verdict is out, no
+// copy or move of the result, which could run out of memory, follows.
+RunResult run_opened(ByteSource& input, FileSink& report, const RunNames& names,
+                     const RunOptions& options, VerdictSequel* sequel) {
+  HeldVerdict held(report, sequel);
+  RunResult result = run_report(input, report, names, options, &held);
+  if (!result.ok()) {
+    // Nothing to add.
+  } else if (std::error_code sequel_error = held.deliver()) {
+    // Without what follows it, the verdict does not stand: it goes again.
+    report.take_back(held.verdict_start());
+    result.verdict.reset();
+    result.kind = ErrorKind::output_write;
+    result.error = "write error: " + sequel_error.message();
+  } else if (std::error_code close_error = report.close()) {
+    // The verdict does not stand; what the run found before it does.
+    result.verdict.reset();
+    result.kind = ErrorKind::report_write;
+    result.error = "cannot write report file '" + names.report + "': " + close_error.message();
+  }
+  return result;
+}
+
 RunResult run_files_or_throw(const std::filesystem::path& input_path,
                              const std::filesystem::path& report_path, const RunOptions& options,
                              const FileCalls& calls, VerdictSequel* sequel) {
@@ -83,24 +107,7 @@ RunResult run_files_or_throw(const std::filesystem::path& input_path,
             "': " + error.message());
   }
   report->guard();
-  HeldVerdict held(*report, sequel);
-  RunResult result = run_report(*input, *report, names, options, &held);
-  if (!result.ok()) return result;
-  if (std::error_code sequel_error = held.deliver()) {
-    // Without what follows it, the verdict does not stand: it goes again.
-    report->take_back(held.verdict_start());
-    result.verdict.reset();
-    result.kind = ErrorKind::output_write;
-    result.error = "write error: " + sequel_error.message();
-    return result;
-  }
-  if (std::error_code close_error = report->close()) {
-    // The verdict does not stand; what the run found before it does.
-    result.verdict.reset();
-    result.kind = ErrorKind::report_write;
-    result.error = "cannot write report file '" + names.report + "': " + close_error.message();
-  }
-  return result;
+  return run_opened(*input, *report, names, options, sequel);
 }
 
 }  // namespace

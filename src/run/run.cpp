@@ -29,10 +29,17 @@ class Run {
         names_(names),
         intake_(options_) {}
 
+  // The verdict line goes out last, into the result in place: no copy or
+  // move of the result, which may allocate, comes after it.
   RunResult execute() {
-    if (options_.threads == RunThreads::one) return read_and_echo(intake_);
-    IntakeThread intake_thread(intake_);
-    return read_and_echo(intake_thread);
+    RunResult result = read_all();
+    if (result.ok() && !echo(verdict_line(*result.verdict))) {
+      result.verdict.reset();
+      result.accounts.reset();
+      result.kind = kind_;
+      result.error = std::move(error_);
+    }
+    return result;
   }
 
   // After execute() ran out of memory: what was recorded before stays.
@@ -43,6 +50,12 @@ class Run {
   }
 
  private:
+  RunResult read_all() {
+    if (options_.threads == RunThreads::one) return read_and_echo(intake_);
+    IntakeThread intake_thread(intake_);
+    return read_and_echo(intake_thread);
+  }
+
   // Reads and echoes every line, and hands each over once it is in the
   // report. `lines` is finished before the intake is looked at, and before
   // a failure is returned: what the intake threw comes first, as it would
@@ -94,12 +107,6 @@ class Run {
       count_unread_lines();
     RunResult reached = result(verdict);
     if (sequel_ != nullptr) sequel_->prepare(reached);
-    if (!echo(verdict_line(verdict))) {
-      reached.verdict.reset();
-      reached.accounts.reset();
-      reached.kind = kind_;
-      reached.error = std::move(error_);
-    }
     return reached;
   }
 

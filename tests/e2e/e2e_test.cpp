@@ -261,6 +261,69 @@ TEST_F(EndToEnd, FailedWritesOfHelpAndVersionAreErrors) {
   }
 }
 
+// A standard stream that fails fails the run, with the reason of the
+// failed call, and leaves no verdict in the report: an explanation that
+// cannot be written, short or longer than any buffer, takes the verdict
+// back; a report on a full standard output, and an input that cannot be
+// read (a directory), end the run before it.
+TEST_F(EndToEnd, FailingStandardStreamsLeaveNoVerdict) {
+  if (!fs::exists("/dev/full") || !environment("FDPRESERVE_LAUNCHER", "").empty()) {
+    GTEST_SKIP() << "needs /dev/full and a native executable";
+  }
+  const std::string short_input = "A,B\n\nA->B\n";
+  std::string long_input = "A0";
+  std::string dependencies;
+  for (int i = 1; i < 2000; ++i) {
+    const std::string name = std::string("A").append(std::to_string(i));
+    long_input.append(",").append(name);
+    dependencies.append("A").append(std::to_string(i - 1)).append("->").append(name).append("\n");
+  }
+  long_input.append("\n\n").append(dependencies);
+  struct Case {
+    const char* what;
+    std::string input;
+    std::vector<std::string> arguments;
+    testing_support::Redirects redirects;
+    std::string err;
+    std::string report;  // in report.txt afterwards
+  };
+  const Case cases[] = {
+      {"short explanation",
+       short_input,
+       {"-e", "in.txt", "report.txt"},
+       {.input = "/dev/null", .output = "/dev/full", .append_output = false},
+       "fdpreserve: write error: No space left on device\n",
+       short_input + "\n"},
+      {"explanation longer than any buffer",
+       long_input,
+       {"-e", "in.txt", "report.txt"},
+       {.input = "/dev/null", .output = "/dev/full", .append_output = false},
+       "fdpreserve: write error: No space left on device\n",
+       long_input + "\n"},
+      {"report on a full standard output",
+       short_input,
+       {"in.txt", "-"},
+       {.input = "/dev/null", .output = "/dev/full", .append_output = false},
+       "fdpreserve: cannot write report file '-': No space left on device\n",
+       ""},
+      {"input from a directory",
+       short_input,
+       {"-", "report.txt"},
+       {.input = ".", .output = {}, .append_output = false},
+       "fdpreserve: cannot read input file '-': Is a directory\n",
+       ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    write_file(path("in.txt"), c.input);
+    fs::remove(path("report.txt"));
+    const ProcessResult result = run(c.arguments, c.redirects);
+    EXPECT_EQ(result.exit_status, 1);
+    EXPECT_EQ(result.err, c.err);
+    EXPECT_EQ(read_file(path("report.txt")), c.report);
+  }
+}
+
 // Each case prepares the directory, runs the tool on `arguments` and expects
 // status 1, one message line starting with `message`, and both in.txt and an
 // earlier report.txt unchanged.

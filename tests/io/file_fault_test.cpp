@@ -18,8 +18,8 @@
 #include <cerrno>
 #include <chrono>
 #include <csignal>
-#include <cstdio>
 #include <cstdint>
+#include <cstdio>
 #include <filesystem>
 #include <functional>
 #include <limits>
@@ -137,7 +137,8 @@ class StandardOutputTo {
  public:
   StandardOutputTo(const fs::path& file, bool append) : saved_(dup(STDOUT_FILENO)) {
     std::fflush(stdout);
-    const int descriptor = open(file.c_str(), O_WRONLY | O_CREAT | (append ? O_APPEND : O_TRUNC), 0666);
+    const int descriptor =
+        open(file.c_str(), O_WRONLY | O_CREAT | (append ? O_APPEND : O_TRUNC), 0666);
     EXPECT_GE(descriptor, 0);
     dup2(descriptor, STDOUT_FILENO);
     close(descriptor);
@@ -434,7 +435,8 @@ Child start_tool(const std::vector<std::string>& arguments, const fs::path& err,
     const int err_file = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
     const int out = !limits.out.empty()
                         ? open(limits.out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666)
-                        : limits.out_descriptor >= 0 ? limits.out_descriptor : STDOUT_FILENO;
+                    : limits.out_descriptor >= 0 ? limits.out_descriptor
+                                                 : STDOUT_FILENO;
     if (in < 0 || err_file < 0 || out < 0 || dup2(in, 0) < 0 || dup2(err_file, 2) < 0 ||
         dup2(out, 1) < 0 || setrlimit(RLIMIT_FSIZE, &file_size) != 0) {
       _exit(126);
@@ -593,7 +595,8 @@ TEST_F(FileFaultTest, EndingSignalsLeaveWholeLinesAndNoVerdict) {
       const int fifo = open(path("fifo").c_str(), O_RDWR);
       ASSERT_GE(fifo, 0);
       ASSERT_EQ(write(fifo, "A,B\nB,C\nC,", 10), 10);
-      EXPECT_TRUE(wait_for(path("out.txt"), [](const std::string& r) { return r == "A,B\nB,C\n"; }));
+      EXPECT_TRUE(
+          wait_for(path("out.txt"), [](const std::string& r) { return r == "A,B\nB,C\n"; }));
       kill(run.pid, signal);
       EXPECT_EQ(run.wait_ending(), "signal " + std::to_string(signal));
       close(fifo);
@@ -606,9 +609,8 @@ TEST_F(FileFaultTest, EndingSignalsLeaveWholeLinesAndNoVerdict) {
       ASSERT_EQ(pipe2(ends, O_CLOEXEC), 0);
       ChildLimits limits;
       limits.out_descriptor = ends[1];
-      const Child run =
-          start_tool({"-e", path("in.txt").string(), path("out.txt").string()}, path("err.txt"),
-                     limits);
+      const Child run = start_tool({"-e", path("in.txt").string(), path("out.txt").string()},
+                                   path("err.txt"), limits);
       close(ends[1]);
       EXPECT_TRUE(wait_for(path("out.txt"),
                            [](const std::string& r) { return r.ends_with(kVerdictLine); }));
@@ -692,7 +694,7 @@ TEST_F(FileFaultTest, ClosedStandardDescriptorsStayOutOfTheReport) {
     std::vector<std::string> arguments;
     for (const std::string& argument : c.arguments)
       arguments.push_back(argument == "out.txt" || argument == "in.txt" ? path(argument).string()
-                                                                       : argument);
+                                                                        : argument);
     const Child run = start_tool(arguments, path("err.txt"), limits);
     EXPECT_EQ(run.wait(), c.status);
     EXPECT_EQ(read_file(path("err.txt")), c.err);
