@@ -513,6 +513,21 @@ TEST_F(EndToEnd, WarnsAboutProbableMistakesWithoutChangingTheReport) {
        ": warning: no dependency was read: the input has no empty line, so all its lines were "
        "read as sub-schemes\n"},
       {"a '-' and a '>' apart are no arrow", "a-b,c>d\n\na-b->c>d\n", ""},
+      // An arrow as the line's first bytes, on a short and a long line: the
+      // warning, and the hint that names that line.
+      {"a sub-scheme line that starts with the arrow", "A,B\n->B\n",
+       ":2: warning: sub-scheme line holds \"->\"; dependencies belong after the empty line that "
+       "ends the sub-schemes\n"
+       ":2: warning: no dependency was read: the input has no empty line, so every line was read "
+       "as a sub-scheme; the empty line between the sub-schemes and the dependencies is probably "
+       "missing before this line\n"},
+      {"a long sub-scheme line that starts with the arrow",
+       "A,B\n->long-name-number-one,long-name-number-two,long-name-number-three\n",
+       ":2: warning: sub-scheme line holds \"->\"; dependencies belong after the empty line that "
+       "ends the sub-schemes\n"
+       ":2: warning: no dependency was read: the input has no empty line, so every line was read "
+       "as a sub-scheme; the empty line between the sub-schemes and the dependencies is probably "
+       "missing before this line\n"},
       {"a byte-order mark inside a later line",
        "A\nB,\xEF\xBB\xBF"
        "C\n\nC->A\n",
@@ -566,6 +581,22 @@ TEST_F(EndToEnd, ExplanationsMatchTheFixtures) {
     EXPECT_EQ(read_file(path("explained.txt")), read_file(path("plain.txt")));
   }
   EXPECT_GE(fixtures, 3) << "fixtures missing from " << FDPRESERVE_EXPLAIN_DATA_DIR;
+}
+
+// A sub-scheme given again, in the same or another spelling, is cited by
+// the line that first gave it.
+TEST_F(EndToEnd, ExplanationCitesTheFirstLineOfARepeatedSubScheme) {
+  write_file(path("in.txt"), "X,Y\nB,C\nA,B\nC,B\nA,B\n\nC->B\nB->A\nC->A\n");
+  const ProcessResult result = run({"-e", "in.txt", "report.txt"});
+  EXPECT_EQ(result.exit_status, 0);
+  EXPECT_EQ(result.out,
+            with_line_ends("line 7: C->B: preserved: one sub-scheme holds it: B,C (line 2)\n"
+                           "line 8: B->A: preserved: one sub-scheme holds it: A,B (line 3)\n"
+                           "line 9: C->A: preserved in 2 steps:\n"
+                           "  B,C (line 2): from C adds B\n"
+                           "  A,B (line 3): from B adds A\n"
+                           "verdict: f\xC3\xBCgg\xC5\x91s\xC3\xA9g\xC5\x91rz\xC5\x91 "
+                           "(dependency-preserving)\n"));
 }
 
 TEST_F(EndToEnd, FullDiskIsAWriteError) {
