@@ -38,9 +38,16 @@ bool write_text(DWORD handle_id, std::FILE* stream, const std::string& utf8) {
     return WriteConsoleW(handle, wide.data(), static_cast<DWORD>(wide.size()), &written, nullptr);
   }
   // Through WriteFile, whose full disk reads as ENOSPC; the C runtime's
-  // own write says EINVAL or EBADF.
+  // own write says EINVAL or EBADF. Line ends as the text mode of the C
+  // runtime writes them.
+  std::string text;
+  text.reserve(utf8.size() + utf8.size() / 16);
+  for (char c : utf8) {
+    if (c == '\n') text += '\r';
+    text += c;
+  }
   errno = 0;
-  const std::error_code error = fdpreserve::write_all(_fileno(stream), utf8);
+  const std::error_code error = fdpreserve::write_all(_fileno(stream), text);
   if (error) errno = error.value();
   return !error;
 }
