@@ -582,6 +582,9 @@ const char* signal_message(int signal) {
 // on it), and once the verdict is in the report while the explanation waits
 // for a pipe that nobody reads.
 TEST_F(FileFaultTest, EndingSignalsLeaveWholeLinesAndNoVerdict) {
+#ifdef FDPRESERVE_UNDER_TSAN
+  GTEST_SKIP() << "ThreadSanitizer holds the signal back while the tool waits on the pipe";
+#endif
   const std::string input = long_explanation_input();
   write_file(path("in.txt"), input);
   for (int signal : {SIGTERM, SIGINT, SIGHUP}) {
