@@ -5,11 +5,15 @@
 #include <new>
 #include <optional>
 #include <ostream>
+#include <sstream>
 #include <stdexcept>
+#include <string_view>
 #include <system_error>
+#include <utility>
 
 #include "cli/swapped_operands.h"
 #include "io/standard_streams.h"
+#include "io/process_guard.h"
 #include "report/explanation_text.h"
 #include "report/json_report.h"
 #include "report/warning_text.h"
@@ -20,6 +24,8 @@ namespace fdpreserve {
 namespace {
 
 int report_error(std::ostream& err, const std::string& message) {
+  // A reader that went away ends the process as SIGPIPE would have.
+  end_if_pipe_broken();
   err << "fdpreserve: " << message << '\n';
   return kExitFailure;
 }
@@ -29,16 +35,66 @@ int usage_error(std::ostream& err, const std::string& message) {
   return kExitUsage;
 }
 
-// Flushes `out` and turns a failure into a message and status 1, as
-// coreutils do for a full disk or a closed pipe.
-int check_written(std::ostream& out, std::ostream& err) {
+// Runs `write`, which writes to `out`, and flushes `out`. The reason of a
+// failure is the errno of the write that failed: the stream makes no call
+// after it.
+template <typename Write>
+std::error_code written(std::ostream& out, const Write& write) {
   errno = 0;
+  write();
   out.flush();
-  if (out) return kExitSuccess;
+  if (out) return {};
   const std::error_code error = errno ? std::error_code(errno, std::generic_category())
                                       : std::make_error_code(std::errc::io_error);
-  return report_error(err, "write error: " + error.message());
+  note_write_error(error);
+  return error;
 }
+
+// Writes `text` and turns a failure into a message and status 1, as
+// coreutils do for a full disk or a closed pipe.
+int write_checked(std::ostream& out, std::ostream& err, std::string_view text) {
+  const std::error_code error =
+      written(out, [&] { out.write(text.data(), static_cast<std::streamsize>(text.size())); });
+  return error ? report_error(err, "write error: " + error.message()) : kExitSuccess;
+}
+
+// What a run that reaches its verdict shows beside the report (the
+// warnings, and the explanation or the JSON document), written while the
+// verdict line is still to come: the report holds a verdict only once all
+// of it is out, and none of it is held in memory whole. A failed write
+// takes the verdict back (run_files); running out of memory while it is
+// made ends the run before the verdict.
+class ShownSequel final : public VerdictSequel {
+ public:
+  ShownSequel(const CommandLine& command, std::ostream& out, std::ostream& err,
+              const std::string& input_name)
+      : command_(command), out_(out), err_(err), input_name_(input_name) {}
+
+  void prepare(const RunResult& result) override {
+    shown_ = true;
+    // Standard error's own failures are not the run's (coreutils ignore them too).
+    if (!command_.quiet) {
+      write_warnings(err_, result.warnings, input_name_);
+      err_.flush();
+    }
+    if (command_.json) {
+      error_ = written(out_, [&] { write_json(out_, result); });
+    } else if (result.accounts) {
+      error_ = written(out_, [&] { write_explanation(out_, result); });
+    }
+  }
+  std::error_code deliver() override { return error_; }
+  // False when the run ended before its verdict, and nothing was shown.
+  bool shown() const { return shown_; }
+
+ private:
+  const CommandLine& command_;
+  std::ostream& out_;
+  std::ostream& err_;
+  const std::string& input_name_;
+  std::error_code error_;
+  bool shown_ = false;
+};
 
 void warn_about_ignored_operands(const CommandLine& command, std::ostream& err) {
   if (command.quiet || command.ignored_operands.empty()) return;
@@ -92,22 +148,21 @@ int run(const CommandLine& command, std::ostream& out, std::ostream& err,
           ? RunNames{display_name(command.input), {}, is_standard_stream(command.input)}
                 .input_place()
           : std::string();
-  const RunResult result = run_files(command.input, command.report, options);
-  if (!command.quiet) write_warnings(err, result.warnings, input_name);
-  // A verdict that a failed close took back was still reached: its
-  // explanation is written before the message. The JSON is written for a
-  // failed run too, with the error in it.
-  if (command.json) {
-    write_json(out, result);
-  } else if (result.accounts) {
-    write_explanation(out, result);
+  ShownSequel sequel(command, out, err, input_name);
+  const RunResult result =
+      run_files(command.input, command.report, options, system_file_calls(), &sequel);
+  // A run that ended before its verdict shows its warnings, and its JSON
+  // document with the error in it, before the message.
+  if (!sequel.shown()) {
+    if (!command.quiet) write_warnings(err, result.warnings, input_name);
+    if (command.json) written(out, [&] { write_json(out, result); });
   }
   if (!result.ok()) {
     report_error(err, result.error);
     return result.kind == ErrorKind::warnings ? kExitTrouble : kExitFailure;
   }
   verdict = result.verdict;
-  return command.explain || command.json ? check_written(out, err) : kExitSuccess;
+  return kExitSuccess;
 }
 
 }  // namespace
@@ -120,11 +175,9 @@ int run_command_line(const std::vector<std::filesystem::path>& arguments, std::o
     const CommandLine command = parse_command_line(arguments, option_order());
     switch (command.action) {
       case CommandLine::Action::help:
-        out << kHelpText;
-        return check_written(out, err);
+        return write_checked(out, err, kHelpText);
       case CommandLine::Action::version:
-        out << kVersionText;
-        return check_written(out, err);
+        return write_checked(out, err, kVersionText);
       case CommandLine::Action::usage_error:
         return usage_error(err, command.error);
       case CommandLine::Action::run:

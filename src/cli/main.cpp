@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "cli/command_line.h"
+#include "io/process_guard.h"
 
 #ifdef _WIN32
 #include <windows.h>
@@ -14,6 +15,9 @@
 #include <cstring>
 #include <sstream>
 #include <string>
+#include <system_error>
+
+#include "io/file_io.h"
 
 namespace {
 
@@ -33,21 +37,53 @@ bool write_text(DWORD handle_id, std::FILE* stream, const std::string& utf8) {
     DWORD written = 0;
     return WriteConsoleW(handle, wide.data(), static_cast<DWORD>(wide.size()), &written, nullptr);
   }
+  // Through WriteFile, whose full disk reads as ENOSPC; the C runtime's
+  // own write says EINVAL or EBADF. Line ends as the text mode of the C
+  // runtime writes them.
+  std::string text;
+  text.reserve(utf8.size() + utf8.size() / 16);
+  for (char c : utf8) {
+    if (c == '\n') text += '\r';
+    text += c;
+  }
   errno = 0;
-  const bool written = std::fwrite(utf8.data(), 1, utf8.size(), stream) == utf8.size();
-  return std::fflush(stream) == 0 && written;
+  const std::error_code error = fdpreserve::write_all(_fileno(stream), text);
+  if (error) errno = error.value();
+  return !error;
 }
+
+// Text kept until a flush, then written as write_text does: a flush of
+// standard output is where its failure shows, while the report can still
+// be cut back.
+class TextBuffer final : public std::stringbuf {
+ public:
+  TextBuffer(DWORD handle_id, std::FILE* stream) : handle_id_(handle_id), stream_(stream) {}
+
+ protected:
+  int sync() override {
+    const std::string text = str();
+    str(std::string());
+    return write_text(handle_id_, stream_, text) ? 0 : -1;
+  }
+
+ private:
+  DWORD handle_id_;
+  std::FILE* stream_;
+};
 
 }  // namespace
 
 // The wide entry point (linked with -municode): the ANSI argv would turn
 // every character outside the system code page into '?'.
 int wmain(int argc, wchar_t** argv) {
+  fdpreserve::guard_process();
   const std::vector<std::filesystem::path> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
-  std::ostringstream out;
+  TextBuffer out_buffer(STD_OUTPUT_HANDLE, stdout);
+  std::ostream out(&out_buffer);
   std::ostringstream err;
   int status = fdpreserve::run_command_line(arguments, out, err);
-  if (!write_text(STD_OUTPUT_HANDLE, stdout, out.str())) {
+  errno = 0;
+  if (!out.flush()) {
     const int error = errno != 0 ? errno : EIO;
     if (const int failed = fdpreserve::status_after_output_failure(arguments, status);
         failed != status) {
@@ -61,13 +97,10 @@ int wmain(int argc, wchar_t** argv) {
 
 #else
 
-#include <csignal>
-
 int main(int argc, char** argv) {
-  // Past a file-size limit the kernel would kill the process with SIGXFSZ,
-  // without a message and with half a line in the report; ignored, the write
-  // fails with EFBIG and the run ends as on a full disk.
-  std::signal(SIGXFSZ, SIG_IGN);
+  // Closed standard descriptors, a file-size limit, TERM, INT, HUP and
+  // PIPE: see io/process_guard.h.
+  fdpreserve::guard_process();
   const std::vector<std::filesystem::path> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
   return fdpreserve::run_command_line(arguments, std::cout, std::cerr);
 }

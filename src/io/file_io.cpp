@@ -15,7 +15,10 @@
 #include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <cstdio>
 #include <utility>
+
+#include "io/process_guard.h"
 
 namespace fdpreserve {
 
@@ -89,6 +92,9 @@ bool lock_is_held_elsewhere(int descriptor) {
   return GetLastError() == ERROR_LOCK_VIOLATION;
 }
 int duplicate(int descriptor) { return _dup(descriptor); }
+std::int64_t seek_position(int descriptor) { return _lseeki64(descriptor, 0, SEEK_CUR); }
+// The C runtime keeps its append flag to itself; the position decides.
+bool appends(int) { return false; }
 #else
 using FileStatus = struct stat;
 int file_status(int descriptor, FileStatus& status) { return fstat(descriptor, &status); }
@@ -120,6 +126,11 @@ bool lock_is_held_elsewhere(int descriptor) {
   return false;
 }
 int duplicate(int descriptor) { return fcntl(descriptor, F_DUPFD_CLOEXEC, 0); }
+std::int64_t seek_position(int descriptor) { return lseek(descriptor, 0, SEEK_CUR); }
+bool appends(int descriptor) {
+  const int flags = fcntl(descriptor, F_GETFL);
+  return flags >= 0 && (flags & O_APPEND) != 0;
+}
 #endif
 
 const FileCalls kSystemFileCalls{system_read, system_write, system_truncate, system_close};
@@ -186,23 +197,91 @@ std::unique_ptr<FileSink> FileSink::create(const std::filesystem::path& path,
   };
   FileStatus status{};
   if (file_status(descriptor, status) != 0) return give_up(last_system_error());
-  if (lock_is_held_elsewhere(descriptor)) return give_up(report_in_use_error());
-  // Only now, under the lock, may the old report go.
+  // Devices (/dev/null and its links, /dev/stdout on a pipe) are shared by
+  // right: only a regular file is locked, and emptied.
   const bool regular = is_regular(status);
+  if (regular && lock_is_held_elsewhere(descriptor)) return give_up(report_in_use_error());
+  // Only now, under the lock, may the old report go.
   errno = 0;
   if (regular && calls.truncate(descriptor, 0) != 0) return give_up(last_system_error());
-  return std::unique_ptr<FileSink>(new FileSink(descriptor, regular, calls));
+  return std::unique_ptr<FileSink>(new FileSink(descriptor, regular, true, 0, calls));
 }
 
-FileSink::FileSink(int descriptor, bool regular, const FileCalls& calls)
-    : descriptor_(descriptor), regular_(regular), calls_(calls) {
+std::unique_ptr<FileSink> FileSink::adopt(int descriptor, std::error_code& error,
+                                          const FileCalls& calls) {
+  errno = 0;
+  FileStatus status{};
+  if (file_status(descriptor, status) != 0) {
+    error = last_system_error();
+    return nullptr;
+  }
+  std::uint64_t start = 0;
+  bool at_end = false;
+  if (is_regular(status)) {
+    const auto size = static_cast<std::uint64_t>(status.st_size);
+    const std::int64_t position = seek_position(descriptor);
+    // Written at its end, the file can be cut back to its size; written
+    // over the middle (1<>file), the bytes after it would go as well.
+    at_end = appends(descriptor) || (position >= 0 && static_cast<std::uint64_t>(position) == size);
+    start = size;
+  }
+  return std::unique_ptr<FileSink>(new FileSink(descriptor, at_end, false, start, calls));
+}
+
+FileSink::FileSink(int descriptor, bool regular, bool owned, std::uint64_t start,
+                   const FileCalls& calls)
+    : descriptor_(descriptor),
+      regular_(regular),
+      owned_(owned),
+      calls_(calls),
+      written_(start),
+      flushed_(start),
+      last_line_start_(start) {
   buffer_.reserve(kBufferSize);
 }
 
 FileSink::~FileSink() {
   if (descriptor_ < 0) return;
-  if (regular_ && written_ != flushed_) calls_.truncate(descriptor_, flushed_);
-  calls_.close(descriptor_);
+  // Not closed: a verdict, held behind the cut point, does not stand.
+  if (regular_ && cut_held_ && flushed_ != held_size_) {
+    calls_.truncate(descriptor_, held_size_);
+  } else if (regular_ && written_ != flushed_) {
+    calls_.truncate(descriptor_, flushed_);
+  }
+  stop_guard();
+  if (owned_) calls_.close(descriptor_);
+}
+
+void FileSink::guard() {
+  if (!regular_ || descriptor_ < 0) return;
+  guarded_ = true;
+  guard_report(descriptor_, flushed_);
+}
+
+void FileSink::hold_cut() {
+  cut_held_ = true;
+  held_size_ = flushed_;
+}
+
+void FileSink::stop_guard() {
+  if (guarded_) unguard_report();
+  guarded_ = false;
+}
+
+std::error_code FileSink::take_back(std::uint64_t size) {
+  if (!failure_ && (!regular_ || descriptor_ < 0)) {
+    failure_ = std::make_error_code(std::errc::not_supported);
+  }
+  if (failure_) return failure_;
+  errno = 0;
+  if (calls_.truncate(descriptor_, size) != 0) {
+    failure_ = last_system_error();
+    return failure_;
+  }
+  buffer_.clear();
+  written_ = flushed_ = last_line_start_ = size;
+  if (guarded_) move_report_cut(size);
+  return {};
 }
 
 std::error_code FileSink::write_through(std::string_view bytes) {
@@ -211,8 +290,12 @@ std::error_code FileSink::write_through(std::string_view bytes) {
     const std::int64_t count = calls_.write(descriptor_, bytes.data(), bytes.size());
     if (count < 0 && errno == EINTR) continue;
     // A write that moves nothing and reports nothing would repeat forever.
-    if (count <= 0)
-      return count < 0 ? last_system_error() : std::make_error_code(std::errc::io_error);
+    if (count <= 0) {
+      const std::error_code error =
+          count < 0 ? last_system_error() : std::make_error_code(std::errc::io_error);
+      note_write_error(error);
+      return error;
+    }
     written_ += static_cast<std::uint64_t>(count);
     bytes.remove_prefix(static_cast<std::size_t>(count));
   }
@@ -255,6 +338,7 @@ std::error_code FileSink::flush() {
   buffer_.clear();
   last_line_start_ = flushed_;
   flushed_ = written_;
+  if (guarded_ && !cut_held_) move_report_cut(flushed_);
   return {};
 }
 
@@ -274,9 +358,31 @@ std::error_code FileSink::close() {
       if (regular_) calls_.truncate(descriptor, last_line_start_);
     }
   }
+  // Past the first close nothing can be taken back.
+  if (guarded_ && !failure_) {
+    guarded_ = false;
+    release_report();
+  }
+  stop_guard();
   errno = 0;
-  if (calls_.close(descriptor) != 0 && !failure_) failure_ = last_system_error();
+  if (owned_ && calls_.close(descriptor) != 0 && !failure_) failure_ = last_system_error();
   return failure_;
+}
+
+std::error_code write_all(int descriptor, std::string_view bytes, const FileCalls& calls) {
+  while (!bytes.empty()) {
+    errno = 0;
+    const std::int64_t count = calls.write(descriptor, bytes.data(), bytes.size());
+    if (count < 0 && errno == EINTR) continue;
+    if (count <= 0) {
+      const std::error_code error =
+          count < 0 ? last_system_error() : std::make_error_code(std::errc::io_error);
+      note_write_error(error);
+      return error;
+    }
+    bytes.remove_prefix(static_cast<std::size_t>(count));
+  }
+  return {};
 }
 
 bool is_same_file(const std::filesystem::path& a, const std::filesystem::path& b) {

@@ -71,6 +71,12 @@ class FileSink final : public ByteSink {
   // it is.
   static std::unique_ptr<FileSink> create(const std::filesystem::path& path, std::error_code& error,
                                           const FileCalls& calls = system_file_calls());
+  // Writes to a descriptor that is already open, standard output, and
+  // leaves it open. A regular file written at its end (the shell's > or >>)
+  // is cut back as a created report is, down to its size at the start; any
+  // other file keeps what it took.
+  static std::unique_ptr<FileSink> adopt(int descriptor, std::error_code& error,
+                                         const FileCalls& calls = system_file_calls());
   // Without a successful close(), cuts the file back to the last line
   // flushed and closes it.
   ~FileSink() override;
@@ -86,21 +92,47 @@ class FileSink final : public ByteSink {
   // after the bytes have been accepted; that error is returned as well.
   std::error_code close();
 
+  // Hands the report to the signal handlers (guard_report): a signal cuts
+  // it back to the end of its last flushed line.
+  void guard();
+  // The next line is the verdict: from here on a signal, or the end of the
+  // sink without a successful close(), cuts the report back to where it is
+  // now.
+  void hold_cut();
+  // Where the last flushed line ends, a size to take_back() to.
+  std::uint64_t size() const { return flushed_; }
+  // Cuts the file back to `size` bytes, taking back the lines flushed
+  // after it (the verdict, when what follows it failed). Fails on a file
+  // that cannot be cut, or when the truncation fails; then every later
+  // call fails as well.
+  std::error_code take_back(std::uint64_t size);
+
  private:
-  FileSink(int descriptor, bool regular, const FileCalls& calls);
+  FileSink(int descriptor, bool regular, bool owned, std::uint64_t start, const FileCalls& calls);
 
   std::error_code write_through(std::string_view bytes);
   std::error_code fail(std::error_code error);
 
+  void stop_guard();
+
   int descriptor_;
-  bool regular_;  // only a regular file can be cut back
+  bool regular_;  // only a regular file written at its end can be cut back
+  bool owned_;    // closed at the end; standard output is left open
+  bool guarded_ = false;
+  bool cut_held_ = false;
   const FileCalls& calls_;
   std::string buffer_;
-  std::uint64_t written_ = 0;          // bytes handed to the system
-  std::uint64_t flushed_ = 0;          // bytes up to the end of the last flushed line
-  std::uint64_t last_line_start_ = 0;  // where the last flushed line begins
-  std::error_code failure_;            // once set, every later call returns it
+  std::uint64_t written_;          // end of the bytes handed to the system
+  std::uint64_t flushed_;          // end of the last flushed line
+  std::uint64_t last_line_start_;  // where the last flushed line begins
+  std::uint64_t held_size_ = 0;    // the size at hold_cut()
+  std::error_code failure_;        // once set, every later call returns it
 };
+
+// Writes all of `bytes` to an open descriptor, retrying short writes and
+// EINTR, and returns the reason of a failure.
+std::error_code write_all(int descriptor, std::string_view bytes,
+                          const FileCalls& calls = system_file_calls());
 
 // True when both paths name one existing file, through any spelling or link.
 bool is_same_file(const std::filesystem::path& a, const std::filesystem::path& b);

@@ -61,23 +61,12 @@ std::size_t StandardInput::read(std::span<char> buffer, std::error_code& error) 
   return count;
 }
 
-StandardOutput::StandardOutput() {
+int standard_output_descriptor() {
 #ifdef _WIN32
-  _setmode(_fileno(stdout), _O_BINARY);
+  return _fileno(stdout);
+#else
+  return fileno(stdout);
 #endif
-}
-
-std::error_code StandardOutput::write(std::string_view bytes) {
-  errno = 0;
-  if (std::fwrite(bytes.data(), 1, bytes.size(), stdout) != bytes.size())
-    return last_system_error();
-  return {};
-}
-
-std::error_code StandardOutput::flush() {
-  errno = 0;
-  if (std::fflush(stdout) != 0) return last_system_error();
-  return {};
 }
 
 namespace {

@@ -1,6 +1,6 @@
-// Standard input and standard output as the byte source and sink of a run,
-// for the operand "-". Both are switched to binary mode, so that the report
-// keeps its exact bytes on Windows too.
+// Standard input as the byte source of a run, for the operand "-", switched
+// to binary mode so that its exact bytes are read on Windows too; standard
+// output is written through FileSink::adopt.
 #ifndef FDPRESERVE_IO_STANDARD_STREAMS_H_
 #define FDPRESERVE_IO_STANDARD_STREAMS_H_
 
@@ -20,12 +20,9 @@ class StandardInput final : public ByteSource {
   std::size_t read(std::span<char> buffer, std::error_code& error) override;
 };
 
-class StandardOutput final : public ByteSink {
- public:
-  StandardOutput();
-  std::error_code write(std::string_view bytes) override;
-  std::error_code flush() override;
-};
+// The descriptor of standard output, for FileSink::adopt, which writes to
+// it in binary mode, past the C library's buffer.
+int standard_output_descriptor();
 
 enum class StandardStream { input, output };
 

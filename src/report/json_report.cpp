@@ -111,6 +111,8 @@ const char* error_kind(ErrorKind kind) {
       return "report_in_use";
     case ErrorKind::report_write:
       return "report_write";
+    case ErrorKind::output_write:
+      return "output_write";
     case ErrorKind::dependency_line:
       return "dependency_line";
     case ErrorKind::warnings:

@@ -1,5 +1,6 @@
 #include "run/file_run.h"
 
+#include <cstdint>
 #include <memory>
 #include <new>
 #include <optional>
@@ -27,9 +28,55 @@ bool report_is_input(const std::filesystem::path& input, const std::filesystem::
   return is_same_file(input, report);
 }
 
+// Around the caller's sequel: the report's signal cut stays before the
+// verdict line, and where that line begins is kept to take it back.
+class HeldVerdict final : public VerdictSequel {
+ public:
+  HeldVerdict(FileSink& report, VerdictSequel* sequel) : report_(report), sequel_(sequel) {}
+
+  void prepare(const RunResult& result) override {
+    if (sequel_ != nullptr) sequel_->prepare(result);
+    report_.hold_cut();
+    verdict_start_ = report_.size();
+  }
+  std::error_code deliver() override {
+    return sequel_ != nullptr ? sequel_->deliver() : std::error_code();
+  }
+  std::uint64_t verdict_start() const { return verdict_start_; }
+
+ private:
+  FileSink& report_;
+  VerdictSequel* sequel_;
+  std::uint64_t verdict_start_ = 0;
+};
+
+// The run once both files are open. Its one return is of one named
+// result, which the caller's takes the place of: once the verdict is out, no
+// copy or move of the result, which could run out of memory, follows.
+RunResult run_opened(ByteSource& input, FileSink& report, const RunNames& names,
+                     const RunOptions& options, VerdictSequel* sequel) {
+  HeldVerdict held(report, sequel);
+  RunResult result = run_report(input, report, names, options, &held);
+  if (!result.ok()) {
+    // Nothing to add.
+  } else if (std::error_code sequel_error = held.deliver()) {
+    // Without what follows it, the verdict does not stand: it goes again.
+    report.take_back(held.verdict_start());
+    result.verdict.reset();
+    result.kind = ErrorKind::output_write;
+    result.error = "write error: " + sequel_error.message();
+  } else if (std::error_code close_error = report.close()) {
+    // The verdict does not stand; what the run found before it does.
+    result.verdict.reset();
+    result.kind = ErrorKind::report_write;
+    result.error = "cannot write " + names.report_file() + ": " + close_error.message();
+  }
+  return result;
+}
+
 RunResult run_files_or_throw(const std::filesystem::path& input_path,
                              const std::filesystem::path& report_path, const RunOptions& options,
-                             const FileCalls& calls) {
+                             const FileCalls& calls, VerdictSequel* sequel) {
   const RunNames names{display_name(input_path), display_name(report_path),
                        is_standard_stream(input_path), is_standard_stream(report_path)};
   std::error_code error;
@@ -48,37 +95,28 @@ RunResult run_files_or_throw(const std::filesystem::path& input_path,
                    names.report_file() + " is the " + (names.standard_input ? "file of " : "") +
                        names.input_file() + "; refusing to overwrite it");
   }
-  std::optional<StandardOutput> standard_output;
-  std::unique_ptr<FileSink> report_file;
-  ByteSink* report = nullptr;
-  if (is_standard_stream(report_path)) {
-    report = &standard_output.emplace();
-  } else {
-    report_file = FileSink::create(report_path, error, calls);
-    if (!report_file) {
-      return failure(
-          error == report_in_use_error() ? ErrorKind::report_in_use : ErrorKind::report_create,
-          "cannot create " + names.report_file() + ": " + error.message());
-    }
-    report = report_file.get();
+  // Standard output, when it is a regular file, is cut back as a named
+  // report is.
+  const bool to_stdout = is_standard_stream(report_path);
+  std::unique_ptr<FileSink> report =
+      to_stdout ? FileSink::adopt(standard_output_descriptor(), error, calls)
+                : FileSink::create(report_path, error, calls);
+  if (!report) {
+    return failure(
+        error == report_in_use_error() ? ErrorKind::report_in_use : ErrorKind::report_create,
+        (to_stdout ? "cannot write " : "cannot create ") + names.report_file() + ": " +
+            error.message());
   }
-  RunResult result = run_report(*input, *report, names, options);
-  if (!result.ok()) return result;
-  if (std::error_code close_error = report_file ? report_file->close() : report->flush()) {
-    // The verdict does not stand; what the run found before it does.
-    result.verdict.reset();
-    result.kind = ErrorKind::report_write;
-    result.error = "cannot write " + names.report_file() + ": " + close_error.message();
-  }
-  return result;
+  report->guard();
+  return run_opened(*input, *report, names, options, sequel);
 }
 
 }  // namespace
 
 RunResult run_files(const std::filesystem::path& input, const std::filesystem::path& report,
-                    const RunOptions& options, const FileCalls& calls) {
+                    const RunOptions& options, const FileCalls& calls, VerdictSequel* sequel) {
   try {
-    return run_files_or_throw(input, report, options, calls);
+    return run_files_or_throw(input, report, options, calls, sequel);
   } catch (const std::bad_alloc&) {
     // A name or line too long for one string (length_error) is the same failure.
     return failure(ErrorKind::out_of_memory, "out of memory");

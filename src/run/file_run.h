@@ -16,10 +16,17 @@ namespace fdpreserve {
 // any failure the result names its kind and says why in one line; the
 // report then holds whole lines only and no verdict (see FileSink for the
 // one exception, a failed final close). Running out of memory is a failure
-// like the others.
+// like the others. A report on standard output that is a regular file gets
+// the same promise; a pipe or a device keeps what it took.
+//
+// `sequel` is prepared before the verdict line is written and delivered
+// after it, before the report is closed; when its delivery fails, the
+// verdict line is cut away again and the run fails with
+// ErrorKind::output_write. While the run writes the report, a signal
+// handled by guard_process() cuts it back to whole lines and no verdict.
 RunResult run_files(const std::filesystem::path& input, const std::filesystem::path& report,
                     const RunOptions& options = kToolRun,
-                    const FileCalls& calls = system_file_calls());
+                    const FileCalls& calls = system_file_calls(), VerdictSequel* sequel = nullptr);
 
 }  // namespace fdpreserve
 

@@ -20,17 +20,26 @@ namespace {
 
 class Run {
  public:
-  Run(ByteSource& input, ByteSink& report, const RunNames& names, const RunOptions& options)
+  Run(ByteSource& input, ByteSink& report, const RunNames& names, const RunOptions& options,
+      VerdictSequel* sequel)
       : options_(options),
+        sequel_(sequel),
         reader_(input),
         writer_(report, options.line_end),
         names_(names),
         intake_(options_) {}
 
+  // The verdict line goes out last, into the result in place: no copy or
+  // move of the result, which may allocate, comes after it.
   RunResult execute() {
-    if (options_.threads == RunThreads::one) return read_and_echo(intake_);
-    IntakeThread intake_thread(intake_);
-    return read_and_echo(intake_thread);
+    RunResult result = read_all();
+    if (result.ok() && !echo(verdict_line(*result.verdict))) {
+      result.verdict.reset();
+      result.accounts.reset();
+      result.kind = kind_;
+      result.error = std::move(error_);
+    }
+    return result;
   }
 
   // After execute() ran out of memory: what was recorded before stays.
@@ -41,6 +50,12 @@ class Run {
   }
 
  private:
+  RunResult read_all() {
+    if (options_.threads == RunThreads::one) return read_and_echo(intake_);
+    IntakeThread intake_thread(intake_);
+    return read_and_echo(intake_thread);
+  }
+
   // Reads and echoes every line, and hands each over once it is in the
   // report. `lines` is finished before the intake is looked at, and before
   // a failure is returned: what the intake threw comes first, as it would
@@ -95,9 +110,11 @@ class Run {
       if (!strictly_clean()) return result(std::nullopt);
     }
     const Verdict verdict = intake_.settle();
-    if (!echo(verdict_line(verdict))) return failure(lines);
+    // Everything the sequel shows is known before the verdict is written.
     if (count_unread && !options_.strict) count_unread_lines();
-    return result(verdict);
+    RunResult reached = result(verdict);
+    if (sequel_ != nullptr) sequel_->prepare(reached);
+    return reached;
   }
 
   // False, with the error set, when the input has a warning.
@@ -163,6 +180,7 @@ class Run {
   }
 
   const RunOptions options_;
+  VerdictSequel* sequel_;
   LineReader reader_;
   ReportWriter writer_;
   const RunNames& names_;
@@ -176,8 +194,8 @@ class Run {
 }  // namespace
 
 RunResult run_report(ByteSource& input, ByteSink& report, const RunNames& names,
-                     const RunOptions& options) {
-  Run run(input, report, names, options);
+                     const RunOptions& options, VerdictSequel* sequel) {
+  Run run(input, report, names, options, sequel);
   // A name or line too long for one string (length_error) is the same failure.
   try {
     return run.execute();

@@ -51,6 +51,7 @@ enum class ErrorKind {
   dependency_line,  // a dependency line has no "->"
   warnings,         // RunOptions::strict, and the input has warnings
   out_of_memory,
+  output_write,  // what follows the verdict (the explanation) could not be written
 };
 
 // What a run found: either the verdict that was written, or why the run
@@ -71,11 +72,27 @@ struct RunResult {
   bool ok() const { return verdict.has_value(); }
 };
 
+// What a caller writes elsewhere about a run that reaches its verdict (the
+// warnings, the explanation), in two steps around the verdict line, so that
+// the report holds a verdict only once all of it is out.
+class VerdictSequel {
+ public:
+  virtual ~VerdictSequel() = default;
+  // Called with the result once the verdict is known and before its line
+  // is written: everything that needs memory is made here. What it throws
+  // ends the run with no verdict, as running out of memory does.
+  virtual void prepare(const RunResult& result) = 0;
+  // Called once the verdict line is in the report, before the report is
+  // closed (see run_files). An error takes the verdict line back.
+  virtual std::error_code deliver() = 0;
+};
+
 // Reads the input, writes the report and returns what the run found.
 // Running out of memory ends the run like any other failure, with what was
 // recorded before it. The report is the same whatever the options record.
+// `sequel`, when given, is prepared before the verdict line is written.
 RunResult run_report(ByteSource& input, ByteSink& report, const RunNames& names,
-                     const RunOptions& options = {});
+                     const RunOptions& options = {}, VerdictSequel* sequel = nullptr);
 
 }  // namespace fdpreserve
 

@@ -486,6 +486,69 @@ TEST_F(EndToEnd, FailedWritesOfHelpAndVersionAreErrors) {
   }
 }
 
+// A standard stream that fails fails the run, with the reason of the
+// failed call, and leaves no verdict in the report: an explanation that
+// cannot be written, short or longer than any buffer, takes the verdict
+// back; a report on a full standard output, and an input that cannot be
+// read (a directory), end the run before it.
+TEST_F(EndToEnd, FailingStandardStreamsLeaveNoVerdict) {
+  if (!fs::exists("/dev/full") || !environment("FDPRESERVE_LAUNCHER", "").empty()) {
+    GTEST_SKIP() << "needs /dev/full and a native executable";
+  }
+  const std::string short_input = "A,B\n\nA->B\n";
+  std::string long_input = "A0";
+  std::string dependencies;
+  for (int i = 1; i < 2000; ++i) {
+    const std::string name = std::string("A").append(std::to_string(i));
+    long_input.append(",").append(name);
+    dependencies.append("A").append(std::to_string(i - 1)).append("->").append(name).append("\n");
+  }
+  long_input.append("\n\n").append(dependencies);
+  struct Case {
+    const char* what;
+    std::string input;
+    std::vector<std::string> arguments;
+    testing_support::Redirects redirects;
+    std::string err;
+    std::string report;  // in report.txt afterwards
+  };
+  const Case cases[] = {
+      {"short explanation",
+       short_input,
+       {"-e", "in.txt", "report.txt"},
+       {.input = "/dev/null", .output = "/dev/full", .append_output = false},
+       "fdpreserve: write error: No space left on device\n",
+       short_input + "\n"},
+      {"explanation longer than any buffer",
+       long_input,
+       {"-e", "in.txt", "report.txt"},
+       {.input = "/dev/null", .output = "/dev/full", .append_output = false},
+       "fdpreserve: write error: No space left on device\n",
+       long_input + "\n"},
+      {"report on a full standard output",
+       short_input,
+       {"in.txt", "-"},
+       {.input = "/dev/null", .output = "/dev/full", .append_output = false},
+       "fdpreserve: cannot write standard output: No space left on device\n",
+       ""},
+      {"input from a directory",
+       short_input,
+       {"-", "report.txt"},
+       {.input = ".", .output = {}, .append_output = false},
+       "fdpreserve: cannot read standard input: Is a directory\n",
+       ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    write_file(path("in.txt"), c.input);
+    fs::remove(path("report.txt"));
+    const ProcessResult result = run(c.arguments, c.redirects);
+    EXPECT_EQ(result.exit_status, 1);
+    EXPECT_EQ(result.err, c.err);
+    EXPECT_EQ(read_file(path("report.txt")), c.report);
+  }
+}
+
 // Each case prepares the directory, runs the tool on `arguments` and expects
 // status 1, one message line starting with `message`, and both in.txt and an
 // earlier report.txt unchanged.
@@ -673,6 +736,21 @@ TEST_F(EndToEnd, WarnsAboutProbableMistakesWithoutChangingTheReport) {
        ": warning: no dependency was read: the input has no empty line, so all its lines were "
        "read as sub-schemes\n"},
       {"a '-' and a '>' apart are no arrow", "a-b,c>d\n\na-b->c>d\n", ""},
+      // An arrow as the line's first bytes, on a short and a long line: the
+      // warning, and the hint that names that line.
+      {"a sub-scheme line that starts with the arrow", "A,B\n->B\n",
+       ":2: warning: sub-scheme line holds \"->\"; dependencies belong after the empty line that "
+       "ends the sub-schemes\n"
+       ":2: warning: no dependency was read: the input has no empty line, so every line was read "
+       "as a sub-scheme; the empty line between the sub-schemes and the dependencies is probably "
+       "missing before this line\n"},
+      {"a long sub-scheme line that starts with the arrow",
+       "A,B\n->long-name-number-one,long-name-number-two,long-name-number-three\n",
+       ":2: warning: sub-scheme line holds \"->\"; dependencies belong after the empty line that "
+       "ends the sub-schemes\n"
+       ":2: warning: no dependency was read: the input has no empty line, so every line was read "
+       "as a sub-scheme; the empty line between the sub-schemes and the dependencies is probably "
+       "missing before this line\n"},
       {"a byte-order mark inside a later line",
        "A\nB,\xEF\xBB\xBF"
        "C\n\nC->A\n",
@@ -728,6 +806,22 @@ TEST_F(EndToEnd, ExplanationsMatchTheFixtures) {
     EXPECT_EQ(read_file(path("explained.txt")), read_file(path("plain.txt")));
   }
   EXPECT_GE(fixtures, 3) << "fixtures missing from " << FDPRESERVE_EXPLAIN_DATA_DIR;
+}
+
+// A sub-scheme given again, in the same or another spelling, is cited by
+// the line that first gave it.
+TEST_F(EndToEnd, ExplanationCitesTheFirstLineOfARepeatedSubScheme) {
+  write_file(path("in.txt"), "X,Y\nB,C\nA,B\nC,B\nA,B\n\nC->B\nB->A\nC->A\n");
+  const ProcessResult result = run({"-e", "in.txt", "report.txt"});
+  EXPECT_EQ(result.exit_status, 0);
+  EXPECT_EQ(result.out,
+            with_line_ends("line 7: C->B: preserved: one sub-scheme holds it: B,C (line 2)\n"
+                           "line 8: B->A: preserved: one sub-scheme holds it: A,B (line 3)\n"
+                           "line 9: C->A: preserved in 2 steps:\n"
+                           "  B,C (line 2): from C adds B\n"
+                           "  A,B (line 3): from B adds A\n"
+                           "verdict: f\xC3\xBCgg\xC5\x91s\xC3\xA9g\xC5\x91rz\xC5\x91 "
+                           "(dependency-preserving)\n"));
 }
 
 TEST_F(EndToEnd, FullDiskIsAWriteError) {

@@ -53,12 +53,13 @@ class WindowsEndToEnd : public ::testing::Test {
     if (!directory_.empty()) fs::remove_all(directory_);
   }
 
-  ProcessResult run(const std::vector<std::string>& arguments) const {
+  ProcessResult run(const std::vector<std::string>& arguments,
+                    const testing_support::Redirects& redirects = {}) const {
     std::vector<std::string> command;
     if (!launcher_.empty()) command.push_back(launcher_);
     command.push_back(exe_);
     command.insert(command.end(), arguments.begin(), arguments.end());
-    return testing_support::run_process(command, directory_);
+    return testing_support::run_process(command, directory_, redirects);
   }
 
   // The test directory as Windows sees it under wine, which maps the root of
@@ -263,6 +264,19 @@ TEST_F(WindowsEndToEnd, FullDiskLeavesWholeLines) {
   write_file(path("in.txt"), input);
   const ProcessResult result = run({"in.txt", "small-disk\\out.txt"});
   const std::string report = read_file(path("small-disk") / "out.txt");
+  fs::remove(path("small-disk") / "out.txt");
+  // The report on standard output, redirected to the same small disk.
+  testing_support::Redirects to_disk;
+  to_disk.output = "small-disk/so.txt";
+  const ProcessResult on_stdout = run({"in.txt", "-"}, to_disk);
+  const std::string stdout_report = read_file(path("small-disk") / "so.txt");
+  fs::remove(path("small-disk") / "so.txt");
+  // An explanation longer than the disk: the report, elsewhere, keeps no
+  // verdict.
+  std::string explained_input = "A,B\n\n";
+  for (int i = 0; i < 5000; ++i) explained_input += "A->B\n";
+  write_file(path("short.txt"), explained_input);
+  const ProcessResult explained = run({"-e", "short.txt", "r.txt"}, to_disk);
   umount(path("small-disk").c_str());
   EXPECT_EQ(result.exit_status, 1);
   EXPECT_EQ(
@@ -271,6 +285,15 @@ TEST_F(WindowsEndToEnd, FullDiskLeavesWholeLines) {
   EXPECT_GT(report.size(), 60'000u);
   EXPECT_TRUE(report.ends_with("\r\n"));
   EXPECT_TRUE(echo.starts_with(report));
+  EXPECT_EQ(on_stdout.exit_status, 1);
+  EXPECT_EQ(on_stdout.err, "fdpreserve: cannot write standard output: No space left on device\r\n");
+  // Wine refuses to truncate an inherited standard output (_chsize_s says
+  // EBADF, the handle calls ERROR_INVALID_HANDLE), so that report keeps
+  // the bytes that fitted there; only the reason is checked.
+  EXPECT_TRUE(echo.starts_with(stdout_report.substr(0, stdout_report.rfind("\r\n"))));
+  EXPECT_EQ(explained.exit_status, 1);
+  EXPECT_EQ(explained.err, "fdpreserve: write error: No space left on device\r\n");
+  EXPECT_FALSE(read_file(path("r.txt")).ends_with("rz\xF5\r\n"));
 }
 
 }  // namespace

@@ -188,6 +188,36 @@ TEST(StampedRecords, ForgetEverythingWhenTheEpochWraps) {
   EXPECT_FALSE(records.at(1).marked);
 }
 
+// Stamps made early in the clock's first round, which the clock reaches
+// again after the wrap: only the reset at the wrap voids them. The clock is
+// moved on to its last value by assignment, as 2^32 - 2 searches would.
+TEST(StampedArrayAndRecords, StampsOfTheFirstRoundDoNotMatchTheSecond) {
+  struct Record {
+    Id value = 7;
+  };
+  Epoch epoch;
+  StampedArray<Id> values(epoch, 4, 7);
+  StampedRecords<Record> records(epoch);
+  records.resize(4);
+  values.at(1) = 42;
+  records.at(1).value = 42;
+  epoch.advance();
+  values.at(2) = 43;
+  records.at(2).value = 43;
+  epoch = Epoch(std::numeric_limits<Id>::max());
+  EXPECT_FALSE(values.has(1));
+  epoch.advance();  // wraps to 1, the stamp of the first search
+  ASSERT_EQ(epoch.now(), 1u);
+  EXPECT_FALSE(values.has(1));
+  EXPECT_EQ(values.get(1), 7u);
+  EXPECT_EQ(records.get(1).value, 7u);
+  epoch.advance();  // 2, the stamp of the second
+  EXPECT_FALSE(values.has(2));
+  EXPECT_EQ(values.get(2), 7u);
+  EXPECT_EQ(records.get(2).value, 7u);
+  EXPECT_EQ(records.at(2).value, 7u);
+}
+
 // Ids go to names in order of first sight, sub-schemes first, and only the
 // names of the dependencies keep one, in that order.
 TEST(EngineInput, Table) {

@@ -253,5 +253,15 @@ TEST(EngineShortcutTest, ThePullKeepsPaddedMultiRingDistributionsLinear) {
   }
 }
 
+// A search that only completes what it found (completing_) pulls no names:
+// around multi_ring, that pull hands each sub-scheme names again, some 15%
+// more distributions than the 1.2 per input id measured when the bound was
+// set.
+TEST(EngineShortcutTest, NoPullWhileASearchCompletes) {
+  const bench::Family& family = family_named("multi_ring");
+  EXPECT_LE(run_with(family.generate(2000), {}).distributions_per_id, 1.3);
+  EXPECT_LE(run_with(family.generate(16000), {}).distributions_per_id, 1.3);
+}
+
 }  // namespace
 }  // namespace fdpreserve

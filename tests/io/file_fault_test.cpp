@@ -17,7 +17,9 @@
 
 #include <cerrno>
 #include <chrono>
+#include <csignal>
 #include <cstdint>
+#include <cstdio>
 #include <filesystem>
 #include <functional>
 #include <limits>
@@ -129,6 +131,30 @@ std::string whole_lines_within(std::string_view report, std::uint64_t budget) {
   return std::string(report.substr(0, end));
 }
 
+// Points standard output at `file` while the object lives, as the shell's
+// > (or >> when `append`) would.
+class StandardOutputTo {
+ public:
+  StandardOutputTo(const fs::path& file, bool append) : saved_(dup(STDOUT_FILENO)) {
+    std::fflush(stdout);
+    const int descriptor =
+        open(file.c_str(), O_WRONLY | O_CREAT | (append ? O_APPEND : O_TRUNC), 0666);
+    EXPECT_GE(descriptor, 0);
+    dup2(descriptor, STDOUT_FILENO);
+    close(descriptor);
+  }
+  ~StandardOutputTo() {
+    std::fflush(stdout);
+    dup2(saved_, STDOUT_FILENO);
+    close(saved_);
+  }
+  StandardOutputTo(const StandardOutputTo&) = delete;
+  StandardOutputTo& operator=(const StandardOutputTo&) = delete;
+
+ private:
+  int saved_;
+};
+
 class FileFaultTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -177,24 +203,39 @@ TEST_F(FileFaultTest, FullDiskAtAnyByteLeavesWholeLinesOnly) {
     std::vector<std::uint64_t> budgets{0};
     for (std::size_t end : line_ends(full_report))
       budgets.insert(budgets.end(), {end - 1, end, end + 1});
-    for (std::uint64_t budget : budgets) {
-      SCOPED_TRACE("the disk takes " + std::to_string(budget) + " bytes");
-      g_plan = FaultPlan{};
-      g_plan.write_budget = budget;
-      g_plan.write_error = c.error;
-      const RunResult result = run_files(path("in.txt"), path("out.txt"), kToolRun, kFaultyCalls);
-      const std::string report = read_file(path("out.txt"));
-      if (budget >= full_report.size()) {
-        EXPECT_TRUE(result.ok()) << result.error;
-        EXPECT_EQ(report, full_report);
-        continue;
+    // The report named, on standard output (the shell's >), and on
+    // standard output appended to a file (>>), whose earlier bytes stay.
+    for (const std::string earlier : {"", "-", "earlier run\n"}) {
+      const bool named = earlier.empty();
+      SCOPED_TRACE(named ? "named report" : earlier == "-" ? "stdout" : "stdout appended");
+      const std::string kept = earlier == "-" ? "" : earlier;
+      for (std::uint64_t budget : budgets) {
+        SCOPED_TRACE("the disk takes " + std::to_string(budget) + " bytes");
+        g_plan = FaultPlan{};
+        g_plan.write_budget = budget;
+        g_plan.write_error = c.error;
+        RunResult result;
+        if (named) {
+          result = run_files(path("in.txt"), path("out.txt"), kToolRun, kFaultyCalls);
+        } else {
+          write_file(path("out.txt"), kept);
+          const StandardOutputTo redirect(path("out.txt"), !kept.empty());
+          result = run_files(path("in.txt"), "-", kToolRun, kFaultyCalls);
+        }
+        const std::string report = read_file(path("out.txt"));
+        if (budget >= full_report.size()) {
+          EXPECT_TRUE(result.ok()) << result.error;
+          EXPECT_EQ(report, kept + full_report);
+          continue;
+        }
+        EXPECT_FALSE(result.verdict.has_value());
+        EXPECT_EQ(result.kind, ErrorKind::report_write);
+        EXPECT_EQ(result.error, "cannot write " +
+                                    (named ? "report file '" + path("out.txt").string() + "'"
+                                           : std::string("standard output")) +
+                                    ": " + error_text(c.error));
+        EXPECT_EQ(report, kept + whole_lines_within(full_report, budget));
       }
-      EXPECT_FALSE(result.verdict.has_value());
-      EXPECT_EQ(result.kind, ErrorKind::report_write);
-      EXPECT_EQ(result.error, "cannot write report file '" + path("out.txt").string() +
-                                  "': " + error_text(c.error));
-      EXPECT_EQ(report.size(), whole_lines_within(full_report, budget).size());
-      EXPECT_EQ(report, whole_lines_within(full_report, budget));
     }
   }
 }
@@ -353,10 +394,20 @@ struct Child {
 
   // The exit status, or -1 when a signal ended it.
   int wait() const {
+    const int status = wait_status();
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
+  // How it ended, for a message: "status 1", "signal 15".
+  std::string wait_ending() const {
+    const int status = wait_status();
+    return WIFSIGNALED(status) ? "signal " + std::to_string(WTERMSIG(status))
+                               : "status " + std::to_string(WEXITSTATUS(status));
+  }
+  int wait_status() const {
     int status = 0;
     while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
     }
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return status;
   }
 };
 
@@ -364,6 +415,11 @@ struct ChildLimits {
   rlim_t file_size = RLIM_INFINITY;
   bool unprivileged = false;         // drop to the user and group 65534 when root
   rlim_t processes = RLIM_INFINITY;  // of that user, threads included; set after the drop
+  fs::path in = "/dev/null";         // standard input
+  fs::path out = {};                 // standard output; empty: the test's own
+  int out_descriptor = -1;           // or this descriptor (a pipe's end)
+  std::vector<int> closed = {};      // standard descriptors closed before the tool starts
+  bool pipe_ignored = false;         // SIGPIPE ignored, as some parents leave it
 };
 
 constexpr uid_t kUnprivileged = 65534;
@@ -376,12 +432,18 @@ Child start_tool(const std::vector<std::string>& arguments, const fs::path& err,
   const pid_t pid = fork();
   if (pid == 0) {
     const rlimit file_size{limits.file_size, limits.file_size};
-    const int in = open("/dev/null", O_RDONLY);
+    const int in = open(limits.in.c_str(), O_RDONLY);
     const int err_file = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
-    if (in < 0 || err_file < 0 || dup2(in, 0) < 0 || dup2(err_file, 2) < 0 ||
-        setrlimit(RLIMIT_FSIZE, &file_size) != 0) {
+    const int out = !limits.out.empty()
+                        ? open(limits.out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666)
+                    : limits.out_descriptor >= 0 ? limits.out_descriptor
+                                                 : STDOUT_FILENO;
+    if (in < 0 || err_file < 0 || out < 0 || dup2(in, 0) < 0 || dup2(err_file, 2) < 0 ||
+        dup2(out, 1) < 0 || setrlimit(RLIMIT_FSIZE, &file_size) != 0) {
       _exit(126);
     }
+    for (int descriptor : limits.closed) close(descriptor);
+    if (limits.pipe_ignored) std::signal(SIGPIPE, SIG_IGN);
     if (limits.unprivileged && geteuid() == 0 &&
         (setgroups(0, nullptr) != 0 || setgid(kUnprivileged) != 0 || setuid(kUnprivileged) != 0)) {
       _exit(126);
@@ -395,9 +457,11 @@ Child start_tool(const std::vector<std::string>& arguments, const fs::path& err,
 }
 
 // The real process writing a report of some 200 KB where only 64 KiB fit:
-// it must end with the message, not a signal, and leave whole lines.
+// it must end with the message, not a signal, and leave whole lines. With
+// `on_stdout`, the report is "-" and standard output is the file.
 void expect_whole_lines_after_write_failure(const fs::path& directory, const fs::path& report,
-                                            ChildLimits limits, int reason) {
+                                            ChildLimits limits, int reason,
+                                            bool on_stdout = false) {
   std::string input;
   for (int i = 0; input.size() < 200'000; ++i) {
     input += 'A';
@@ -406,12 +470,15 @@ void expect_whole_lines_after_write_failure(const fs::path& directory, const fs:
   }
   input += "\nA0->B\n";
   write_file(directory / "in.txt", input);
+  if (on_stdout) limits.out = report;
+  const std::string named = on_stdout ? "-" : report.string();
   const Child child =
-      start_tool({(directory / "in.txt").string(), report.string()}, directory / "err.txt", limits);
+      start_tool({(directory / "in.txt").string(), named}, directory / "err.txt", limits);
   EXPECT_EQ(child.wait(), 1) << "a signal ended the run";
-  EXPECT_EQ(read_file(directory / "err.txt"), "fdpreserve: cannot write report file '" +
-                                                  report.string() + "': " + error_text(reason) +
-                                                  "\n");
+  EXPECT_EQ(read_file(directory / "err.txt"),
+            "fdpreserve: cannot write " +
+                (on_stdout ? std::string("standard output") : "report file '" + named + "'") + ": " +
+                error_text(reason) + "\n");
   const std::string written = read_file(report);
   EXPECT_GT(written.size(), 60'000u);
   EXPECT_TRUE(written.ends_with('\n'));
@@ -420,6 +487,9 @@ void expect_whole_lines_after_write_failure(const fs::path& directory, const fs:
 
 TEST_F(FileFaultTest, RealFileSizeLimitLeavesWholeLines) {
   expect_whole_lines_after_write_failure(directory_, path("out.txt"), {64 * 1024, false}, EFBIG);
+  SCOPED_TRACE("report on standard output");
+  expect_whole_lines_after_write_failure(directory_, path("so.txt"), {64 * 1024, false}, EFBIG,
+                                         true);
 }
 
 TEST_F(FileFaultTest, RealFullDiskLeavesWholeLines) {
@@ -429,6 +499,11 @@ TEST_F(FileFaultTest, RealFullDiskLeavesWholeLines) {
     GTEST_SKIP() << "no tmpfs could be mounted (needs root)";
   }
   expect_whole_lines_after_write_failure(directory_, small_disk / "out.txt", {}, ENOSPC);
+  fs::remove(small_disk / "out.txt");
+  {
+    SCOPED_TRACE("report on standard output");
+    expect_whole_lines_after_write_failure(directory_, small_disk / "so.txt", {}, ENOSPC, true);
+  }
   umount(small_disk.c_str());
 }
 
@@ -468,6 +543,213 @@ TEST_F(FileFaultTest, WaitingRunShowsWholeLinesAndKeepsItsReport) {
   EXPECT_EQ(read_file(path("err.txt")), "");
   EXPECT_EQ(read_file(path("out.txt")), "A,B\nB,C\nC,D\n\nA->C\n\nnem " + kVerdictLine);
 }
+
+// An input whose explanation is longer than a pipe holds (64 KiB): each of
+// its 1,500 dependencies is explained on a line of its own.
+std::string long_explanation_input() {
+  std::string schemes;
+  std::string dependencies;
+  for (int i = 0; i < 1500; ++i) {
+    const std::string name = std::string("A").append(std::to_string(i));
+    if (i > 0) schemes += ',';
+    schemes += name;
+    if (i + 1 < 1500)
+      dependencies.append(name).append("->A").append(std::to_string(i + 1)).append("\n");
+  }
+  return schemes + "\n\n" + dependencies;
+}
+
+// Polls `file` until `done` holds of its bytes, for at most ten seconds.
+bool wait_for(const fs::path& file, const std::function<bool(const std::string&)>& done) {
+  for (int tries = 0; tries < 1000; ++tries) {
+    if (done(read_file(file))) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return false;
+}
+
+const char* signal_message(int signal) {
+  switch (signal) {
+    case SIGTERM:
+      return "fdpreserve: terminated by SIGTERM\n";
+    case SIGINT:
+      return "fdpreserve: interrupted by SIGINT\n";
+    default:
+      return "fdpreserve: hung up by SIGHUP\n";
+  }
+}
+
+// TERM, INT and HUP end the run by the signal, with a message that names
+// it, and leave whole lines and no verdict: while the run waits for input
+// in the middle of a line (the second thread alive, so the signal may land
+// on it), and once every line is in the report while the explanation, which
+// comes before the verdict, waits for a pipe that nobody reads.
+TEST_F(FileFaultTest, EndingSignalsLeaveWholeLinesAndNoVerdict) {
+#ifdef FDPRESERVE_UNDER_TSAN
+  GTEST_SKIP() << "ThreadSanitizer holds the signal back while the tool waits on the pipe";
+#endif
+  const std::string input = long_explanation_input();
+  write_file(path("in.txt"), input);
+  for (int signal : {SIGTERM, SIGINT, SIGHUP}) {
+    SCOPED_TRACE("signal " + std::to_string(signal));
+    {
+      SCOPED_TRACE("waiting for input");
+      // A report cut back to its lines reads as an input: the next run
+      // would refuse it as swapped.
+      fs::remove(path("out.txt"));
+      fs::remove(path("fifo"));
+      ASSERT_EQ(mkfifo(path("fifo").c_str(), 0600), 0);
+      const Child run =
+          start_tool({path("fifo").string(), path("out.txt").string()}, path("err.txt"));
+      const int fifo = open(path("fifo").c_str(), O_RDWR);
+      ASSERT_GE(fifo, 0);
+      ASSERT_EQ(write(fifo, "A,B\nB,C\nC,", 10), 10);
+      EXPECT_TRUE(
+          wait_for(path("out.txt"), [](const std::string& r) { return r == "A,B\nB,C\n"; }));
+      kill(run.pid, signal);
+      EXPECT_EQ(run.wait_ending(), "signal " + std::to_string(signal));
+      close(fifo);
+      EXPECT_EQ(read_file(path("out.txt")), "A,B\nB,C\n");
+      EXPECT_EQ(read_file(path("err.txt")), signal_message(signal));
+    }
+    {
+      SCOPED_TRACE("explanation waiting for a pipe");
+      int ends[2];
+      ASSERT_EQ(pipe2(ends, O_CLOEXEC), 0);
+      ChildLimits limits;
+      limits.out_descriptor = ends[1];
+      fs::remove(path("out.txt"));
+      const Child run = start_tool({"-e", path("in.txt").string(), path("out.txt").string()},
+                                   path("err.txt"), limits);
+      close(ends[1]);
+      EXPECT_TRUE(
+          wait_for(path("out.txt"), [&](const std::string& r) { return r == input + "\n"; }));
+      kill(run.pid, signal);
+      EXPECT_EQ(run.wait_ending(), "signal " + std::to_string(signal));
+      close(ends[0]);
+      EXPECT_EQ(read_file(path("out.txt")), input + "\n");
+      EXPECT_EQ(read_file(path("err.txt")), signal_message(signal));
+    }
+  }
+}
+
+// An explanation whose reader went away leaves no verdict. With
+// SIGPIPE at its default the run then ends by it, silently, as a process
+// killed at the write would; with SIGPIPE ignored, it fails with the reason.
+TEST_F(FileFaultTest, BrokenPipeForTheExplanationTakesTheVerdictBack) {
+  const std::string input = long_explanation_input();
+  write_file(path("in.txt"), input);
+  for (bool ignored : {false, true}) {
+    SCOPED_TRACE(ignored ? "SIGPIPE ignored" : "SIGPIPE at its default");
+    fs::remove(path("out.txt"));  // else the next run would take it for a swapped input
+    int ends[2];
+    ASSERT_EQ(pipe2(ends, O_CLOEXEC), 0);
+    ChildLimits limits;
+    limits.out_descriptor = ends[1];
+    limits.pipe_ignored = ignored;
+    // A reader that takes a little and goes, as head does.
+    const Child run = start_tool({"-e", path("in.txt").string(), path("out.txt").string()},
+                                 path("err.txt"), limits);
+    close(ends[1]);
+    char some[100];
+    EXPECT_GT(read(ends[0], some, sizeof some), 0);
+    close(ends[0]);
+    EXPECT_EQ(run.wait_ending(), ignored ? "status 1" : "signal " + std::to_string(SIGPIPE));
+    EXPECT_EQ(read_file(path("err.txt")), ignored ? "fdpreserve: write error: Broken pipe\n" : "");
+    EXPECT_EQ(read_file(path("out.txt")), input + "\n");
+  }
+}
+
+// A standard descriptor closed at the start is never taken by a file of the
+// run, and using it fails as on the closed descriptor.
+TEST_F(FileFaultTest, ClosedStandardDescriptorsStayOutOfTheReport) {
+  // Two warnings, which must not reach the report through descriptor 2.
+  const std::string input = "A,B\n\nA ->B\nC->A\n";
+  write_file(path("in.txt"), input);
+  const std::string report = input + "\nnem " + kVerdictLine;
+  struct Case {
+    const char* what;
+    std::vector<std::string> arguments;
+    std::vector<int> closed;
+    int status;
+    std::string err;
+    std::string report;
+  };
+  const Case cases[] = {
+      {"standard error closed", {"-", "out.txt"}, {2}, 0, "", report},
+      {"standard output closed, explanation",
+       {"-q", "-e", "-", "out.txt"},
+       {1},
+       1,
+       "fdpreserve: write error: Bad file descriptor\n",
+       input + "\n"},
+      {"standard output closed, report",
+       {"in.txt", "-"},
+       {1},
+       1,
+       "fdpreserve: cannot write standard output: Bad file descriptor\n",
+       ""},
+      {"standard input closed",
+       {"-q", "-", "out.txt"},
+       {0},
+       1,
+       "fdpreserve: cannot read standard input: Bad file descriptor\n",
+       ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove(path("out.txt"));
+    ChildLimits limits;
+    limits.in = path("in.txt");
+    limits.closed = c.closed;
+    std::vector<std::string> arguments;
+    for (const std::string& argument : c.arguments)
+      arguments.push_back(argument == "out.txt" || argument == "in.txt" ? path(argument).string()
+                                                                        : argument);
+    const Child run = start_tool(arguments, path("err.txt"), limits);
+    EXPECT_EQ(run.wait(), c.status);
+    EXPECT_EQ(read_file(path("err.txt")), c.err);
+    EXPECT_EQ(read_file(path("out.txt")), c.report);
+    EXPECT_EQ(read_file(path("in.txt")), input);
+  }
+}
+
+#ifdef __linux__
+// Devices are shared by right: while one run writes /dev/null, others may
+// too, by any name.
+TEST_F(FileFaultTest, DevicesAreNotLocked) {
+  ASSERT_EQ(mkfifo(path("fifo").c_str(), 0600), 0);
+  fs::create_symlink("/dev/null", path("null-link"));
+  write_file(path("in.txt"), "A\n\nA->A\n");
+  const Child first = start_tool({path("fifo").string(), "/dev/null"}, path("err.txt"));
+  const int fifo = open(path("fifo").c_str(), O_RDWR);
+  ASSERT_GE(fifo, 0);
+  // The first run holds its report open once a descriptor past 2 is /dev/null.
+  const fs::path descriptors = "/proc/" + std::to_string(first.pid) + "/fd";
+  bool open_report = false;
+  for (int tries = 0; tries < 1000 && !open_report; ++tries) {
+    std::error_code ignored;
+    for (const fs::directory_entry& entry : fs::directory_iterator(descriptors, ignored)) {
+      open_report = open_report || (std::stoi(entry.path().filename().string()) > 2 &&
+                                    fs::read_symlink(entry.path(), ignored) == "/dev/null");
+    }
+    if (!open_report) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  ASSERT_TRUE(open_report);
+  for (const std::string& report :
+       {std::string("/dev/null"), path("null-link").string(), std::string("/dev/stdout")}) {
+    SCOPED_TRACE(report);
+    ChildLimits limits;
+    limits.out = "/dev/null";
+    const Child second = start_tool({path("in.txt").string(), report}, path("second.txt"), limits);
+    EXPECT_EQ(second.wait(), 0);
+    EXPECT_EQ(read_file(path("second.txt")), "");
+  }
+  ASSERT_EQ(write(fifo, "A\n\nA->A\n", 8), 8);
+  close(fifo);
+  EXPECT_EQ(first.wait(), 0);
+}
+#endif
 
 // Run as an unprivileged user even when the suite runs as root, so that the
 // denials happen.

@@ -182,30 +182,51 @@ TEST_F(FileFault, ReadErrorOfARealFileLeavesAnEmptyReport) {
 }
 #endif
 
+// With --explain too: the explanation is written out before the verdict
+// line is, so no allocation of it can leave a verdict behind.
 TEST_F(FileFault, EveryFailedAllocationEndsInTheOutOfMemoryMessage) {
   write_file(path("in.txt"), kInput);
-  bool completed = false;
-  for (long allocation = 0; !completed; ++allocation) {
-    SCOPED_TRACE("allocation " + std::to_string(allocation) + " fails");
-    fs::remove(path("out.txt"));
-    const std::vector<fs::path> arguments{path("in.txt"), path("out.txt")};
-    std::ostringstream out;
-    std::ostringstream err;
-    failing_allocator::fail_after(allocation);
-    const int status = run_command_line(arguments, out, err);
-    completed = failing_allocator::disarm();
-    if (completed) {
-      EXPECT_EQ(status, kExitSuccess);
-      EXPECT_EQ(read_file(path("out.txt")), kReport);
-    } else {
-      EXPECT_EQ(status, kExitFailure);
-      EXPECT_EQ(err.str(), "fdpreserve: out of memory\n");
-      // A failure before the report was created leaves no report.
-      if (fs::exists(path("out.txt"))) {
-        EXPECT_TRUE(is_report_without_verdict(read_file(path("out.txt"))));
+  for (bool explain : {false, true}) {
+    SCOPED_TRACE(explain ? "explained" : "plain");
+    std::vector<fs::path> arguments{path("in.txt"), path("out.txt")};
+    if (explain) arguments.insert(arguments.begin(), "-e");
+    std::ostringstream clean_out;
+    std::ostringstream clean_err;
+    ASSERT_EQ(run_command_line(arguments, clean_out, clean_err), kExitSuccess);
+    bool completed = false;
+    for (long allocation = 0; !completed; ++allocation) {
+      SCOPED_TRACE("allocation " + std::to_string(allocation) + " fails");
+      fs::remove(path("out.txt"));
+      std::ostringstream out;
+      std::ostringstream err;
+      failing_allocator::fail_after(allocation);
+      const int status = run_command_line(arguments, out, err);
+      completed = failing_allocator::disarm();
+      // A few allocations have a way around them (a thread that cannot be
+      // had): the run then completes as if none had failed.
+      if (completed || status == kExitSuccess) {
+        EXPECT_EQ(status, kExitSuccess);
+        EXPECT_EQ(read_file(path("out.txt")), kReport);
+        EXPECT_EQ(out.str(), clean_out.str());
+      } else {
+        EXPECT_EQ(status, kExitFailure);
+        // The string stream standing for standard output may be what
+        // cannot grow: a write error, after part of the explanation.
+        if (err.str().starts_with("fdpreserve: write error")) {
+          EXPECT_EQ(err.str(), "fdpreserve: write error: Input/output error\n");
+          EXPECT_TRUE(clean_out.str().starts_with(out.str()));
+        } else {
+          // Memory may run out midway through the explanation.
+          EXPECT_EQ(err.str(), "fdpreserve: out of memory\n");
+          EXPECT_TRUE(clean_out.str().starts_with(out.str()));
+        }
+        // A failure before the report was created leaves no report.
+        if (fs::exists(path("out.txt"))) {
+          EXPECT_TRUE(is_report_without_verdict(read_file(path("out.txt"))));
+        }
       }
+      ASSERT_LT(allocation, 100000) << "the run never completes";
     }
-    ASSERT_LT(allocation, 100000) << "the run never completes";
   }
 }
 
