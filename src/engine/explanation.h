@@ -96,7 +96,12 @@ class Explanation {
   // The ids of a set, of a sub-scheme (all its names), or of a side of a
   // dependency.
   Ids set(Id set) const {
-    return {set_values_.begin() + set_starts_[set], set_values_.begin() + set_starts_[set + 1]};
+    if ((set & kShortSet) != 0) {
+      const auto begin = set_values_.begin() + (set & (kShortSetOffsets - 1));
+      return {begin, begin + (set >> kShortSetSizeShift & kShortSetSize)};
+    }
+    return {set_values_.begin() + set_bounds_[2 * set],
+            set_values_.begin() + set_bounds_[2 * set + 1]};
   }
   // The names of a sub-scheme in name order, into `names`.
   void scheme_names_in_order(std::size_t position, std::vector<std::string_view>& names) const {
@@ -124,6 +129,16 @@ class Explanation {
 
   explicit Explanation(RunSeed seed) : names_(seed) {}
 
+  // A set is a handle. Most sets have a few names (a step from two names
+  // adds one), so a set of up to kShortSetSize names whose values begin
+  // below kShortSetOffsets - 1 (kNoId is no set) is kShortSet, its size
+  // shifted by kShortSetSizeShift, and that offset; another is the index of
+  // its bounds in set_bounds_.
+  static constexpr Id kShortSet = Id{1} << 31;
+  static constexpr int kShortSetSizeShift = 28;
+  static constexpr Id kShortSetSize = 7;
+  static constexpr Id kShortSetOffsets = Id{1} << kShortSetSizeShift;
+
   NameIds names_;
   std::vector<Id> rank_;  // per name, its place in name order
   // Per sub-scheme, its names that a dependency holds (the engine's rows,
@@ -133,7 +148,7 @@ class Explanation {
   Rows rights_;            // per dependency, in table order
   std::vector<Id> lefts_;  // per dependency, a set
   std::deque<Id> set_values_;
-  std::deque<Id> set_starts_{0};  // set i is set_values_[set_starts_[i], set_starts_[i + 1])
+  std::deque<Id> set_bounds_;  // long set i is set_values_[set_bounds_[2i], set_bounds_[2i + 1])
   std::deque<Step> steps_;
   std::vector<Account> accounts_;
   std::vector<Rule> rules_;

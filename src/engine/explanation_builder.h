@@ -45,9 +45,15 @@ class ExplanationBuilder {
   }
   template <typename Range>
   Id add_set(const Range& ids) {
+    const auto begin = static_cast<Id>(value_.set_values_.size());
     value_.set_values_.insert(value_.set_values_.end(), ids.begin(), ids.end());
-    value_.set_starts_.push_back(static_cast<Id>(value_.set_values_.size()));
-    return static_cast<Id>(value_.set_starts_.size() - 2);
+    const auto end = static_cast<Id>(value_.set_values_.size());
+    if (end - begin <= Explanation::kShortSetSize && begin < Explanation::kShortSetOffsets - 1) {
+      return Explanation::kShortSet | (end - begin) << Explanation::kShortSetSizeShift | begin;
+    }
+    value_.set_bounds_.push_back(begin);
+    value_.set_bounds_.push_back(end);
+    return static_cast<Id>(value_.set_bounds_.size() / 2 - 1);
   }
   Id step_count() const { return static_cast<Id>(value_.steps_.size()); }
   void add_step(const Step& step) { value_.steps_.push_back(step); }
