@@ -151,27 +151,16 @@ class PreservationEngine {
                      ExplanationBuilder& book, const EngineLimits& limits, EngineWork& work)
       : PreservationEngine(limits, work) {
     book_ = &book;
-    table_ = InternedTable(table, seed_);
-    name_count_ = table_.names.size();
-    std::vector<Id> ids;
     std::size_t right_names = 0;
     for (const Dependency& dependency : table) right_names += dependency.right.size();
     book.reserve(table.size(), right_names);
-    left_set_.reserve(table_.unit_count());
-    Id unit = 0;
-    Id left_set = kNoId;
-    std::size_t position = 0;
-    for (const Dependency& dependency : table) {
-      if (unit < table_.unit_count() && table_.first_dependency[unit] == position) {
-        left_set = book.add_set(table_.left[unit++]);
-        left_set_.push_back(left_set);
-      }
-      ids.clear();
-      table_.names.find_all(dependency.right, ids);
-      book.add_dependency(left_set, ids);
-      ++position;
-    }
-    table = DependencyTable();
+    table_ = InternedTable(std::move(table), seed_,
+                           [&](Id unit, const std::vector<Id>& left, std::vector<Id>& right) {
+                             if (unit == left_set_.size()) left_set_.push_back(book.add_set(left));
+                             book.add_dependency(left_set_[unit], right);
+                           });
+    name_count_ = table_.names.size();
+    std::vector<Id> ids;
     // Every name of a sub-scheme is shown; the names that no dependency
     // holds get ids after those of F, which the searches never see.
     scheme_names_.reserve(decomposition.size(), decomposition.size());

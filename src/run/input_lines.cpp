@@ -36,11 +36,11 @@ InputLines::InputLines() : InputLines(true) {}
 InputLines::InputLines(bool keep_text) : seed_(analysis::draw_run_seed()), has_text_(keep_text) {}
 
 LineRecord InputLines::operator[](std::size_t number) const {
-  const Line& line = lines_[number - 1];
-  if (line.entry == kNoLineEntry) return {line.kind};
+  const Line line = lines_[number - 1];
+  if (line.entry() == kNoLineEntry) return {line.kind()};
   const std::vector<std::size_t>& first_lines =
-      line.kind == LineKind::scheme ? scheme_first_lines_ : dependency_first_lines_;
-  return {line.kind, line.entry, first_lines[line.entry]};
+      line.kind() == LineKind::scheme ? scheme_first_lines_ : dependency_first_lines_;
+  return {line.kind(), line.entry(), first_lines[line.entry()]};
 }
 
 std::string_view InputLines::text(std::size_t number) const {
@@ -55,7 +55,8 @@ void InputLines::add([[maybe_unused]] std::size_t number, LineKind kind, std::st
     text_ += line;
     text_ends_.push_back(text_.size());
   }
-  lines_.push_back({kNoLineEntry, kind});
+  static_assert(static_cast<std::uint32_t>(LineKind::ignored) < 4);
+  lines_.push_back({kNoLineEntry << 2 | static_cast<std::uint32_t>(kind)});
 }
 
 void InputLines::grow_slots() {
@@ -76,7 +77,7 @@ bool InputLines::find_entry(std::uint64_t hash, std::vector<std::size_t>& first_
   Line& line = lines_.back();
   if (2 * (used_slots_ + 1) > slots_.size()) grow_slots();
   const std::uint32_t high = static_cast<std::uint32_t>(hash >> 32);
-  const std::uint32_t kind = line.kind == LineKind::dependency ? 1 : 0;
+  const std::uint32_t kind = line.kind() == LineKind::dependency ? 1 : 0;
   const std::size_t mask = slots_.size() - 1;
   std::size_t at = static_cast<std::size_t>(high >> shift_);
   for (; slots_[at].entry != 0; at = (at + 1) & mask) {
@@ -84,13 +85,14 @@ bool InputLines::find_entry(std::uint64_t hash, std::vector<std::size_t>& first_
     if (slot.hash != high || ((slot.entry - 1) & 1) != kind) continue;
     const std::uint32_t entry = (slot.entry - 1) >> 1;
     if (!same(entry)) continue;
-    line.entry = entry;
+    line.set_entry(entry);
     return false;
   }
   if (first_lines.size() >= kMaxEntries) throw std::length_error("too many distinct lines");
-  line.entry = static_cast<std::uint32_t>(first_lines.size());
+  const auto entry = static_cast<std::uint32_t>(first_lines.size());
+  line.set_entry(entry);
   first_lines.push_back(lines_.size());
-  slots_[at] = {high, 2 * line.entry + kind + 1};
+  slots_[at] = {high, 2 * entry + kind + 1};
   ++used_slots_;
   return true;
 }
@@ -141,6 +143,8 @@ void InputLines::entries_found(bool keep_text) {
   used_slots_ = 0;
   shift_ = 32;
   lines_.shrink_to_fit();
+  scheme_first_lines_.shrink_to_fit();
+  dependency_first_lines_.shrink_to_fit();
   if (keep_text) {
     text_ends_.shrink_to_fit();
     text_.shrink_to_fit();

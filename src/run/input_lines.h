@@ -77,12 +77,14 @@ class InputLines {
   bool find_entry(std::uint64_t hash, std::vector<std::size_t>& first_lines, Same same);
   void grow_slots();
 
-  // Per line: its kind, and its entry (kNoLineEntry for a separator or an
-  // ignored line). The engine numbers entries in 32 bits, so these can too.
-  static constexpr std::uint32_t kNoLineEntry = std::numeric_limits<std::uint32_t>::max();
+  // Per line, in 32 bits: its entry (kNoLineEntry for a separator or an
+  // ignored line) and its kind, in the low two bits.
+  static constexpr std::uint32_t kNoLineEntry = (std::uint32_t{1} << 30) - 1;
   struct Line {
-    std::uint32_t entry;
-    LineKind kind;
+    std::uint32_t code;
+    std::uint32_t entry() const { return code >> 2; }
+    LineKind kind() const { return static_cast<LineKind>(code & 3); }
+    void set_entry(std::uint32_t entry) { code = entry << 2 | (code & 3); }
   };
   // Per entry, the line that gave it first.
   std::vector<std::size_t> scheme_first_lines_;
@@ -100,8 +102,9 @@ class InputLines {
     std::uint32_t hash = 0;
     std::uint32_t entry = 0;
   };
-  // Entries of one kind: the two kinds together fill at most 2^32 slots.
-  static constexpr std::size_t kMaxEntries = std::size_t{1} << 30;
+  // Entries of one kind, below kNoLineEntry: the two kinds together fill
+  // at most 2^32 slots.
+  static constexpr std::size_t kMaxEntries = kNoLineEntry;
   std::vector<Slot> slots_;
   std::size_t used_slots_ = 0;
   int shift_ = 32;  // a slot is the top bits of the hash's high half

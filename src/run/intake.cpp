@@ -175,6 +175,10 @@ void IntakeThread::finish() {
   if (!worker_.joinable()) return;
   if (!filling_.events.empty()) hand_over();
   stop();
+  // Later lines go to the intake at once: the batches' room goes back
+  // before the accounts are made.
+  filling_ = Batch();
+  for (Batch& batch : ring_) batch = Batch();
   rethrow_failure();
 }
 
