@@ -37,13 +37,13 @@ Explanation ExplanationBuilder::finish(NameIds&& names) && {
     }
   };
   const auto cite = [&](const Step& step) {
-    if (step.source != StepSource::rule) return;
-    if (step.second == kNoId) {
+    if (step.source() != StepSource::rule) return;
+    if (step.second() == kNoId) {
       cite_names(step.id, value.set(step.added));
       return;
     }
-    cite_names(step.id, value.set(value.rules_[step.second].left));
-    cite_names(step.second, value.set(step.added));
+    cite_names(step.id, value.set(value.rules_[step.second()].left));
+    cite_names(step.second(), value.set(step.added));
   };
   for (const Account& account : value.accounts_) {
     for (Id i = account.steps_begin(); i < account.steps_end(); ++i) cite(value.steps_[i]);
@@ -109,9 +109,9 @@ Explanation ExplanationBuilder::finish(NameIds&& names) && {
     rules.push_back(value.rules_[rule]);
   }
   const auto remap = [&](Step& step) {
-    if (step.source != StepSource::rule) return;
+    if (step.source() != StepSource::rule) return;
     step.id = renumbered[step.id];
-    if (step.second != kNoId) step.second = renumbered[step.second];
+    if (step.second() != kNoId) step.set_second(renumbered[step.second()]);
   };
   for (const Account& account : value.accounts_) {
     for (Id i = account.steps_begin(); i < account.steps_end(); ++i) remap(value.steps_[i]);
@@ -150,9 +150,9 @@ std::vector<DerivationStep> steps_of(const analysis::Explanation& explanation, a
   std::vector<DerivationStep> steps;
   for (const analysis::Explanation::Step& step : explanation.steps(begin, end)) {
     DerivationStep converted;
-    converted.source = step.source;
+    converted.source = step.source();
     converted.id = step.id;
-    if (step.second != analysis::kNoId) converted.second = step.second;
+    if (step.second() != analysis::kNoId) converted.second = step.second();
     converted.from = set_of(explanation, explanation.set(step.from));
     converted.added = set_of(explanation, explanation.set(step.added));
     steps.push_back(std::move(converted));

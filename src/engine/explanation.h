@@ -57,13 +57,29 @@ class Explanation {
     derived,     // the steps reach the right side from the left side
     lost,        // the reached set lacks some names of the right side
   };
+  // A step in 16 bytes: its source shares a word with `second`, which is
+  // a rule, and rules are numbered below kMaxRules.
   struct Step {
-    StepSource source = StepSource::scheme;
     Id id = kNoId;
-    Id second = kNoId;  // only for a rule that gives another rule's left side
-    Id from = kNoId;    // a set
-    Id added = kNoId;   // a set
+    Id from = kNoId;   // a set
+    Id added = kNoId;  // a set
+
+    StepSource source() const { return static_cast<StepSource>(tail_ >> kSourceShift); }
+    // Only for a rule that gives another rule's left side; else kNoId.
+    Id second() const { return (tail_ & kSecondMask) == kSecondMask ? kNoId : tail_ & kSecondMask; }
+    void set_source(StepSource source) {
+      tail_ = static_cast<Id>(source) << kSourceShift | (tail_ & kSecondMask);
+    }
+    void set_second(Id second) {
+      tail_ = (tail_ & ~kSecondMask) | (second == kNoId ? kSecondMask : second);
+    }
+
+   private:
+    static constexpr int kSourceShift = 30;
+    static constexpr Id kSecondMask = (Id{1} << kSourceShift) - 1;
+    Id tail_ = kSecondMask;
   };
+  static constexpr Id kMaxRules = (Id{1} << 30) - 1;
   struct Account {
     Kind kind = Kind::left_holds;
     Id first = 0;   // held: the sub-scheme; derived: the first step; lost: the reached set

@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <span>
+#include <stdexcept>
 #include <utility>
 #include <vector>
 
@@ -64,6 +65,7 @@ class ExplanationBuilder {
   // cited by its number among the rules; its right side is what the
   // citations need, found by finish().
   Id add_rule(Id left_set, Id steps_begin, Id steps_end) {
+    if (value_.rules_.size() >= Explanation::kMaxRules) throw std::length_error("too many rules");
     value_.rules_.push_back({left_set, kNoId, steps_begin, steps_end});
     return static_cast<Id>(value_.rules_.size() - 1);
   }

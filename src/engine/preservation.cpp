@@ -1255,12 +1255,12 @@ class PreservationEngine {
       Id from = kNoId;  // a unit's left side is one set for all its steps
       switch (group.kind) {
         case Producer::empty_closure:
-          step.source = StepSource::scheme;
+          step.set_source(StepSource::scheme);
           step.id = group.a;
           break;
         case Producer::certificate:
         case Producer::scheme_rule:
-          step.source = StepSource::scheme;
+          step.set_source(StepSource::scheme);
           step.id = group.a;
           if (group.kind == Producer::certificate) {
             from = left_set_[group.b];
@@ -1270,7 +1270,7 @@ class PreservationEngine {
           }
           break;
         case Producer::scheme:
-          step.source = StepSource::scheme;
+          step.set_source(StepSource::scheme);
           step.id = group.a;
           for (Id at = group.b; at != kNoId; at = handoffs_[at].second)
             ids.push_back(handoffs_[at].first);
@@ -1281,10 +1281,11 @@ class PreservationEngine {
         case Producer::joined: {
           step.id = group.a;
           if (group.kind == Producer::line) {
-            step.source = line_preserved(group.b, group.a) ? StepSource::line : StepSource::reached;
+            step.set_source(line_preserved(group.b, group.a) ? StepSource::line
+                                                             : StepSource::reached);
           } else {
-            step.source = StepSource::rule;
-            step.second = group.second;
+            step.set_source(StepSource::rule);
+            step.set_second(group.second);
           }
           if (group.b < table_.unit_count()) {
             from = left_set_[group.b];
@@ -1320,7 +1321,7 @@ class PreservationEngine {
       }
       if (!added.empty()) {
         Explanation::Step step;
-        step.source = StepSource::rule;
+        step.set_source(StepSource::rule);
         step.id = joined_rule_[via];
         step.from = left_set_[via];
         step.added = book_->add_set(added);
