@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <bit>
 #include <cassert>
+#include <limits>
 #include <stdexcept>
 
 #include "attributes/parse_attribute_list.h"
@@ -38,7 +39,7 @@ InputLines::InputLines(bool keep_text) : seed_(analysis::draw_run_seed()), has_t
 LineRecord InputLines::operator[](std::size_t number) const {
   const Line line = lines_[number - 1];
   if (line.entry() == kNoLineEntry) return {line.kind()};
-  const std::vector<std::size_t>& first_lines =
+  const std::vector<std::uint32_t>& first_lines =
       line.kind() == LineKind::scheme ? scheme_first_lines_ : dependency_first_lines_;
   return {line.kind(), line.entry(), first_lines[line.entry()]};
 }
@@ -73,9 +74,10 @@ void InputLines::grow_slots() {
 }
 
 template <typename Same>
-bool InputLines::find_entry(std::uint64_t hash, std::vector<std::size_t>& first_lines, Same same) {
+bool InputLines::find_entry(std::uint64_t hash, std::vector<std::uint32_t>& first_lines,
+                            Same same) {
   Line& line = lines_.back();
-  if (2 * (used_slots_ + 1) > slots_.size()) grow_slots();
+  if (4 * (used_slots_ + 1) > 3 * slots_.size()) grow_slots();
   const std::uint32_t high = static_cast<std::uint32_t>(hash >> 32);
   const std::uint32_t kind = line.kind() == LineKind::dependency ? 1 : 0;
   const std::size_t mask = slots_.size() - 1;
@@ -88,10 +90,12 @@ bool InputLines::find_entry(std::uint64_t hash, std::vector<std::size_t>& first_
     line.set_entry(entry);
     return false;
   }
-  if (first_lines.size() >= kMaxEntries) throw std::length_error("too many distinct lines");
+  if (first_lines.size() >= kMaxEntries ||
+      lines_.size() > std::numeric_limits<std::uint32_t>::max())
+    throw std::length_error("too many lines");
   const auto entry = static_cast<std::uint32_t>(first_lines.size());
   line.set_entry(entry);
-  first_lines.push_back(lines_.size());
+  first_lines.push_back(static_cast<std::uint32_t>(lines_.size()));
   slots_[at] = {high, 2 * entry + kind + 1};
   ++used_slots_;
   return true;

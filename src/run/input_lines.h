@@ -74,7 +74,7 @@ class InputLines {
   // Finds the line's entry among those of its kind by `hash`; `same(entry)`
   // says whether that entry of the kind is the line's too.
   template <typename Same>
-  bool find_entry(std::uint64_t hash, std::vector<std::size_t>& first_lines, Same same);
+  bool find_entry(std::uint64_t hash, std::vector<std::uint32_t>& first_lines, Same same);
   void grow_slots();
 
   // Per line, in 32 bits: its entry (kNoLineEntry for a separator or an
@@ -86,16 +86,17 @@ class InputLines {
     LineKind kind() const { return static_cast<LineKind>(code & 3); }
     void set_entry(std::uint32_t entry) { code = entry << 2 | (code & 3); }
   };
-  // Per entry, the line that gave it first.
-  std::vector<std::size_t> scheme_first_lines_;
-  std::vector<std::size_t> dependency_first_lines_;
+  // Per entry, the line that gave it first; an entry given after line
+  // 2^32 - 1 is refused as too long an input.
+  std::vector<std::uint32_t> scheme_first_lines_;
+  std::vector<std::uint32_t> dependency_first_lines_;
 
   analysis::RunSeed seed_;
   std::vector<Line> lines_;
   std::string text_;                    // every line's text, one after another
   std::vector<std::size_t> text_ends_;  // per line, where its text ends in text_
   // The high half of the keyed hash of each entry's set and the entry, in
-  // an open addressing table at most half full; a hash that two entries
+  // an open addressing table at most three quarters full; a hash that two entries
   // share is in two slots. The entry is coded with its kind, as
   // 2 * entry + (1 for a dependency) + 1; 0 marks an empty slot.
   struct Slot {
