@@ -23,8 +23,9 @@ namespace fdpreserve {
 
 namespace analysis {
 
-Explanation ExplanationBuilder::finish(NameIds&& names) && {
+Explanation ExplanationBuilder::finish() && {
   Explanation& value = value_;
+  const std::size_t name_count = value.name_starts_.size() - 1;
   const std::size_t rule_count = value.rules_.size();
   // Per rule, the names cited from it: a list through `citations`, each
   // entry (name, next), from the rule's first entry on.
@@ -48,7 +49,7 @@ Explanation ExplanationBuilder::finish(NameIds&& names) && {
   for (const Account& account : value.accounts_) {
     for (Id i = account.steps_begin(); i < account.steps_end(); ++i) cite(value.steps_[i]);
   }
-  std::vector<char> needed(names.size(), 0);
+  std::vector<char> needed(name_count, 0);
   std::vector<Id> marked;
   std::vector<Id> ids;
   std::vector<Step> kept;
@@ -122,13 +123,12 @@ Explanation ExplanationBuilder::finish(NameIds&& names) && {
   value.rules_ = std::move(rules);
   std::vector<std::pair<Id, Id>>().swap(citations);
 
-  std::vector<Id> by_name(names.size());
+  std::vector<Id> by_name(name_count);
   for (Id id = 0; id < by_name.size(); ++id) by_name[id] = id;
   std::sort(by_name.begin(), by_name.end(),
-            [&](Id a, Id b) { return names.name(a) < names.name(b); });
+            [&](Id a, Id b) { return value.name(a) < value.name(b); });
   value.rank_.resize(by_name.size());
   for (Id rank = 0; rank < by_name.size(); ++rank) value.rank_[by_name[rank]] = rank;
-  value.names_ = std::move(names);
   return std::move(value_);
 }
 

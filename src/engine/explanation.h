@@ -24,6 +24,7 @@
 #include <deque>
 #include <optional>
 #include <span>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -31,7 +32,6 @@
 #include "engine/preservation_engine.h"
 #include "support/id_rows.h"
 #include "support/iterator_range.h"
-#include "support/name_ids.h"
 
 namespace fdpreserve {
 
@@ -126,7 +126,7 @@ class Explanation {
                     scheme_extras_[position].end());
     std::sort(ordered_.begin(), ordered_.end(), [&](Id a, Id b) { return rank_[a] < rank_[b]; });
     names.clear();
-    for (Id id : ordered_) names.push_back(names_.name(id));
+    for (Id id : ordered_) names.push_back(name(id));
   }
   Ids left(std::size_t position) const { return set(lefts_[position]); }
   std::span<const Id> right(std::size_t position) const { return rights_[position]; }
@@ -136,14 +136,16 @@ class Explanation {
     ordered_.assign(ids.begin(), ids.end());
     std::sort(ordered_.begin(), ordered_.end(), [&](Id a, Id b) { return rank_[a] < rank_[b]; });
     names.clear();
-    for (Id id : ordered_) names.push_back(names_.name(id));
+    for (Id id : ordered_) names.push_back(name(id));
   }
-  std::string_view name(Id id) const { return names_.name(id); }
+  std::string_view name(Id id) const {
+    return {name_bytes_.data() + name_starts_[id], name_starts_[id + 1] - name_starts_[id]};
+  }
 
  private:
   friend class ExplanationBuilder;
 
-  explicit Explanation(RunSeed seed) : names_(seed) {}
+  Explanation() = default;
 
   // A set is a handle. Most sets have a few names (a step from two names
   // adds one), so a set of up to kShortSetSize names whose values begin
@@ -155,7 +157,10 @@ class Explanation {
   static constexpr Id kShortSetSize = 7;
   static constexpr Id kShortSetOffsets = Id{1} << kShortSetSizeShift;
 
-  NameIds names_;
+  // The names for display, one after another: name i is
+  // name_bytes_[name_starts_[i], name_starts_[i + 1]).
+  std::string name_bytes_;
+  std::vector<Id> name_starts_{0};
   std::vector<Id> rank_;  // per name, its place in name order
   // Per sub-scheme, its names that a dependency holds (the engine's rows,
   // handed over once it is done) and the others.

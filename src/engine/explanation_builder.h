@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "engine/explanation.h"
+#include "support/name_ids.h"
 
 namespace fdpreserve::analysis {
 
@@ -19,7 +20,21 @@ class ExplanationBuilder {
   using Step = Explanation::Step;
   using Account = Explanation::Account;
 
-  explicit ExplanationBuilder(RunSeed seed) : value_(seed) {}
+  ExplanationBuilder() = default;
+
+  // Every name, once interned: the explanation keeps them for display, in
+  // one block, and the lookup goes.
+  void take_names(NameIds&& names) {
+    const NameIds taken = std::move(names);
+    std::size_t bytes = 0;
+    for (Id id = 0; id < taken.size(); ++id) bytes += taken.name(id).size();
+    value_.name_bytes_.reserve(bytes);
+    value_.name_starts_.reserve(taken.size() + 1);
+    for (Id id = 0; id < taken.size(); ++id) {
+      value_.name_bytes_ += taken.name(id);
+      value_.name_starts_.push_back(static_cast<Id>(value_.name_bytes_.size()));
+    }
+  }
 
   const Explanation& value() const { return value_; }
 
@@ -72,7 +87,7 @@ class ExplanationBuilder {
 
   // Keeps of each rule only what the citations need, numbers the rules that
   // are cited, and ranks the names.
-  Explanation finish(NameIds&& names) &&;
+  Explanation finish() &&;
 
  private:
   Explanation value_;

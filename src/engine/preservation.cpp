@@ -173,6 +173,7 @@ class PreservationEngine {
       ids.erase(extras, ids.end());
       scheme_names_.push_sorted_row(ids);
     });
+    book.take_names(std::move(table_.names));  // the searches look no name up
     return_freed_memory();
     stop_at_lost_ = false;
     build();
@@ -218,7 +219,7 @@ class PreservationEngine {
 
   // Every unit searched that a certificate does not settle, and each
   // dependency's account read back from the search of its unit.
-  NameIds explain_all() {
+  void explain_all() {
     order_schemes_by_class();
     std::vector<char> searched(table_.unit_count(), 0);
     for (Id unit : search_order_) {
@@ -231,7 +232,6 @@ class PreservationEngine {
       if (!searched[unit]) account_lines(unit, false);
     }
     book_->take_schemes(std::move(scheme_names_));
-    return std::move(table_.names);
   }
 
   std::vector<bool> verdicts(const DependencyTable& table) {
@@ -1667,20 +1667,18 @@ class PreservationEngine {
 
 Explanation explain(Decomposition&& decomposition, DependencyTable&& table,
                     const EngineLimits& limits) {
-  const RunSeed seed = draw_run_seed();
-  ExplanationBuilder book(seed);
+  ExplanationBuilder book;
   if (table.empty()) {
     Decomposition().swap(decomposition);
-    return std::move(book).finish(NameIds(seed));
+    return std::move(book).finish();
   }
-  NameIds names(seed);
   {
     EngineWork work;
     PreservationEngine engine(std::move(decomposition), std::move(table), book, limits, work);
-    names = engine.explain_all();
+    engine.explain_all();
   }
   // The engine is gone: the rules are cut down in the memory it held.
-  return std::move(book).finish(std::move(names));
+  return std::move(book).finish();
 }
 
 std::vector<bool> dependency_verdicts(const Decomposition& decomposition,
