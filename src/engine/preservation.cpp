@@ -634,6 +634,10 @@ class PreservationEngine {
     heavy_reached_.clear();
     targets_left_ = 0;
     if (book_) {
+      // A long search's records, read back by now, leave no room behind.
+      if (handoffs_.capacity() > limits_.retained_scratch) decltype(handoffs_)().swap(handoffs_);
+      if (reach_head_.capacity() > limits_.retained_scratch)
+        decltype(reach_head_)().swap(reach_head_);
       handoffs_.clear();
       reach_head_.clear();
       // A lost name's account shows the final R, so that search runs on.
