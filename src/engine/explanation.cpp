@@ -23,8 +23,9 @@ namespace fdpreserve {
 
 namespace analysis {
 
-Explanation ExplanationBuilder::finish(NameIds&& names) && {
+Explanation ExplanationBuilder::finish() && {
   Explanation& value = value_;
+  const std::size_t name_count = value.name_starts_.size() - 1;
   const std::size_t rule_count = value.rules_.size();
   // Per rule, the names cited from it: a list through `citations`, each
   // entry (name, next), from the rule's first entry on.
@@ -37,18 +38,18 @@ Explanation ExplanationBuilder::finish(NameIds&& names) && {
     }
   };
   const auto cite = [&](const Step& step) {
-    if (step.source != StepSource::rule) return;
-    if (step.second == kNoId) {
+    if (step.source() != StepSource::rule) return;
+    if (step.second() == kNoId) {
       cite_names(step.id, value.set(step.added));
       return;
     }
-    cite_names(step.id, value.set(value.rules_[step.second].left));
-    cite_names(step.second, value.set(step.added));
+    cite_names(step.id, value.set(value.rules_[step.second()].left));
+    cite_names(step.second(), value.set(step.added));
   };
   for (const Account& account : value.accounts_) {
     for (Id i = account.steps_begin(); i < account.steps_end(); ++i) cite(value.steps_[i]);
   }
-  std::vector<char> needed(names.size(), 0);
+  std::vector<char> needed(name_count, 0);
   std::vector<Id> marked;
   std::vector<Id> ids;
   std::vector<Step> kept;
@@ -109,9 +110,9 @@ Explanation ExplanationBuilder::finish(NameIds&& names) && {
     rules.push_back(value.rules_[rule]);
   }
   const auto remap = [&](Step& step) {
-    if (step.source != StepSource::rule) return;
+    if (step.source() != StepSource::rule) return;
     step.id = renumbered[step.id];
-    if (step.second != kNoId) step.second = renumbered[step.second];
+    if (step.second() != kNoId) step.set_second(renumbered[step.second()]);
   };
   for (const Account& account : value.accounts_) {
     for (Id i = account.steps_begin(); i < account.steps_end(); ++i) remap(value.steps_[i]);
@@ -122,13 +123,12 @@ Explanation ExplanationBuilder::finish(NameIds&& names) && {
   value.rules_ = std::move(rules);
   std::vector<std::pair<Id, Id>>().swap(citations);
 
-  std::vector<Id> by_name(names.size());
+  std::vector<Id> by_name(name_count);
   for (Id id = 0; id < by_name.size(); ++id) by_name[id] = id;
   std::sort(by_name.begin(), by_name.end(),
-            [&](Id a, Id b) { return names.name(a) < names.name(b); });
+            [&](Id a, Id b) { return value.name(a) < value.name(b); });
   value.rank_.resize(by_name.size());
   for (Id rank = 0; rank < by_name.size(); ++rank) value.rank_[by_name[rank]] = rank;
-  value.names_ = std::move(names);
   return std::move(value_);
 }
 
@@ -150,9 +150,9 @@ std::vector<DerivationStep> steps_of(const analysis::Explanation& explanation, a
   std::vector<DerivationStep> steps;
   for (const analysis::Explanation::Step& step : explanation.steps(begin, end)) {
     DerivationStep converted;
-    converted.source = step.source;
+    converted.source = step.source();
     converted.id = step.id;
-    if (step.second != analysis::kNoId) converted.second = step.second;
+    if (step.second() != analysis::kNoId) converted.second = step.second();
     converted.from = set_of(explanation, explanation.set(step.from));
     converted.added = set_of(explanation, explanation.set(step.added));
     steps.push_back(std::move(converted));

@@ -24,6 +24,7 @@
 #include <deque>
 #include <optional>
 #include <span>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -31,7 +32,6 @@
 #include "engine/preservation_engine.h"
 #include "support/id_rows.h"
 #include "support/iterator_range.h"
-#include "support/name_ids.h"
 
 namespace fdpreserve {
 
@@ -57,13 +57,29 @@ class Explanation {
     derived,     // the steps reach the right side from the left side
     lost,        // the reached set lacks some names of the right side
   };
+  // A step in 16 bytes: its source shares a word with `second`, which is
+  // a rule, and rules are numbered below kMaxRules.
   struct Step {
-    StepSource source = StepSource::scheme;
     Id id = kNoId;
-    Id second = kNoId;  // only for a rule that gives another rule's left side
-    Id from = kNoId;    // a set
-    Id added = kNoId;   // a set
+    Id from = kNoId;   // a set
+    Id added = kNoId;  // a set
+
+    StepSource source() const { return static_cast<StepSource>(tail_ >> kSourceShift); }
+    // Only for a rule that gives another rule's left side; else kNoId.
+    Id second() const { return (tail_ & kSecondMask) == kSecondMask ? kNoId : tail_ & kSecondMask; }
+    void set_source(StepSource source) {
+      tail_ = static_cast<Id>(source) << kSourceShift | (tail_ & kSecondMask);
+    }
+    void set_second(Id second) {
+      tail_ = (tail_ & ~kSecondMask) | (second == kNoId ? kSecondMask : second);
+    }
+
+   private:
+    static constexpr int kSourceShift = 30;
+    static constexpr Id kSecondMask = (Id{1} << kSourceShift) - 1;
+    Id tail_ = kSecondMask;
   };
+  static constexpr Id kMaxRules = (Id{1} << 30) - 1;
   struct Account {
     Kind kind = Kind::left_holds;
     Id first = 0;   // held: the sub-scheme; derived: the first step; lost: the reached set
@@ -96,7 +112,12 @@ class Explanation {
   // The ids of a set, of a sub-scheme (all its names), or of a side of a
   // dependency.
   Ids set(Id set) const {
-    return {set_values_.begin() + set_starts_[set], set_values_.begin() + set_starts_[set + 1]};
+    if ((set & kShortSet) != 0) {
+      const auto begin = set_values_.begin() + (set & (kShortSetOffsets - 1));
+      return {begin, begin + (set >> kShortSetSizeShift & kShortSetSize)};
+    }
+    return {set_values_.begin() + set_bounds_[2 * set],
+            set_values_.begin() + set_bounds_[2 * set + 1]};
   }
   // The names of a sub-scheme in name order, into `names`.
   void scheme_names_in_order(std::size_t position, std::vector<std::string_view>& names) const {
@@ -105,7 +126,7 @@ class Explanation {
                     scheme_extras_[position].end());
     std::sort(ordered_.begin(), ordered_.end(), [&](Id a, Id b) { return rank_[a] < rank_[b]; });
     names.clear();
-    for (Id id : ordered_) names.push_back(names_.name(id));
+    for (Id id : ordered_) names.push_back(name(id));
   }
   Ids left(std::size_t position) const { return set(lefts_[position]); }
   std::span<const Id> right(std::size_t position) const { return rights_[position]; }
@@ -115,16 +136,31 @@ class Explanation {
     ordered_.assign(ids.begin(), ids.end());
     std::sort(ordered_.begin(), ordered_.end(), [&](Id a, Id b) { return rank_[a] < rank_[b]; });
     names.clear();
-    for (Id id : ordered_) names.push_back(names_.name(id));
+    for (Id id : ordered_) names.push_back(name(id));
   }
-  std::string_view name(Id id) const { return names_.name(id); }
+  std::string_view name(Id id) const {
+    return {name_bytes_.data() + name_starts_[id], name_starts_[id + 1] - name_starts_[id]};
+  }
 
  private:
   friend class ExplanationBuilder;
 
-  explicit Explanation(RunSeed seed) : names_(seed) {}
+  Explanation() = default;
 
-  NameIds names_;
+  // A set is a handle. Most sets have a few names (a step from two names
+  // adds one), so a set of up to kShortSetSize names whose values begin
+  // below kShortSetOffsets - 1 (kNoId is no set) is kShortSet, its size
+  // shifted by kShortSetSizeShift, and that offset; another is the index of
+  // its bounds in set_bounds_.
+  static constexpr Id kShortSet = Id{1} << 31;
+  static constexpr int kShortSetSizeShift = 28;
+  static constexpr Id kShortSetSize = 7;
+  static constexpr Id kShortSetOffsets = Id{1} << kShortSetSizeShift;
+
+  // The names for display, one after another: name i is
+  // name_bytes_[name_starts_[i], name_starts_[i + 1]).
+  std::string name_bytes_;
+  std::vector<Id> name_starts_{0};
   std::vector<Id> rank_;  // per name, its place in name order
   // Per sub-scheme, its names that a dependency holds (the engine's rows,
   // handed over once it is done) and the others.
@@ -133,7 +169,7 @@ class Explanation {
   Rows rights_;            // per dependency, in table order
   std::vector<Id> lefts_;  // per dependency, a set
   std::deque<Id> set_values_;
-  std::deque<Id> set_starts_{0};  // set i is set_values_[set_starts_[i], set_starts_[i + 1])
+  std::deque<Id> set_bounds_;  // long set i is set_values_[set_bounds_[2i], set_bounds_[2i + 1])
   std::deque<Step> steps_;
   std::vector<Account> accounts_;
   std::vector<Rule> rules_;

@@ -6,10 +6,12 @@
 
 #include <cstddef>
 #include <span>
+#include <stdexcept>
 #include <utility>
 #include <vector>
 
 #include "engine/explanation.h"
+#include "support/name_ids.h"
 
 namespace fdpreserve::analysis {
 
@@ -18,7 +20,21 @@ class ExplanationBuilder {
   using Step = Explanation::Step;
   using Account = Explanation::Account;
 
-  explicit ExplanationBuilder(RunSeed seed) : value_(seed) {}
+  ExplanationBuilder() = default;
+
+  // Every name, once interned: the explanation keeps them for display, in
+  // one block, and the lookup goes.
+  void take_names(NameIds&& names) {
+    const NameIds taken = std::move(names);
+    std::size_t bytes = 0;
+    for (Id id = 0; id < taken.size(); ++id) bytes += taken.name(id).size();
+    value_.name_bytes_.reserve(bytes);
+    value_.name_starts_.reserve(taken.size() + 1);
+    for (Id id = 0; id < taken.size(); ++id) {
+      value_.name_bytes_ += taken.name(id);
+      value_.name_starts_.push_back(static_cast<Id>(value_.name_bytes_.size()));
+    }
+  }
 
   const Explanation& value() const { return value_; }
 
@@ -45,9 +61,15 @@ class ExplanationBuilder {
   }
   template <typename Range>
   Id add_set(const Range& ids) {
+    const auto begin = static_cast<Id>(value_.set_values_.size());
     value_.set_values_.insert(value_.set_values_.end(), ids.begin(), ids.end());
-    value_.set_starts_.push_back(static_cast<Id>(value_.set_values_.size()));
-    return static_cast<Id>(value_.set_starts_.size() - 2);
+    const auto end = static_cast<Id>(value_.set_values_.size());
+    if (end - begin <= Explanation::kShortSetSize && begin < Explanation::kShortSetOffsets - 1) {
+      return Explanation::kShortSet | (end - begin) << Explanation::kShortSetSizeShift | begin;
+    }
+    value_.set_bounds_.push_back(begin);
+    value_.set_bounds_.push_back(end);
+    return static_cast<Id>(value_.set_bounds_.size() / 2 - 1);
   }
   Id step_count() const { return static_cast<Id>(value_.steps_.size()); }
   void add_step(const Step& step) { value_.steps_.push_back(step); }
@@ -58,13 +80,14 @@ class ExplanationBuilder {
   // cited by its number among the rules; its right side is what the
   // citations need, found by finish().
   Id add_rule(Id left_set, Id steps_begin, Id steps_end) {
+    if (value_.rules_.size() >= Explanation::kMaxRules) throw std::length_error("too many rules");
     value_.rules_.push_back({left_set, kNoId, steps_begin, steps_end});
     return static_cast<Id>(value_.rules_.size() - 1);
   }
 
   // Keeps of each rule only what the citations need, numbers the rules that
   // are cited, and ranks the names.
-  Explanation finish(NameIds&& names) &&;
+  Explanation finish() &&;
 
  private:
   Explanation value_;

@@ -128,27 +128,16 @@ class PreservationEngine {
                      ExplanationBuilder& book, const EngineLimits& limits, EngineWork& work)
       : PreservationEngine(limits, work) {
     book_ = &book;
-    table_ = InternedTable(table, seed_);
-    name_count_ = table_.names.size();
-    std::vector<Id> ids;
     std::size_t right_names = 0;
     for (const Dependency& dependency : table) right_names += dependency.right.size();
     book.reserve(table.size(), right_names);
-    left_set_.reserve(table_.unit_count());
-    Id unit = 0;
-    Id left_set = kNoId;
-    std::size_t position = 0;
-    for (const Dependency& dependency : table) {
-      if (unit < table_.unit_count() && table_.first_dependency[unit] == position) {
-        left_set = book.add_set(table_.left[unit++]);
-        left_set_.push_back(left_set);
-      }
-      ids.clear();
-      table_.names.find_all(dependency.right, ids);
-      book.add_dependency(left_set, ids);
-      ++position;
-    }
-    table = DependencyTable();
+    table_ = InternedTable(std::move(table), seed_,
+                           [&](Id unit, const std::vector<Id>& left, std::vector<Id>& right) {
+                             if (unit == left_set_.size()) left_set_.push_back(book.add_set(left));
+                             book.add_dependency(left_set_[unit], right);
+                           });
+    name_count_ = table_.names.size();
+    std::vector<Id> ids;
     // Every name of a sub-scheme is shown; the names that no dependency
     // holds get ids after those of F, which the searches never see.
     scheme_names_.reserve(decomposition.size(), decomposition.size());
@@ -161,6 +150,7 @@ class PreservationEngine {
       ids.erase(extras, ids.end());
       scheme_names_.push_sorted_row(ids);
     });
+    book.take_names(std::move(table_.names));  // the searches look no name up
     return_freed_memory();
     stop_at_lost_ = false;
     build();
@@ -203,7 +193,7 @@ class PreservationEngine {
 
   // Every unit searched that a certificate does not settle, and each
   // dependency's account read back from the search of its unit.
-  NameIds explain_all() {
+  void explain_all() {
     order_schemes_by_class();
     std::vector<char> searched(table_.unit_count(), 0);
     for (Id unit : search_order_) {
@@ -216,7 +206,6 @@ class PreservationEngine {
       if (!searched[unit]) account_lines(unit, false);
     }
     book_->take_schemes(std::move(scheme_names_));
-    return std::move(table_.names);
   }
 
   std::vector<bool> verdicts(const DependencyTable& table) {
@@ -392,6 +381,10 @@ class PreservationEngine {
     pull_.clear();
     targets_left_ = 0;
     if (book_) {
+      // A long search's records, read back by now, leave no room behind.
+      if (handoffs_.capacity() > limits_.retained_scratch) decltype(handoffs_)().swap(handoffs_);
+      if (reach_head_.capacity() > limits_.retained_scratch)
+        decltype(reach_head_)().swap(reach_head_);
       handoffs_.clear();
       reach_head_.clear();
       // A lost name's account shows the final R, so that search runs on.
@@ -880,12 +873,12 @@ class PreservationEngine {
       Id from = kNoId;  // a unit's left side is one set for all its steps
       switch (group.kind) {
         case Producer::empty_closure:
-          step.source = StepSource::scheme;
+          step.set_source(StepSource::scheme);
           step.id = group.a;
           break;
         case Producer::certificate:
         case Producer::scheme_rule:
-          step.source = StepSource::scheme;
+          step.set_source(StepSource::scheme);
           step.id = group.a;
           if (group.kind == Producer::certificate) {
             from = left_set_[group.b];
@@ -895,7 +888,7 @@ class PreservationEngine {
           }
           break;
         case Producer::scheme:
-          step.source = StepSource::scheme;
+          step.set_source(StepSource::scheme);
           step.id = group.a;
           for (Id at = group.b; at != kNoId; at = handoffs_[at].second)
             ids.push_back(handoffs_[at].first);
@@ -906,10 +899,11 @@ class PreservationEngine {
         case Producer::joined: {
           step.id = group.a;
           if (group.kind == Producer::line) {
-            step.source = line_preserved(group.b, group.a) ? StepSource::line : StepSource::reached;
+            step.set_source(line_preserved(group.b, group.a) ? StepSource::line
+                                                             : StepSource::reached);
           } else {
-            step.source = StepSource::rule;
-            step.second = group.second;
+            step.set_source(StepSource::rule);
+            step.set_second(group.second);
           }
           if (group.b < table_.unit_count()) {
             from = left_set_[group.b];
@@ -945,7 +939,7 @@ class PreservationEngine {
       }
       if (!added.empty()) {
         Explanation::Step step;
-        step.source = StepSource::rule;
+        step.set_source(StepSource::rule);
         step.id = joined_rule_[via];
         step.from = left_set_[via];
         step.added = book_->add_set(added);
@@ -1216,20 +1210,18 @@ class PreservationEngine {
 
 Explanation explain(Decomposition&& decomposition, DependencyTable&& table,
                     const EngineLimits& limits) {
-  const RunSeed seed = draw_run_seed();
-  ExplanationBuilder book(seed);
+  ExplanationBuilder book;
   if (table.empty()) {
     Decomposition().swap(decomposition);
-    return std::move(book).finish(NameIds(seed));
+    return std::move(book).finish();
   }
-  NameIds names(seed);
   {
     EngineWork work;
     PreservationEngine engine(std::move(decomposition), std::move(table), book, limits, work);
-    names = engine.explain_all();
+    engine.explain_all();
   }
   // The engine is gone: the rules are cut down in the memory it held.
-  return std::move(book).finish(std::move(names));
+  return std::move(book).finish();
 }
 
 std::vector<bool> dependency_verdicts(const Decomposition& decomposition,

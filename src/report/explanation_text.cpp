@@ -62,7 +62,7 @@ class AccountWriter {
     std::string text = "in " + std::to_string(count) + (count == 1 ? " step:\n" : " steps:\n");
     for (const analysis::Explanation::Step& step : explanation_.steps(begin, end)) {
       text += "  ";
-      switch (step.source) {
+      switch (step.source()) {
         case analysis::StepSource::scheme:
           text += scheme(step.id);
           break;
@@ -74,9 +74,9 @@ class AccountWriter {
               "by the reached set of line " + std::to_string(accounts_.dependency_line(step.id));
           break;
         case analysis::StepSource::rule:
-          text += step.second == analysis::kNoId ? "by rule " + std::to_string(step.id + 1)
-                                                 : "by rules " + std::to_string(step.id + 1) +
-                                                       ", " + std::to_string(step.second + 1);
+          text += step.second() == analysis::kNoId ? "by rule " + std::to_string(step.id + 1)
+                                                   : "by rules " + std::to_string(step.id + 1) +
+                                                         ", " + std::to_string(step.second() + 1);
           break;
       }
       text += ": from " + set(step.from) + " adds " + set(step.added) + "\n";

@@ -16,7 +16,13 @@ Intake::Intake(const RunOptions& options)
     : options_(options), engine_takes_lines_(options.test == nullptr && !options.accounts) {
   assert(!options.accounts || options.test == nullptr);
   if (options.warnings) check_.emplace(options.warnings_kept);
-  if (options.lines || options.accounts) lines_.emplace();
+  // The accounts keep the entries, which tell a repeated line without its
+  // text.
+  if (options.lines) {
+    lines_.emplace();
+  } else if (options.accounts) {
+    lines_.emplace(false);
+  }
   // The lines' text and the entries grow in large blocks that are freed
   // before the engine runs: mapped apart, they go back to the system then.
   if (options.accounts) analysis::map_large_blocks_apart();
@@ -29,7 +35,9 @@ void Intake::take_scheme_line(std::size_t number, std::string_view line) {
   AttributeSet scheme = parse_attribute_list(
       number == 1 && line.starts_with(kUtf8Mark) ? line.substr(kUtf8Mark.size()) : line);
   if (check_) check_->scheme_line(number, line, scheme);
-  const bool new_entry = lines_ && lines_->add_scheme(number, line, scheme);
+  const bool new_entry =
+      lines_ && (lines_->has_text() ? lines_->add_scheme(number, line, scheme)
+                                    : lines_->add_scheme(number, scheme, scheme_entries_));
   if (!options_.accounts) {
     decomposition_.insert(std::move(scheme));
   } else if (new_entry) {
@@ -54,7 +62,10 @@ void Intake::take_dependency_line(std::size_t number, std::string_view line, std
   }
   Dependency dependency = parse_dependency(sides_at(line, arrow));
   if (check_) check_->dependency_line(number, line, arrow, dependency);
-  const bool new_entry = lines_ && lines_->add_dependency(number, line, dependency);
+  const bool new_entry =
+      lines_ &&
+      (lines_->has_text() ? lines_->add_dependency(number, line, dependency)
+                          : lines_->add_dependency(number, dependency, dependency_entries_));
   if (options_.accounts) {
     dependency_seen_ = true;
     if (new_entry) dependency_entries_.push_back(std::move(dependency));
@@ -168,6 +179,10 @@ void IntakeThread::finish() {
   if (!worker_.joinable()) return;
   if (!filling_.events.empty()) hand_over();
   stop();
+  // Later lines go to the intake at once: the batches' room goes back
+  // before the accounts are made.
+  filling_ = Batch();
+  for (Batch& batch : ring_) batch = Batch();
   rethrow_failure();
 }
 

@@ -36,13 +36,11 @@ std::vector<analysis::Id> container_order(const std::vector<Element>& entries) {
 struct RunAccounts::Sorted {
   Decomposition decomposition;
   DependencyTable table;
-  std::vector<std::size_t> scheme_lines;
-  std::vector<std::size_t> dependency_lines;
+  std::vector<analysis::Id> scheme_positions;
   std::vector<analysis::Id> dependency_positions;
 
-  Sorted(std::vector<AttributeSet>&& schemes, std::vector<Dependency>&& dependencies,
-         const InputLines& lines) {
-    std::vector<analysis::Id> scheme_positions(schemes.size());
+  Sorted(std::vector<AttributeSet>&& schemes, std::vector<Dependency>&& dependencies) {
+    scheme_positions.resize(schemes.size());
     {
       const std::vector<analysis::Id> order = container_order(schemes);
       for (std::size_t position = 0; position < order.size(); ++position) {
@@ -63,29 +61,30 @@ struct RunAccounts::Sorted {
     // The entries' vectors and the lines' text were freed in many blocks,
     // some on the intake thread: their pages go back before the engine runs.
     analysis::return_freed_memory();
-    scheme_lines.resize(scheme_positions.size());
-    dependency_lines.resize(dependency_positions.size());
-    for (std::size_t number = 1; number <= lines.size(); ++number) {
-      const LineRecord record = lines[number];
-      if (record.first_line != number) continue;
-      if (record.kind == LineKind::scheme) scheme_lines[scheme_positions[record.entry]] = number;
-      if (record.kind == LineKind::dependency)
-        dependency_lines[dependency_positions[record.entry]] = number;
-    }
   }
 };
 
 RunAccounts::RunAccounts(std::vector<AttributeSet>&& schemes,
                          std::vector<Dependency>&& dependencies, const InputLines& lines)
-    : RunAccounts(Sorted(std::move(schemes), std::move(dependencies), lines)) {}
+    : RunAccounts(Sorted(std::move(schemes), std::move(dependencies)), lines) {}
 
-RunAccounts::RunAccounts(Sorted&& sorted)
-    : scheme_lines_(std::move(sorted.scheme_lines)),
-      dependency_lines_(std::move(sorted.dependency_lines)),
-      dependency_positions_(std::move(sorted.dependency_positions)),
+// Each position's first line is found once the engine is done, and its
+// memory free.
+RunAccounts::RunAccounts(Sorted&& sorted, const InputLines& lines)
+    : dependency_positions_(std::move(sorted.dependency_positions)),
       explanation_(analysis::explain(std::move(sorted.decomposition), std::move(sorted.table))) {
   for (std::size_t i = 0; i < explanation_.dependency_count(); ++i) {
     if (!explanation_.preserved(i)) verdict_ = Verdict::not_preserved;
+  }
+  const std::vector<analysis::Id> scheme_positions = std::move(sorted.scheme_positions);
+  scheme_lines_.resize(scheme_positions.size());
+  dependency_lines_.resize(dependency_positions_.size());
+  for (std::size_t number = 1; number <= lines.size(); ++number) {
+    const LineRecord record = lines[number];
+    if (record.first_line != number) continue;
+    if (record.kind == LineKind::scheme) scheme_lines_[scheme_positions[record.entry]] = number;
+    if (record.kind == LineKind::dependency)
+      dependency_lines_[dependency_positions_[record.entry]] = number;
   }
 }
 

@@ -42,7 +42,7 @@ class RunAccounts {
 
  private:
   struct Sorted;
-  explicit RunAccounts(Sorted&& sorted);
+  RunAccounts(Sorted&& sorted, const InputLines& lines);
 
   std::vector<std::size_t> scheme_lines_;           // per sub-scheme, in the engine's order
   std::vector<std::size_t> dependency_lines_;       // per dependency, in the engine's order

@@ -188,6 +188,15 @@ TEST_P(RunTest, TheResultRecordsEveryLine) {
                RunOptions{.line_end = LineEnd::lf, .threads = GetParam()});
     EXPECT_EQ(records_of(result.lines), c.records);
     EXPECT_EQ(sink.bytes(), plain_sink.bytes());
+    // With the accounts, the lines keep no text: a repeat is told by its
+    // entry, found the same.
+    MemorySource accounts_source(c.input);
+    StringSink accounts_sink;
+    const RunResult accounts_result =
+        run_report(accounts_source, accounts_sink, {"in.txt", "out.txt"},
+                   RunOptions{.line_end = LineEnd::lf, .threads = GetParam(), .accounts = true});
+    EXPECT_EQ(records_of(accounts_result.lines), c.records);
+    EXPECT_FALSE(accounts_result.lines.has_text());
     if (result.ok()) {
       EXPECT_EQ(report_text(result.lines, *result.verdict, LineEnd::lf), sink.bytes());
     }
