@@ -221,7 +221,7 @@ class AccountRecords {
     Json steps = Json::array();
     for (const analysis::Explanation::Step& step : explanation_.steps(begin, end)) {
       Json record;
-      switch (step.source) {
+      switch (step.source()) {
         case analysis::StepSource::scheme:
           record["by"] = "sub_scheme";
           record["line"] = accounts_.scheme_line(step.id);
@@ -237,7 +237,7 @@ class AccountRecords {
         case analysis::StepSource::rule:
           record["by"] = "rule";
           record["rules"] = Json::array({step.id + 1});
-          if (step.second != analysis::kNoId) record["rules"].push_back(step.second + 1);
+          if (step.second() != analysis::kNoId) record["rules"].push_back(step.second() + 1);
           break;
       }
       record["from"] = set(step.from);
