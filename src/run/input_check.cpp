@@ -6,7 +6,6 @@
 #include <utility>
 
 #include "format/dependency_line.h"
-#include "support/name_ids.h"
 
 namespace fdpreserve {
 
@@ -98,94 +97,36 @@ std::string_view bare(std::string_view name) {
 
 namespace internal {
 
-std::uint64_t NameHashes::hash(std::string_view name) const {
-  const std::uint64_t value = analysis::keyed_hash(name, seed_);
-  return value == 0 ? 1 : value;
+void SchemeNames::index(const AttributeSet& scheme) {
+  if (!own_) own_.emplace(analysis::draw_run_seed());
+  for (std::string_view name : scheme) own_->intern(name);
+  count_ = own_->size();
 }
 
-void NameHashes::insert(std::string_view name) {
-  if (2 * (count_ + 1) > slots_.size()) grow();
-  const std::uint64_t key = hash(name);
-  const std::size_t mask = slots_.size() - 1;
-  for (std::size_t slot = key & mask;; slot = (slot + 1) & mask) {
-    if (slots_[slot] == key) return;
-    if (slots_[slot] == 0) {
-      slots_[slot] = key;
-      ++count_;
-      return;
-    }
-  }
-}
-
-bool NameHashes::contains(std::string_view name) const {
-  if (slots_.empty()) return false;
-  const std::uint64_t key = hash(name);
-  const std::size_t mask = slots_.size() - 1;
-  for (std::size_t slot = key & mask;; slot = (slot + 1) & mask) {
-    if (slots_[slot] == key) return true;
-    if (slots_[slot] == 0) return false;
-  }
-}
-
-// Doubles the table, at most half full after, so probe runs stay short.
-void NameHashes::grow() {
-  std::vector<std::uint64_t> old(std::max<std::size_t>(64, 2 * slots_.size()), 0);
-  old.swap(slots_);
-  const std::size_t mask = slots_.size() - 1;
-  for (const std::uint64_t key : old) {
-    if (key == 0) continue;
-    std::size_t slot = key & mask;
-    while (slots_[slot] != 0) slot = (slot + 1) & mask;
-    slots_[slot] = key;
-  }
-}
-
-std::uint64_t DecoratedNames::hash(std::string_view name) const {
-  const std::uint64_t value = analysis::keyed_hash(name, seed_);
-  return value == 0 ? 1 : value;
-}
-
-// The slot that holds `bare`, or the empty slot where it would go.
-std::size_t DecoratedNames::probe(std::string_view bare, std::uint64_t key) const {
-  const std::size_t mask = slots_.size() - 1;
-  std::size_t slot = key & mask;
-  while (slots_[slot].hash != 0 && (slots_[slot].hash != key || bare_at(slots_[slot]) != bare)) {
-    slot = (slot + 1) & mask;
-  }
-  return slot;
+// The id of the entry that holds `bare`, or the empty slot where it would
+// go.
+std::size_t DecoratedNames::probe(std::string_view bare, std::uint64_t hash) const {
+  return table_.probe(hash, [&](analysis::Id id) { return bare_at(entries_[id]) == bare; });
 }
 
 void DecoratedNames::insert(std::string_view bare, std::string_view decorated) {
   // A set holds at most 4 GiB of name bytes, so both sizes fit.
-  if (2 * (count_ + 1) > slots_.size()) grow();
-  const std::uint64_t key = hash(bare);
-  Slot& slot = slots_[probe(bare, key)];
-  if (slot.hash != 0) return;
-  slot = {key, bytes_.size(), static_cast<std::uint32_t>(bare.size()),
-          static_cast<std::uint32_t>(decorated.size())};
+  table_.reserve_more(1);
+  const std::uint64_t hash = table_.hash(bare);
+  const std::size_t slot = probe(bare, hash);
+  if (table_[slot] != analysis::kNoId) return;
+  entries_.push_back({bytes_.size(), static_cast<std::uint32_t>(bare.size()),
+                      static_cast<std::uint32_t>(decorated.size())});
   bytes_.append(bare).append(decorated);
-  ++count_;
+  table_.add(slot, hash);
 }
 
 std::string_view DecoratedNames::find(std::string_view bare) const {
-  if (slots_.empty()) return {};
-  const Slot& slot = slots_[probe(bare, hash(bare))];
-  if (slot.hash == 0) return {};
-  return {bytes_.data() + slot.offset + slot.bare_size, slot.decorated_size};
-}
-
-// Doubles the table, at most half full after; the hashes are kept, so no
-// name is hashed again.
-void DecoratedNames::grow() {
-  std::vector<Slot> old(std::max<std::size_t>(64, 2 * slots_.size()));
-  old.swap(slots_);
-  const std::size_t mask = slots_.size() - 1;
-  for (const Slot& entry : old) {
-    if (entry.hash == 0) continue;
-    std::size_t slot = entry.hash & mask;
-    while (slots_[slot].hash != 0) slot = (slot + 1) & mask;
-    slots_[slot] = entry;
-  }
+  if (table_.empty()) return {};
+  const analysis::Id id = table_[probe(bare, table_.hash(bare))];
+  if (id == analysis::kNoId) return {};
+  const Entry& entry = entries_[id];
+  return {bytes_.data() + entry.offset + entry.bare_size, entry.decorated_size};
 }
 
 }  // namespace internal
@@ -304,15 +245,11 @@ void InputCheck::hint_for_unknown(InputWarning& warning, std::string_view name) 
 // and then once for each distinct sub-scheme: an input of sub-schemes alone
 // costs nothing here.
 void InputCheck::index_schemes(const Decomposition& decomposition) {
-  for (const AttributeSet& scheme : decomposition) {
-    for (std::string_view name : scheme) scheme_names_.insert(name);
-  }
+  for (const AttributeSet& scheme : decomposition) scheme_names_.index(scheme);
 }
 
 void InputCheck::index_schemes(std::span<const AttributeSet> schemes) {
-  for (const AttributeSet& scheme : schemes) {
-    for (std::string_view name : scheme) scheme_names_.insert(name);
-  }
+  for (const AttributeSet& scheme : schemes) scheme_names_.index(scheme);
 }
 
 void InputCheck::dependency_line(std::size_t number, std::string_view line, std::size_t arrow,

@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -13,34 +14,39 @@
 
 #include "attributes/containers.h"
 #include "run/input_warning.h"
+#include "support/name_ids.h"
+#include "support/open_table.h"
 #include "support/run_seed.h"
 
 namespace fdpreserve {
 
 namespace internal {
 
-// A set of names kept as 64-bit hashes, 8 bytes a slot: a lookup reads no
-// name bytes, and nothing points into the containers. Two names with one
-// hash count as one; with n names a lookup errs with a chance of about
-// n / 2^64, and then only a warning is missed.
-class NameHashes {
+// The names that some sub-scheme holds: the first names of a name table,
+// either one of its own or the engine input's, which holds the names of the
+// sub-schemes before those of the dependencies (a borrowed table must
+// outlive the lookups).
+class SchemeNames {
  public:
-  void insert(std::string_view name);
-  bool contains(std::string_view name) const;
+  void index(const AttributeSet& scheme);
+  void borrow(const analysis::NameIds& names) {
+    borrowed_ = &names;
+    count_ = names.size();
+  }
+  bool contains(std::string_view name) const { return count_ != 0 && table().find(name) < count_; }
 
  private:
-  std::uint64_t hash(std::string_view name) const;  // never 0, the empty slot
-  void grow();
+  const analysis::NameIds& table() const { return borrowed_ != nullptr ? *borrowed_ : *own_; }
 
-  analysis::RunSeed seed_ = analysis::draw_run_seed();  // so that no input floods the table
-  std::vector<std::uint64_t> slots_;  // open addressing; the size is a power of two
+  std::optional<analysis::NameIds> own_;  // until borrow()
+  const analysis::NameIds* borrowed_ = nullptr;
   std::size_t count_ = 0;
 };
 
 // For each bare name, the first decorated form of it that was inserted
 // (" B" or "R1(A" for B and A). Both are kept back to back in one buffer and
-// found through an open-addressing table, so a name costs its bytes and one
-// slot, however many of them a hostile input holds.
+// found through the table of ids, so a name costs its bytes and a few words,
+// however many of them a hostile input holds.
 class DecoratedNames {
  public:
   // Keeps `decorated` unless a form of `bare` is there already.
@@ -49,22 +55,18 @@ class DecoratedNames {
   std::string_view find(std::string_view bare) const;
 
  private:
-  struct Slot {
-    std::uint64_t hash = 0;  // 0 marks an empty slot
+  struct Entry {
     std::size_t offset = 0;  // of the bare name in bytes_, the decorated one right after
     std::uint32_t bare_size = 0;
     std::uint32_t decorated_size = 0;
   };
-  std::uint64_t hash(std::string_view name) const;
   std::size_t probe(std::string_view bare, std::uint64_t hash) const;
-  std::string_view bare_at(const Slot& slot) const {
-    return {bytes_.data() + slot.offset, slot.bare_size};
+  std::string_view bare_at(const Entry& entry) const {
+    return {bytes_.data() + entry.offset, entry.bare_size};
   }
-  void grow();
 
-  analysis::RunSeed seed_ = analysis::draw_run_seed();
-  std::vector<Slot> slots_;
-  std::size_t count_ = 0;
+  analysis::IdTable table_{analysis::draw_run_seed()};
+  std::vector<Entry> entries_;  // by id
   std::string bytes_;
 };
 
@@ -84,10 +86,13 @@ class InputCheck {
   void scheme_line(std::size_t number, std::string_view line, const AttributeSet& scheme);
   void schemes_end(std::size_t empty_line);
   // Once, before the first dependency line: the sub-schemes, whose names
-  // the dependencies are checked against. Nothing of them is kept but
-  // hashes of their names.
+  // the dependencies are checked against, into a name table of the
+  // check's own; or the engine input's name table, which holds them then
+  // (its first names are the sub-schemes'), so that they are hashed once.
+  // It is looked at until dependencies_end().
   void index_schemes(const Decomposition& decomposition);
   void index_schemes(std::span<const AttributeSet> schemes);
+  void index_schemes(const analysis::NameIds& scheme_names) { scheme_names_.borrow(scheme_names); }
   // `arrow` is the position of the "->" that cuts the line.
   void dependency_line(std::size_t number, std::string_view line, std::size_t arrow,
                        const Dependency& dependency);
@@ -118,10 +123,10 @@ class InputCheck {
   std::size_t dependency_lines_ = 0;
   std::size_t schemes_end_ = 0;
   bool encoding_warned_ = false;
-  // Every name some sub-scheme holds, filled at the first dependency; and those with spaces or
+  // Every name some sub-scheme holds, from the first dependency on; and those with spaces or
   // brackets around them, as in " B" or "R1(A", keyed by the name without them: copies, made
   // only for lines that hold a blank, a bracket or a byte-order mark.
-  internal::NameHashes scheme_names_;
+  internal::SchemeNames scheme_names_;
   internal::DecoratedNames decorated_names_;
 };
 

@@ -1,12 +1,10 @@
 #include "run/input_lines.h"
 
-#include <algorithm>
-#include <bit>
 #include <cassert>
 
 #include "attributes/parse_attribute_list.h"
 #include "format/dependency_line.h"
-#include "support/name_ids.h"
+#include "support/run_seed.h"
 
 namespace fdpreserve {
 
@@ -30,7 +28,8 @@ std::uint64_t dependency_hash(const Dependency& dependency, const analysis::RunS
 
 }  // namespace
 
-InputLines::InputLines() : seed_(analysis::draw_run_seed()) {}
+InputLines::InputLines()
+    : scheme_table_(analysis::draw_run_seed()), dependency_table_(scheme_table_.seed()) {}
 
 LineRecord InputLines::operator[](std::size_t number) const {
   const Line& line = lines_[number - 1];
@@ -55,37 +54,20 @@ void InputLines::add([[maybe_unused]] std::size_t number, LineKind kind, std::st
   lines_.push_back({kNoLineEntry, kind});
 }
 
-void InputLines::grow_slots() {
-  std::vector<Slot> old(std::max<std::size_t>(2 * slots_.size(), 64));
-  old.swap(slots_);
-  shift_ = 64 - std::countr_zero(slots_.size());
-  const std::size_t mask = slots_.size() - 1;
-  for (const Slot& slot : old) {
-    if (slot.first_line == 0) continue;
-    std::size_t at = static_cast<std::size_t>(slot.hash >> shift_);
-    while (slots_[at].first_line != 0) at = (at + 1) & mask;
-    slots_[at] = slot;
-  }
-}
-
 template <typename Same>
-bool InputLines::find_entry(std::uint64_t hash, std::vector<std::size_t>& first_lines, Same same) {
+bool InputLines::find_entry(std::uint64_t hash, analysis::IdTable& entries,
+                            std::vector<std::size_t>& first_lines, Same same) {
   Line& line = lines_.back();
-  if (2 * (used_slots_ + 1) > slots_.size()) grow_slots();
-  const std::size_t mask = slots_.size() - 1;
-  std::size_t at = static_cast<std::size_t>(hash >> shift_);
-  for (; slots_[at].first_line != 0; at = (at + 1) & mask) {
-    const Slot& slot = slots_[at];
-    if (slot.hash != hash) continue;
-    const Line& first = lines_[slot.first_line - 1];
-    if (first.kind != line.kind || !same(slot.first_line)) continue;
-    line.entry = first.entry;
+  entries.reserve_more(1);
+  hash = entries.narrowed(hash);
+  const std::size_t slot =
+      entries.probe(hash, [&](analysis::Id entry) { return same(first_lines[entry]); });
+  if (const analysis::Id entry = entries[slot]; entry != analysis::kNoId) {
+    line.entry = entry;
     return false;
   }
-  line.entry = static_cast<std::uint32_t>(first_lines.size());
   first_lines.push_back(lines_.size());
-  slots_[at] = {hash, lines_.size()};
-  ++used_slots_;
+  line.entry = entries.add(slot, hash);
   return true;
 }
 
@@ -94,16 +76,17 @@ bool InputLines::find_entry(std::uint64_t hash, std::vector<std::size_t>& first_
 // runs only where two lines share a hash.
 bool InputLines::add_scheme(std::size_t number, std::string_view line, const AttributeSet& scheme) {
   add(number, LineKind::scheme, line);
-  return find_entry(set_hash(scheme, seed_), scheme_first_lines_, [&](std::size_t first) {
-    return text(first) == line || parse_attribute_list(text(first)) == scheme;
-  });
+  return find_entry(set_hash(scheme, scheme_table_.seed()), scheme_table_, scheme_first_lines_,
+                    [&](std::size_t first) {
+                      return text(first) == line || parse_attribute_list(text(first)) == scheme;
+                    });
 }
 
 bool InputLines::add_dependency(std::size_t number, std::string_view line,
                                 const Dependency& dependency) {
   add(number, LineKind::dependency, line);
-  return find_entry(dependency_hash(dependency, seed_), dependency_first_lines_,
-                    [&](std::size_t first) {
+  return find_entry(dependency_hash(dependency, dependency_table_.seed()), dependency_table_,
+                    dependency_first_lines_, [&](std::size_t first) {
                       return text(first) == line ||
                              parse_dependency(*cut_dependency_line(text(first))) == dependency;
                     });
@@ -112,9 +95,8 @@ bool InputLines::add_dependency(std::size_t number, std::string_view line,
 void InputLines::add_separator(std::size_t number) { add(number, LineKind::separator, {}); }
 
 void InputLines::entries_found(bool keep_text) {
-  std::vector<Slot>().swap(slots_);
-  used_slots_ = 0;
-  shift_ = 64;
+  scheme_table_.release();
+  dependency_table_.release();
   lines_.shrink_to_fit();
   if (keep_text) {
     text_ends_.shrink_to_fit();

@@ -13,6 +13,7 @@
 
 #include "attributes/containers.h"
 #include "format/sections.h"
+#include "support/open_table.h"
 #include "support/run_seed.h"
 
 namespace fdpreserve {
@@ -61,11 +62,11 @@ class InputLines {
 
  private:
   void add(std::size_t number, LineKind kind, std::string_view line);
-  // Finds the line's entry among those of its kind by `hash`; `same(first)`
-  // says whether the entry first given by line `first` is the line's too.
+  // Finds the line's entry in `entries` by `hash`; `same(first)` says
+  // whether the entry first given by line `first` is the line's too.
   template <typename Same>
-  bool find_entry(std::uint64_t hash, std::vector<std::size_t>& first_lines, Same same);
-  void grow_slots();
+  bool find_entry(std::uint64_t hash, analysis::IdTable& entries,
+                  std::vector<std::size_t>& first_lines, Same same);
 
   // Per line: its kind, and its entry (kNoLineEntry for a separator or an
   // ignored line). The engine numbers entries in 32 bits, so these can too.
@@ -78,20 +79,13 @@ class InputLines {
   std::vector<std::size_t> scheme_first_lines_;
   std::vector<std::size_t> dependency_first_lines_;
 
-  analysis::RunSeed seed_;
   std::vector<Line> lines_;
   std::string text_;                    // every line's text, one after another
   std::vector<std::size_t> text_ends_;  // per line, where its text ends in text_
-  // The keyed hash of each entry's set and the entry's first line, in an
-  // open addressing table at most half full; a hash that two entries share
-  // is in two slots. A first line of 0 marks an empty slot.
-  struct Slot {
-    std::uint64_t hash = 0;
-    std::size_t first_line = 0;
-  };
-  std::vector<Slot> slots_;
-  std::size_t used_slots_ = 0;
-  int shift_ = 64;  // a hash's slot is its top bits
+  // The entries of each section by the keyed hash of their sets, until the
+  // dependencies end; an entry's id is its number.
+  analysis::IdTable scheme_table_;
+  analysis::IdTable dependency_table_;
   bool has_text_ = true;
 };
 
