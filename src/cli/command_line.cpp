@@ -74,8 +74,12 @@ int run_command_line(const std::vector<std::filesystem::path>& arguments, std::o
     // Named before the run, so that a run whose report is complete needs
     // no memory to say it has nothing to warn about.
     const std::string input_name = options.warnings ? display_name(command.input) : std::string();
+    // The warnings are written as the run finds them, and the count of
+    // those not shown after it.
+    WarningStream warnings(err, input_name);
+    if (options.warnings) options.warning_sink = &warnings;
     const RunResult result = run_files(command.input, command.report, options);
-    if (options.warnings) write_warnings(err, result.warnings, input_name);
+    if (options.warnings) write_warnings_not_shown(err, result.warnings, input_name);
     // A verdict that a failed close took back was still reached: its
     // explanation is written before the message.
     if (result.accounts) write_explanation(out, result);

@@ -79,7 +79,9 @@ class DecoratedNames {
 // only once a dependency is read.
 class InputCheck {
  public:
-  explicit InputCheck(std::size_t kept = InputWarnings::kAll) : warnings_(kept) {}
+  // `sink`, when not null, hears each warning kept as it is found.
+  explicit InputCheck(std::size_t kept = InputWarnings::kAll, WarningSink* sink = nullptr)
+      : warnings_(kept), sink_(sink) {}
 
   // Line numbers count from 1. A section's end is the number of the empty
   // line that ended it, or 0 when the end of the input did.
@@ -114,10 +116,14 @@ class InputCheck {
   // them; in a dependency (`known_only`) only when a sub-scheme holds that
   // name.
   bool spaces_around_names(std::size_t number, std::string_view list, bool known_only);
-  void add(InputWarning warning) { warnings_.add(std::move(warning)); }
+  void add(InputWarning warning) {
+    if (sink_ != nullptr && !warnings_.full()) sink_->warning(warning);
+    warnings_.add(std::move(warning));
+  }
   void hint_for_unknown(InputWarning& warning, std::string_view name) const;
 
   InputWarnings warnings_;
+  WarningSink* sink_;
   std::size_t lines_ = 0;             // lines read so far
   std::size_t first_arrow_line_ = 0;  // the first sub-scheme line holding "->"
   std::size_t dependency_lines_ = 0;

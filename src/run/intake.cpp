@@ -15,7 +15,7 @@ namespace fdpreserve {
 Intake::Intake(const RunOptions& options)
     : options_(options), engine_takes_lines_(options.test == nullptr && !options.accounts) {
   assert(!options.accounts || options.test == nullptr);
-  if (options.warnings) check_.emplace(options.warnings_kept);
+  if (options.warnings) check_.emplace(options.warnings_kept, options.warning_sink);
   if (options.lines || options.accounts) lines_.emplace();
   // The lines' text and the entries grow in large blocks that are freed
   // before the engine runs: mapped apart, they go back to the system then.

@@ -29,6 +29,11 @@ struct RunOptions {
   // how many of them are kept in full; the rest are only counted.
   bool warnings = false;
   std::size_t warnings_kept = InputWarnings::kAll;
+  // Hears each warning kept, as it is found, so that it can be shown while
+  // the run goes on; the result keeps the records all the same. Called on
+  // the intake's thread while lines are taken in, and on the calling thread
+  // once they are all in, never on both at once.
+  WarningSink* warning_sink = nullptr;
   // Whether the result holds a record of every line (RunResult::lines).
   bool lines = false;
   // Whether the result holds the engine's account of every dependency

@@ -258,6 +258,40 @@ TEST_P(RunTest, WarningsAreRecordsKeptUpToTheAskedNumber) {
   EXPECT_EQ(warnings({}).count(), 0u);
 }
 
+// A sink hears each warning kept while the run goes on, right after the
+// echo of the line it is about when one thread takes the lines in; the
+// result keeps the records all the same.
+TEST(RunWarnings, TheSinkHearsEachKeptWarningAsItIsFound) {
+  struct Heard final : WarningSink {
+    const StringSink* report = nullptr;
+    std::vector<InputWarning> warnings;
+    std::vector<std::size_t> report_sizes;
+    void warning(const InputWarning& warning) override {
+      warnings.push_back(warning);
+      report_sizes.push_back(report->bytes().size());
+    }
+  };
+  const std::string input = "A, B\n\nA->C\nA->D\n\nx\n";
+  for (const std::size_t kept : {InputWarnings::kAll, std::size_t{2}}) {
+    SCOPED_TRACE(kept);
+    MemorySource source(input);
+    StringSink sink;
+    Heard heard;
+    heard.report = &sink;
+    const RunResult result = run_report(source, sink, {"in.txt", "out.txt"},
+                                        RunOptions{.line_end = LineEnd::lf,
+                                                   .warnings = true,
+                                                   .warnings_kept = kept,
+                                                   .warning_sink = &heard});
+    EXPECT_EQ(heard.warnings, result.warnings.records());
+    EXPECT_EQ(result.warnings.count(), 4u);
+    // Lines 1, 3 and 4, then the unread line 6, counted after the verdict.
+    const std::vector<std::size_t> sizes = {5, 11, 16, sink.bytes().size()};
+    EXPECT_EQ(heard.report_sizes,
+              std::vector<std::size_t>(sizes.begin(), sizes.begin() + heard.warnings.size()));
+  }
+}
+
 // The accounts' line numbers: the entries are numbered in order of first
 // sight and the engine's positions in set order, so that the sub-scheme C,D
 // (line 1) comes after A,B (line 2), and the dependency C->D (line 5)
