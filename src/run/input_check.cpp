@@ -103,6 +103,15 @@ void SchemeNames::index(const AttributeSet& scheme) {
   count_ = own_->size();
 }
 
+void SchemeNames::index(const AttributeSet& scheme, const analysis::RunSeed& seed,
+                        std::vector<std::uint64_t>& hashes) {
+  if (!own_) own_.emplace(seed);
+  ids_.clear();
+  hashes.clear();
+  own_->intern_all(scheme, ids_, hashes);
+  count_ = own_->size();
+}
+
 // The id of the entry that holds `bare`, or the empty slot where it would
 // go.
 std::size_t DecoratedNames::probe(std::string_view bare, std::uint64_t hash) const {
@@ -246,10 +255,6 @@ void InputCheck::hint_for_unknown(InputWarning& warning, std::string_view name) 
 // costs nothing here.
 void InputCheck::index_schemes(const Decomposition& decomposition) {
   for (const AttributeSet& scheme : decomposition) scheme_names_.index(scheme);
-}
-
-void InputCheck::index_schemes(std::span<const AttributeSet> schemes) {
-  for (const AttributeSet& scheme : schemes) scheme_names_.index(scheme);
 }
 
 void InputCheck::dependency_line(std::size_t number, std::string_view line, std::size_t arrow,

@@ -7,7 +7,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
-#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -29,6 +28,10 @@ namespace internal {
 class SchemeNames {
  public:
   void index(const AttributeSet& scheme);
+  // As index, into a table under `seed`, with the hashes of the names of
+  // `scheme` in `hashes`, in set order.
+  void index(const AttributeSet& scheme, const analysis::RunSeed& seed,
+             std::vector<std::uint64_t>& hashes);
   void borrow(const analysis::NameIds& names) {
     borrowed_ = &names;
     count_ = names.size();
@@ -39,6 +42,7 @@ class SchemeNames {
   const analysis::NameIds& table() const { return borrowed_ != nullptr ? *borrowed_ : *own_; }
 
   std::optional<analysis::NameIds> own_;  // until borrow()
+  std::vector<analysis::Id> ids_;         // scratch
   const analysis::NameIds* borrowed_ = nullptr;
   std::size_t count_ = 0;
 };
@@ -93,8 +97,15 @@ class InputCheck {
   // (its first names are the sub-schemes'), so that they are hashed once.
   // It is looked at until dependencies_end().
   void index_schemes(const Decomposition& decomposition);
-  void index_schemes(std::span<const AttributeSet> schemes);
   void index_schemes(const analysis::NameIds& scheme_names) { scheme_names_.borrow(scheme_names); }
+  // Or a sub-scheme at a time as the lines come, for a caller that hashes
+  // their names anyway: the table is under `seed`, and `hashes` gets the
+  // hashes of the names of `scheme` in set order, so that they are computed
+  // once. Then index_schemes() is not called.
+  void index_scheme(const AttributeSet& scheme, const analysis::RunSeed& seed,
+                    std::vector<std::uint64_t>& hashes) {
+    scheme_names_.index(scheme, seed, hashes);
+  }
   // `arrow` is the position of the "->" that cuts the line.
   void dependency_line(std::size_t number, std::string_view line, std::size_t arrow,
                        const Dependency& dependency);

@@ -20,6 +20,13 @@ std::uint64_t set_hash(const AttributeSet& set, const analysis::RunSeed& seed) {
   return mix(hash, set.size());
 }
 
+// The same from the hashes of the names, computed before.
+std::uint64_t set_hash(const std::vector<std::uint64_t>& name_hashes) {
+  std::uint64_t hash = 0x243f6a8885a308d3u;
+  for (std::uint64_t name_hash : name_hashes) hash = mix(hash, name_hash);
+  return mix(hash, name_hashes.size());
+}
+
 // A sub-scheme and a dependency never share an entry, so their hashes need
 // not differ; the two sides of a dependency must not mix.
 std::uint64_t dependency_hash(const Dependency& dependency, const analysis::RunSeed& seed) {
@@ -28,8 +35,7 @@ std::uint64_t dependency_hash(const Dependency& dependency, const analysis::RunS
 
 }  // namespace
 
-InputLines::InputLines()
-    : scheme_table_(analysis::draw_run_seed()), dependency_table_(scheme_table_.seed()) {}
+InputLines::InputLines(analysis::RunSeed seed) : scheme_table_(seed), dependency_table_(seed) {}
 
 LineRecord InputLines::operator[](std::size_t number) const {
   const Line& line = lines_[number - 1];
@@ -74,12 +80,14 @@ bool InputLines::find_entry(std::uint64_t hash, analysis::IdTable& entries,
 // A line is the same entry as an earlier one when it has the same text, and
 // otherwise only when that line's text parses to the same set: the parse
 // runs only where two lines share a hash.
-bool InputLines::add_scheme(std::size_t number, std::string_view line, const AttributeSet& scheme) {
+bool InputLines::add_scheme(std::size_t number, std::string_view line, const AttributeSet& scheme,
+                            const std::vector<std::uint64_t>* name_hashes) {
   add(number, LineKind::scheme, line);
-  return find_entry(set_hash(scheme, scheme_table_.seed()), scheme_table_, scheme_first_lines_,
-                    [&](std::size_t first) {
-                      return text(first) == line || parse_attribute_list(text(first)) == scheme;
-                    });
+  const std::uint64_t hash =
+      name_hashes != nullptr ? set_hash(*name_hashes) : set_hash(scheme, scheme_table_.seed());
+  return find_entry(hash, scheme_table_, scheme_first_lines_, [&](std::size_t first) {
+    return text(first) == line || parse_attribute_list(text(first)) == scheme;
+  });
 }
 
 bool InputLines::add_dependency(std::size_t number, std::string_view line,

@@ -39,7 +39,9 @@ struct LineRecord {
 // read, only counted, so they have no text.
 class InputLines {
  public:
-  InputLines();
+  InputLines() : InputLines(analysis::draw_run_seed()) {}
+  // The sets' names are hashed under `seed`.
+  explicit InputLines(analysis::RunSeed seed);
 
   std::size_t size() const { return lines_.size(); }
   LineRecord operator[](std::size_t number) const;
@@ -51,7 +53,12 @@ class InputLines {
   std::size_t dependency_entries() const { return dependency_first_lines_.size(); }
 
   // For the run, in input order. True when the line gives a new entry.
-  bool add_scheme(std::size_t number, std::string_view line, const AttributeSet& scheme);
+  // `name_hashes`, when given, are the hashes of the names of `scheme`
+  // under seed() (keyed_hash, or IdTable::hash), in set order, so that they
+  // are not computed again.
+  bool add_scheme(std::size_t number, std::string_view line, const AttributeSet& scheme,
+                  const std::vector<std::uint64_t>* name_hashes = nullptr);
+  const analysis::RunSeed& seed() const { return scheme_table_.seed(); }
   bool add_dependency(std::size_t number, std::string_view line, const Dependency& dependency);
   void add_separator(std::size_t number);
   // Once the dependencies end: the entries are all found, and what finds

@@ -25,7 +25,15 @@ Intake::Intake(const RunOptions& options)
 void Intake::take_scheme_line(std::size_t number, std::string_view line) {
   AttributeSet scheme = parse_attribute_list(line);
   if (check_) check_->scheme_line(number, line, scheme);
-  const bool new_entry = lines_ && lines_->add_scheme(number, line, scheme);
+  bool new_entry = false;
+  if (lines_ && check_ && options_.accounts) {
+    // The line's entry is found by the hashes of its names: the warnings'
+    // table takes them then, so that the names are hashed once.
+    check_->index_scheme(scheme, lines_->seed(), name_hashes_);
+    new_entry = lines_->add_scheme(number, line, scheme, &name_hashes_);
+  } else if (lines_) {
+    new_entry = lines_->add_scheme(number, line, scheme);
+  }
   if (!options_.accounts) {
     decomposition_.insert(std::move(scheme));
   } else if (new_entry) {
@@ -57,16 +65,15 @@ void Intake::take_dependency_line(std::size_t number, std::string_view line, std
 // The first dependency is the last use of the decomposition before the
 // verdict, unless the containers are kept. When the engine's input takes
 // the sub-schemes, the warnings look names up in its table, so that their
-// names are hashed once.
+// names are hashed once; with the accounts, the warnings' table took each
+// sub-scheme with its line.
 void Intake::first_dependency() {
   dependency_seen_ = true;
   if (engine_takes_lines_) {
     engine_input_.emplace(analysis::draw_run_seed());
     engine_input_->add_schemes(std::move(decomposition_));
     if (check_) check_->index_schemes(engine_input_->names());
-  } else if (check_ && options_.accounts) {
-    check_->index_schemes(scheme_entries_);
-  } else if (check_) {
+  } else if (check_ && !options_.accounts) {
     check_->index_schemes(decomposition_);
   }
 }

@@ -105,6 +105,7 @@ class Intake final : public EchoedLines {
   std::vector<Dependency> dependency_entries_;
   std::optional<RunAccounts> accounts_;
   std::optional<analysis::EngineInput> engine_input_;  // from the first dependency on
+  std::vector<std::uint64_t> name_hashes_;             // scratch
   bool dependency_seen_ = false;
   std::optional<Verdict> verdict_;
 };

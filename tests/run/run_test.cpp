@@ -446,18 +446,19 @@ class NarrowedHashes : public testing::TestWithParam<unsigned> {
       report = sink.bytes();
       return result;
     };
-    // The engine's input, the warnings' own table beside the lines' entries
-    // and the explanation, and a run without warnings.
+    // The engine's input and its names for the warnings; the warnings' own
+    // table beside the lines' entries and the explanation; and the lines'
+    // entries alone.
     const RunResult plain = run({.warnings = true}, outputs.plain_report);
     const RunResult full = run({.warnings = true, .lines = true, .accounts = true}, outputs.report);
     std::string quiet_report;
-    run({}, quiet_report);
+    const RunResult lines = run({.lines = true}, quiet_report);
     EXPECT_EQ(quiet_report, outputs.plain_report);
     std::ostringstream warnings;
     write_warnings(warnings, plain.warnings, "in.txt");
     write_warnings(warnings, full.warnings, "in.txt");
     outputs.warnings = warnings.str();
-    outputs.lines = records_of(full.lines);
+    outputs.lines = records_of(full.lines) + '\n' + records_of(lines.lines);
     std::ostringstream explanation;
     if (full.accounts) write_explanation(explanation, full);
     outputs.explanation = explanation.str();
