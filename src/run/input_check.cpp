@@ -97,19 +97,48 @@ std::string_view bare(std::string_view name) {
 
 namespace internal {
 
-void SchemeNames::index(const AttributeSet& scheme) {
-  if (!own_) own_.emplace(analysis::draw_run_seed());
-  for (std::string_view name : scheme) own_->intern(name);
-  count_ = own_->size();
+void SchemeNames::index_hashed(std::string_view name, std::uint64_t hash) {
+  own_->reserve_more(1);
+  const std::size_t slot = own_->probe(hash, [&](analysis::Id id) { return views_[id] == name; });
+  if ((*own_)[slot] != analysis::kNoId) return;
+  views_.push_back(name);
+  own_->add(slot, hash);
 }
 
+void SchemeNames::index(const AttributeSet& scheme) {
+  if (!own_) own_.emplace(analysis::draw_run_seed());
+  for (std::string_view name : scheme) index_hashed(name, own_->hash(name));
+}
+
+// The names in groups: the slots of a group are asked for before the first
+// is probed, so that their waits for memory overlap.
 void SchemeNames::index(const AttributeSet& scheme, const analysis::RunSeed& seed,
                         std::vector<std::uint64_t>& hashes) {
   if (!own_) own_.emplace(seed);
-  ids_.clear();
   hashes.clear();
-  own_->intern_all(scheme, ids_, hashes);
-  count_ = own_->size();
+  constexpr std::size_t kAhead = 8;
+  std::string_view names[kAhead];
+  auto it = scheme.begin();
+  const auto end = scheme.end();
+  while (it != end) {
+    std::size_t n = 0;
+    for (; n < kAhead && it != end; ++n, ++it) names[n] = *it;
+    own_->reserve_more(n);
+    const std::size_t first = hashes.size();
+    for (std::size_t i = 0; i < n; ++i) {
+      hashes.push_back(own_->hash(names[i]));
+      own_->prefetch(hashes.back());
+    }
+    for (std::size_t i = 0; i < n; ++i) index_hashed(names[i], hashes[first + i]);
+  }
+}
+
+bool SchemeNames::contains(std::string_view name) const {
+  if (borrowed_ != nullptr) return borrowed_->find(name) < count_;
+  if (!own_ || own_->empty()) return false;
+  return (*own_)[own_->probe(own_->hash(name), [&](analysis::Id id) {
+           return views_[id] == name;
+         })] != analysis::kNoId;
 }
 
 // The id of the entry that holds `bare`, or the empty slot where it would

@@ -21,30 +21,33 @@ namespace fdpreserve {
 
 namespace internal {
 
-// The names that some sub-scheme holds: the first names of a name table,
-// either one of its own or the engine input's, which holds the names of the
-// sub-schemes before those of the dependencies (a borrowed table must
-// outlive the lookups).
+// The names that some sub-scheme holds: either the first names of the
+// engine input's table, which holds the names of the sub-schemes before
+// those of the dependencies, or a table of views of the names in the
+// sub-schemes that the run keeps. Either must outlive the lookups; the
+// views cost no copy of the names' bytes.
 class SchemeNames {
  public:
+  // Views of the names of `scheme`, which is to be kept, or to equal a set
+  // indexed before (then it adds no view).
   void index(const AttributeSet& scheme);
   // As index, into a table under `seed`, with the hashes of the names of
-  // `scheme` in `hashes`, in set order.
+  // `scheme` in `hashes`, in set order (IdTable::hash).
   void index(const AttributeSet& scheme, const analysis::RunSeed& seed,
              std::vector<std::uint64_t>& hashes);
   void borrow(const analysis::NameIds& names) {
     borrowed_ = &names;
     count_ = names.size();
   }
-  bool contains(std::string_view name) const { return count_ != 0 && table().find(name) < count_; }
+  bool contains(std::string_view name) const;
 
  private:
-  const analysis::NameIds& table() const { return borrowed_ != nullptr ? *borrowed_ : *own_; }
+  void index_hashed(std::string_view name, std::uint64_t hash);
 
-  std::optional<analysis::NameIds> own_;  // until borrow()
-  std::vector<analysis::Id> ids_;         // scratch
+  std::optional<analysis::IdTable> own_;  // until borrow()
+  std::vector<std::string_view> views_;   // by id of own_
   const analysis::NameIds* borrowed_ = nullptr;
-  std::size_t count_ = 0;
+  std::size_t count_ = 0;  // of the borrowed table's names
 };
 
 // For each bare name, the first decorated form of it that was inserted

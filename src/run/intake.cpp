@@ -12,6 +12,13 @@
 
 namespace fdpreserve {
 
+namespace {
+
+// A scratch vector that a long line made larger than this is freed.
+constexpr std::size_t kKeptScratch = 4096;
+
+}  // namespace
+
 Intake::Intake(const RunOptions& options)
     : options_(options), engine_takes_lines_(options.test == nullptr && !options.accounts) {
   assert(!options.accounts || options.test == nullptr);
@@ -31,6 +38,7 @@ void Intake::take_scheme_line(std::size_t number, std::string_view line) {
     // table takes them then, so that the names are hashed once.
     check_->index_scheme(scheme, lines_->seed(), name_hashes_);
     new_entry = lines_->add_scheme(number, line, scheme, &name_hashes_);
+    if (name_hashes_.capacity() > kKeptScratch) std::vector<std::uint64_t>().swap(name_hashes_);
   } else if (lines_) {
     new_entry = lines_->add_scheme(number, line, scheme);
   }

@@ -31,11 +31,6 @@ class NameIds {
   void intern_all(const Names& names, std::vector<Id>& ids);
   template <typename Names>
   void find_all(const Names& names, std::vector<Id>& ids) const;
-  // As intern_all, with the hash of each name (IdTable::hash) appended to
-  // `hashes`, for a caller that needs them too.
-  template <typename Names>
-  void intern_all(const Names& names, std::vector<Id>& ids, std::vector<std::uint64_t>& hashes);
-  const RunSeed& seed() const { return table_.seed(); }
   std::size_t size() const { return table_.size(); }
   std::string_view name(Id id) const {
     return {bytes_.data() + starts_[id], starts_[id + 1] - starts_[id]};
@@ -81,17 +76,6 @@ void NameIds::intern_all(const Names& names, std::vector<Id>& ids) {
   in_groups(
       names, [this](std::size_t n) { table_.reserve_more(n); },
       [&](std::string_view name, std::uint64_t hash) { ids.push_back(intern_hashed(name, hash)); });
-}
-
-template <typename Names>
-void NameIds::intern_all(const Names& names, std::vector<Id>& ids,
-                         std::vector<std::uint64_t>& hashes) {
-  in_groups(
-      names, [this](std::size_t n) { table_.reserve_more(n); },
-      [&](std::string_view name, std::uint64_t hash) {
-        ids.push_back(intern_hashed(name, hash));
-        hashes.push_back(hash);
-      });
 }
 
 template <typename Names>

@@ -4,6 +4,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "run/input_check.h"
 #include "support/run_seed.h"
@@ -32,8 +33,10 @@ INSTANTIATE_TEST_SUITE_P(Widths, TablesAtHashWidth, testing::Values(64u, 6u));
 TEST_P(TablesAtHashWidth, SchemeNamesHoldEveryIndexedNameAcrossGrowth) {
   SchemeNames names;
   EXPECT_FALSE(names.contains(""));
+  std::vector<AttributeSet> schemes;  // the table views their names
   for (int i = 0; i < 3000; ++i) {
-    names.index(AttributeSet{name("n", i)});
+    schemes.push_back(AttributeSet{name("n", i)});
+    names.index(schemes.back());
     ASSERT_TRUE(names.contains("n0"));
     ASSERT_TRUE(names.contains(name("n", i)));
     ASSERT_FALSE(names.contains(name("m", i)));
