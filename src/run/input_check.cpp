@@ -99,9 +99,10 @@ namespace internal {
 
 void SchemeNames::index_hashed(std::string_view name, std::uint64_t hash) {
   own_->reserve_more(1);
-  const std::size_t slot = own_->probe(hash, [&](analysis::Id id) { return views_[id] == name; });
+  const std::size_t slot = own_->probe(hash, [&](analysis::Id id) { return view(id) == name; });
   if ((*own_)[slot] != analysis::kNoId) return;
-  views_.push_back(name);
+  starts_.push_back(name.data());
+  sizes_.push_back(static_cast<std::uint32_t>(name.size()));
   own_->add(slot, hash);
 }
 
@@ -136,9 +137,8 @@ void SchemeNames::index(const AttributeSet& scheme, const analysis::RunSeed& see
 bool SchemeNames::contains(std::string_view name) const {
   if (borrowed_ != nullptr) return borrowed_->find(name) < count_;
   if (!own_ || own_->empty()) return false;
-  return (*own_)[own_->probe(own_->hash(name), [&](analysis::Id id) {
-           return views_[id] == name;
-         })] != analysis::kNoId;
+  return (*own_)[own_->probe(own_->hash(name),
+                             [&](analysis::Id id) { return view(id) == name; })] != analysis::kNoId;
 }
 
 // The id of the entry that holds `bare`, or the empty slot where it would

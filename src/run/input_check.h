@@ -43,9 +43,13 @@ class SchemeNames {
 
  private:
   void index_hashed(std::string_view name, std::uint64_t hash);
+  std::string_view view(analysis::Id id) const { return {starts_[id], sizes_[id]}; }
 
   std::optional<analysis::IdTable> own_;  // until borrow()
-  std::vector<std::string_view> views_;   // by id of own_
+  // By id of own_, the views in two parts, 12 bytes rather than 16; a set
+  // holds at most 4 GiB of name bytes.
+  std::vector<const char*> starts_;
+  std::vector<std::uint32_t> sizes_;
   const analysis::NameIds* borrowed_ = nullptr;
   std::size_t count_ = 0;  // of the borrowed table's names
 };

@@ -61,6 +61,8 @@ class InputLines {
   const analysis::RunSeed& seed() const { return scheme_table_.seed(); }
   bool add_dependency(std::size_t number, std::string_view line, const Dependency& dependency);
   void add_separator(std::size_t number);
+  // Once the sub-schemes end: what finds their entries is freed.
+  void schemes_found() { scheme_table_.release(); }
   // Once the dependencies end: the entries are all found, and what finds
   // them is freed, before the analysis needs the memory; so is the text,
   // unless `keep_text`. Lines added after have no text.

@@ -51,6 +51,7 @@ void Intake::take_scheme_line(std::size_t number, std::string_view line) {
 
 void Intake::schemes_end(std::size_t empty_line) {
   if (check_) check_->schemes_end(empty_line);
+  if (lines_) lines_->schemes_found();
   if (lines_ && empty_line != 0) lines_->add_separator(empty_line);
 }
 
