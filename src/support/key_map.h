@@ -104,7 +104,7 @@ class BasicKeyMap {
   }
 
   std::size_t insert_slot(std::uint64_t key, bool& created) {
-    reserve(size_ + 1, 2);
+    if (!keys_.fits(size_ + 1)) reserve(size_ + 1, 2);
     const std::size_t slot = probe(key);
     created = keys_[slot] != key;
     if (created) {

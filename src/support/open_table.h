@@ -116,6 +116,7 @@ class IdTable {
   // Room for `count` ids more, so that the slots that probe() finds stay
   // where they are until as many add() calls.
   void reserve_more(std::size_t count) {
+    if (slots_.capacity() != 0 && slots_.fits(size() + count)) return;
     slots_.reserve(
         size() + count, kInitialSlots, [this](Id id) { return widened(hashes_[id]); },
         [](std::size_t) {}, [](std::size_t, std::size_t) {});
