@@ -74,7 +74,7 @@ class ShownSequel final : public VerdictSequel {
     shown_ = true;
     // Standard error's own failures are not the run's (coreutils ignore them too).
     if (!command_.quiet) {
-      write_warnings(err_, result.warnings, input_name_);
+      write_warnings_not_shown(err_, result.warnings, input_name_);
       err_.flush();
     }
     if (command_.json) {
@@ -148,13 +148,17 @@ int run(const CommandLine& command, std::ostream& out, std::ostream& err,
           ? RunNames{display_name(command.input), {}, is_standard_stream(command.input)}
                 .input_place()
           : std::string();
+  // The warnings are written as the run finds them, and the count of those
+  // not shown once it is done.
+  WarningStream warnings(err, input_name);
+  if (!command.quiet) options.warning_sink = &warnings;
   ShownSequel sequel(command, out, err, input_name);
   const RunResult result =
       run_files(command.input, command.report, options, system_file_calls(), &sequel);
   // A run that ended before its verdict shows its warnings, and its JSON
   // document with the error in it, before the message.
   if (!sequel.shown()) {
-    if (!command.quiet) write_warnings(err, result.warnings, input_name);
+    if (!command.quiet) write_warnings_not_shown(err, result.warnings, input_name);
     if (command.json) written(out, [&] { write_json(out, result); });
   }
   if (!result.ok()) {

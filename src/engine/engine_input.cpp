@@ -31,25 +31,14 @@ void EngineInput::add_dependency(const Dependency& dependency) {
 Id EngineInput::unit_of(std::vector<Id>& left_ids) {
   std::sort(left_ids.begin(), left_ids.end());
   if (last_unit_ != kNoId && same_row(last_unit_, left_ids)) return last_unit_;
-  if (2 * (unit_count() + 1) > unit_slots_.size()) grow_units();
-  const auto low = static_cast<std::uint32_t>(row_hash(left_ids));
-  const std::size_t mask = unit_slots_.size() - 1;
-  std::size_t slot = low & mask;
-  for (; unit_slots_[slot] != kNoId; slot = (slot + 1) & mask) {
-    const Id unit = unit_slots_[slot];
-    if (unit_hashes_[unit] == low && same_row(unit, left_ids)) return last_unit_ = unit;
-  }
-  const auto unit = static_cast<Id>(unit_count());
-  unit_hashes_.push_back(low);
+  units_.reserve_more(1);
+  const std::uint64_t hash = units_.hash(std::string_view(
+      reinterpret_cast<const char*>(left_ids.data()), left_ids.size() * sizeof(Id)));
+  const std::size_t slot = units_.probe(hash, [&](Id unit) { return same_row(unit, left_ids); });
+  if (units_[slot] != kNoId) return last_unit_ = units_[slot];
   for (Id id : left_ids) left_.push(id);
   left_.end_row();
-  unit_slots_[slot] = unit;
-  return last_unit_ = unit;
-}
-
-std::uint64_t EngineInput::row_hash(const std::vector<Id>& ids) const {
-  return keyed_hash(
-      std::string_view(reinterpret_cast<const char*>(ids.data()), ids.size() * sizeof(Id)), seed_);
+  return last_unit_ = units_.add(slot, hash);
 }
 
 bool EngineInput::same_row(Id unit, const std::vector<Id>& ids) const {
@@ -57,22 +46,11 @@ bool EngineInput::same_row(Id unit, const std::vector<Id>& ids) const {
   return std::equal(row.begin(), row.end(), ids.begin(), ids.end());
 }
 
-void EngineInput::grow_units() {
-  unit_slots_.assign(unit_slots_.empty() ? 64 : 2 * unit_slots_.size(), kNoId);
-  const std::size_t mask = unit_slots_.size() - 1;
-  for (Id unit = 0; unit < unit_count(); ++unit) {
-    std::size_t slot = unit_hashes_[unit] & mask;
-    while (unit_slots_[slot] != kNoId) slot = (slot + 1) & mask;
-    unit_slots_[slot] = unit;
-  }
-}
-
 EngineInput::Finished EngineInput::finish() && {
   const std::size_t name_count = names_.size();
   const std::size_t unit_count = this->unit_count();
   names_ = NameIds(seed_);
-  std::vector<Id>().swap(unit_slots_);
-  std::vector<std::uint32_t>().swap(unit_hashes_);
+  units_.release();
   std::vector<Id>().swap(ids_);
 
   // The names the dependencies hold keep their order among themselves, so

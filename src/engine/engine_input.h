@@ -11,6 +11,7 @@
 #include "attributes/containers.h"
 #include "support/id_rows.h"
 #include "support/name_ids.h"
+#include "support/open_table.h"
 #include "support/run_seed.h"
 
 namespace fdpreserve::analysis {
@@ -22,7 +23,7 @@ namespace fdpreserve::analysis {
 // dependencies united; a dependency given twice adds nothing.
 class EngineInput {
  public:
-  explicit EngineInput(RunSeed seed) : names_(seed), seed_(seed) {}
+  explicit EngineInput(RunSeed seed) : names_(seed), seed_(seed), units_(seed) {}
 
   // Every name of a sub-scheme gets an id, since the dependencies that tell
   // which names matter may come later; finish() drops the others. Each
@@ -34,6 +35,9 @@ class EngineInput {
   void add_dependency(const Dependency& dependency);
 
   std::size_t unit_count() const { return left_.size(); }
+  // The names so far, in order of first sight: those of the sub-schemes
+  // first, when they were added before the first dependency.
+  const NameIds& names() const { return names_; }
 
   // What the engine starts from. Only the names of the dependencies have
   // ids, 0 to name_count - 1; a sub-scheme keeps those of its names.
@@ -48,18 +52,14 @@ class EngineInput {
 
  private:
   Id unit_of(std::vector<Id>& left_ids);
-  std::uint64_t row_hash(const std::vector<Id>& ids) const;
   bool same_row(Id unit, const std::vector<Id>& ids) const;
-  void grow_units();
 
   NameIds names_;
   RunSeed seed_;
   Rows schemes_;
   Rows left_;
-  // The units in an open addressing table, at most half full, with the low
-  // half of each one's hash, as in NameIds.
-  std::vector<Id> unit_slots_;
-  std::vector<std::uint32_t> unit_hashes_;
+  // The units by their left rows; a unit's id is its number.
+  IdTable units_;
   Id last_unit_ = kNoId;  // adjacent dependencies often share a left side
   // (unit, id of a right name) in input order, grouped by unit at the end.
   std::vector<std::pair<Id, Id>> rights_;

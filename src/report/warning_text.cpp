@@ -201,14 +201,20 @@ std::string warning_message(const InputWarning& warning) {
   return {};
 }
 
+void write_warning(std::ostream& err, const InputWarning& warning, std::string_view input) {
+  err << "fdpreserve: " << input;
+  if (warning.line > 0) err << ':' << warning.line;
+  err << ": warning: " << warning_message(warning) << '\n';
+}
+
 void write_warnings(std::ostream& err, const InputWarnings& warnings, std::string_view input) {
   const std::size_t shown = std::min(warnings.records().size(), kShownWarnings);
-  for (std::size_t i = 0; i < shown; ++i) {
-    const InputWarning& warning = warnings.records()[i];
-    err << "fdpreserve: " << input;
-    if (warning.line > 0) err << ':' << warning.line;
-    err << ": warning: " << warning_message(warning) << '\n';
-  }
+  for (std::size_t i = 0; i < shown; ++i) write_warning(err, warnings.records()[i], input);
+  write_warnings_not_shown(err, warnings, input);
+}
+
+void write_warnings_not_shown(std::ostream& err, const InputWarnings& warnings,
+                              std::string_view input) {
   if (warnings.count() > kShownWarnings) {
     err << "fdpreserve: " << input << ": warning: " << warnings.count() - kShownWarnings
         << " more warnings not shown\n";

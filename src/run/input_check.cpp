@@ -7,7 +7,6 @@
 
 #include "format/attribute_list.h"
 #include "format/dependency_line.h"
-#include "support/name_ids.h"
 
 namespace fdpreserve {
 
@@ -223,94 +222,51 @@ std::string in_case(std::string_view name, LetterCase letter_case) {
 
 namespace internal {
 
-std::uint64_t NameHashes::hash(std::string_view name) const {
-  const std::uint64_t value = analysis::keyed_hash(name, seed_);
-  return value == 0 ? 1 : value;
+void SchemeNames::index_hashed(std::string_view name, std::uint64_t hash) {
+  own_->reserve_more(1);
+  const std::size_t slot = own_->probe(hash, [&](analysis::Id id) { return view(id) == name; });
+  if ((*own_)[slot] != analysis::kNoId) return;
+  starts_.push_back(name.data());
+  sizes_.push_back(static_cast<std::uint32_t>(name.size()));
+  own_->add(slot, hash);
 }
 
-void NameHashes::insert(std::string_view name) {
-  if (2 * (count_ + 1) > slots_.size()) grow();
-  const std::uint64_t key = hash(name);
-  const std::size_t mask = slots_.size() - 1;
-  for (std::size_t slot = key & mask;; slot = (slot + 1) & mask) {
-    if (slots_[slot] == key) return;
-    if (slots_[slot] == 0) {
-      slots_[slot] = key;
-      ++count_;
-      return;
-    }
-  }
+void SchemeNames::index(const AttributeSet& scheme) {
+  if (!own_) own_.emplace(analysis::draw_run_seed());
+  for (std::string_view name : scheme) index_hashed(name, own_->hash(name));
 }
 
-bool NameHashes::contains(std::string_view name) const {
-  if (slots_.empty()) return false;
-  const std::uint64_t key = hash(name);
-  const std::size_t mask = slots_.size() - 1;
-  for (std::size_t slot = key & mask;; slot = (slot + 1) & mask) {
-    if (slots_[slot] == key) return true;
-    if (slots_[slot] == 0) return false;
-  }
+bool SchemeNames::contains(std::string_view name) const {
+  if (borrowed_ != nullptr) return borrowed_->find(name) < count_;
+  if (!own_ || own_->empty()) return false;
+  return (*own_)[own_->probe(own_->hash(name),
+                             [&](analysis::Id id) { return view(id) == name; })] != analysis::kNoId;
 }
 
-// Doubles the table, at most half full after, so probe runs stay short.
-void NameHashes::grow() {
-  std::vector<std::uint64_t> old(std::max<std::size_t>(64, 2 * slots_.size()), 0);
-  old.swap(slots_);
-  const std::size_t mask = slots_.size() - 1;
-  for (const std::uint64_t key : old) {
-    if (key == 0) continue;
-    std::size_t slot = key & mask;
-    while (slots_[slot] != 0) slot = (slot + 1) & mask;
-    slots_[slot] = key;
-  }
-}
-
-std::uint64_t DecoratedNames::hash(std::string_view name) const {
-  const std::uint64_t value = analysis::keyed_hash(name, seed_);
-  return value == 0 ? 1 : value;
-}
-
-// The slot that holds `bare`, or the empty slot where it would go.
-std::size_t DecoratedNames::probe(std::string_view bare, std::uint64_t key) const {
-  const std::size_t mask = slots_.size() - 1;
-  std::size_t slot = key & mask;
-  while (slots_[slot].hash != 0 && (slots_[slot].hash != key || bare_at(slots_[slot]) != bare)) {
-    slot = (slot + 1) & mask;
-  }
-  return slot;
+// The id of the entry that holds `bare`, or the empty slot where it would
+// go.
+std::size_t DecoratedNames::probe(std::string_view bare, std::uint64_t hash) const {
+  return table_.probe(hash, [&](analysis::Id id) { return bare_at(entries_[id]) == bare; });
 }
 
 void DecoratedNames::insert(std::string_view bare, std::string_view decorated) {
   // A set holds at most 4 GiB of name bytes, so both sizes fit.
-  if (2 * (count_ + 1) > slots_.size()) grow();
-  const std::uint64_t key = hash(bare);
-  Slot& slot = slots_[probe(bare, key)];
-  if (slot.hash != 0) return;
-  slot = {key, bytes_.size(), static_cast<std::uint32_t>(bare.size()),
-          static_cast<std::uint32_t>(decorated.size())};
+  table_.reserve_more(1);
+  const std::uint64_t hash = table_.hash(bare);
+  const std::size_t slot = probe(bare, hash);
+  if (table_[slot] != analysis::kNoId) return;
+  entries_.push_back({bytes_.size(), static_cast<std::uint32_t>(bare.size()),
+                      static_cast<std::uint32_t>(decorated.size())});
   bytes_.append(bare).append(decorated);
-  ++count_;
+  table_.add(slot, hash);
 }
 
 std::string_view DecoratedNames::find(std::string_view bare) const {
-  if (slots_.empty()) return {};
-  const Slot& slot = slots_[probe(bare, hash(bare))];
-  if (slot.hash == 0) return {};
-  return {bytes_.data() + slot.offset + slot.bare_size, slot.decorated_size};
-}
-
-// Doubles the table, at most half full after; the hashes are kept, so no
-// name is hashed again.
-void DecoratedNames::grow() {
-  std::vector<Slot> old(std::max<std::size_t>(64, 2 * slots_.size()));
-  old.swap(slots_);
-  const std::size_t mask = slots_.size() - 1;
-  for (const Slot& entry : old) {
-    if (entry.hash == 0) continue;
-    std::size_t slot = entry.hash & mask;
-    while (slots_[slot].hash != 0) slot = (slot + 1) & mask;
-    slots_[slot] = entry;
-  }
+  if (table_.empty()) return {};
+  const analysis::Id id = table_[probe(bare, table_.hash(bare))];
+  if (id == analysis::kNoId) return {};
+  const Entry& entry = entries_[id];
+  return {bytes_.data() + entry.offset + entry.bare_size, entry.decorated_size};
 }
 
 }  // namespace internal
@@ -509,21 +465,13 @@ void InputCheck::hint_for_unknown(InputWarning& warning, std::string_view name,
 // case, and one with both cases in upper case too, so that B and b, Name
 // and name, Name and NAME are found, each pair once. A name without an
 // upper-case letter, as in most inputs, costs one pass over its bytes.
-template <typename Schemes>
-void InputCheck::index_names(const Schemes& schemes) {
+void InputCheck::find_case_variants() {
   // Each distinct name with an upper-case letter is looked at once, however
-  // many sub-schemes hold it, and found in the same pass, while its bytes
-  // are at hand.
-  internal::NameHashes seen;
+  // many sub-schemes hold it.
   std::vector<std::string_view> upper_names;
-  for (const AttributeSet& scheme : schemes) {
-    for (std::string_view name : scheme) {
-      scheme_names_.insert(name);
-      if (std::none_of(name.begin(), name.end(), is_upper) || seen.contains(name)) continue;
-      seen.insert(name);
-      upper_names.push_back(name);
-    }
-  }
+  scheme_names_.for_each([&](std::string_view name) {
+    if (std::any_of(name.begin(), name.end(), is_upper)) upper_names.push_back(name);
+  });
   if (upper_names.empty()) return;
   // The pairs come in the sub-schemes' order, which differs as the run keeps
   // them: the first in sorted order are kept, in a heap no larger than the
@@ -559,9 +507,20 @@ void InputCheck::index_names(const Schemes& schemes) {
   for (std::size_t rest = variants.size(); rest < found; ++rest) warnings_.count_one();
 }
 
-void InputCheck::index_schemes(const Decomposition& decomposition) { index_names(decomposition); }
+void InputCheck::index_schemes(const Decomposition& decomposition) {
+  for (const AttributeSet& scheme : decomposition) scheme_names_.index(scheme);
+  find_case_variants();
+}
 
-void InputCheck::index_schemes(std::span<const AttributeSet> schemes) { index_names(schemes); }
+void InputCheck::index_schemes(std::span<const AttributeSet> schemes) {
+  for (const AttributeSet& scheme : schemes) scheme_names_.index(scheme);
+  find_case_variants();
+}
+
+void InputCheck::index_schemes(const analysis::NameIds& scheme_names) {
+  scheme_names_.borrow(scheme_names);
+  find_case_variants();
+}
 
 void InputCheck::dependency_line(std::size_t number, std::string_view line, std::size_t arrow,
                                  const Dependency& dependency) {

@@ -7,41 +7,64 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <span>
+#include <optional>
 #include <string>
+#include <span>
 #include <string_view>
 #include <vector>
 
 #include "attributes/containers.h"
 #include "run/input_warning.h"
+#include "support/name_ids.h"
+#include "support/open_table.h"
 #include "support/run_seed.h"
 
 namespace fdpreserve {
 
 namespace internal {
 
-// A set of names kept as 64-bit hashes, 8 bytes a slot: a lookup reads no
-// name bytes, and nothing points into the containers. Two names with one
-// hash count as one; with n names a lookup errs with a chance of about
-// n / 2^64, and then only a warning is missed.
-class NameHashes {
+// The names that some sub-scheme holds: either the first names of the
+// engine input's table, which holds the names of the sub-schemes before
+// those of the dependencies, or a table of views of the names in the
+// sub-schemes that the run keeps. Either must outlive the lookups; the
+// views cost no copy of the names' bytes.
+class SchemeNames {
  public:
-  void insert(std::string_view name);
+  // Views of the names of `scheme`, which is to be kept, or to equal a set
+  // indexed before (then it adds no view).
+  void index(const AttributeSet& scheme);
+  void borrow(const analysis::NameIds& names) {
+    borrowed_ = &names;
+    count_ = names.size();
+  }
   bool contains(std::string_view name) const;
+  // Calls `visit` with each name once.
+  template <typename Visit>
+  void for_each(const Visit& visit) const {
+    if (borrowed_ != nullptr) {
+      for (analysis::Id id = 0; id < count_; ++id) visit(borrowed_->name(id));
+    } else {
+      for (analysis::Id id = 0; id < starts_.size(); ++id) visit(view(id));
+    }
+  }
 
  private:
-  std::uint64_t hash(std::string_view name) const;  // never 0, the empty slot
-  void grow();
+  void index_hashed(std::string_view name, std::uint64_t hash);
+  std::string_view view(analysis::Id id) const { return {starts_[id], sizes_[id]}; }
 
-  analysis::RunSeed seed_ = analysis::draw_run_seed();  // so that no input floods the table
-  std::vector<std::uint64_t> slots_;  // open addressing; the size is a power of two
-  std::size_t count_ = 0;
+  std::optional<analysis::IdTable> own_;  // until borrow()
+  // By id of own_, the views in two parts, 12 bytes rather than 16; a set
+  // holds at most 4 GiB of name bytes.
+  std::vector<const char*> starts_;
+  std::vector<std::uint32_t> sizes_;
+  const analysis::NameIds* borrowed_ = nullptr;
+  std::size_t count_ = 0;  // of the borrowed table's names
 };
 
 // For each bare name, the first decorated form of it that was inserted
 // (" B" or "R1(A" for B and A). Both are kept back to back in one buffer and
-// found through an open-addressing table, so a name costs its bytes and one
-// slot, however many of them a hostile input holds.
+// found through the table of ids, so a name costs its bytes and a few words,
+// however many of them a hostile input holds.
 class DecoratedNames {
  public:
   // Keeps `decorated` unless a form of `bare` is there already.
@@ -50,22 +73,18 @@ class DecoratedNames {
   std::string_view find(std::string_view bare) const;
 
  private:
-  struct Slot {
-    std::uint64_t hash = 0;  // 0 marks an empty slot
+  struct Entry {
     std::size_t offset = 0;  // of the bare name in bytes_, the decorated one right after
     std::uint32_t bare_size = 0;
     std::uint32_t decorated_size = 0;
   };
-  std::uint64_t hash(std::string_view name) const;
   std::size_t probe(std::string_view bare, std::uint64_t hash) const;
-  std::string_view bare_at(const Slot& slot) const {
-    return {bytes_.data() + slot.offset, slot.bare_size};
+  std::string_view bare_at(const Entry& entry) const {
+    return {bytes_.data() + entry.offset, entry.bare_size};
   }
-  void grow();
 
-  analysis::RunSeed seed_ = analysis::draw_run_seed();
-  std::vector<Slot> slots_;
-  std::size_t count_ = 0;
+  analysis::IdTable table_{analysis::draw_run_seed()};
+  std::vector<Entry> entries_;  // by id
   std::string bytes_;
 };
 
@@ -78,17 +97,22 @@ class DecoratedNames {
 // only once a dependency is read.
 class InputCheck {
  public:
-  explicit InputCheck(std::size_t kept = InputWarnings::kAll) : warnings_(kept) {}
+  // `sink`, when not null, hears each warning kept as it is found.
+  explicit InputCheck(std::size_t kept = InputWarnings::kAll, WarningSink* sink = nullptr)
+      : warnings_(kept), sink_(sink) {}
 
   // Line numbers count from 1. A section's end is the number of the empty
   // line that ended it, or 0 when the end of the input did.
   void scheme_line(std::size_t number, std::string_view line, const AttributeSet& scheme);
   void schemes_end(std::size_t empty_line);
   // Once, before the first dependency line: the sub-schemes, whose names
-  // the dependencies are checked against. Nothing of them is kept but
-  // hashes of their names.
+  // the dependencies are checked against, into a name table of the
+  // check's own; or the engine input's name table, which holds them then
+  // (its first names are the sub-schemes'), so that they are hashed once.
+  // It is looked at until dependencies_end().
   void index_schemes(const Decomposition& decomposition);
   void index_schemes(std::span<const AttributeSet> schemes);
+  void index_schemes(const analysis::NameIds& scheme_names);
   // `arrow` is the position of the "->" that cuts the line.
   void dependency_line(std::size_t number, std::string_view line, std::size_t arrow,
                        const Dependency& dependency);
@@ -112,24 +136,29 @@ class InputCheck {
   // With `unicode`, a Unicode space at an end counts too.
   bool spaces_around_names(std::size_t number, std::string_view list, bool known_only,
                            bool unicode);
-  void add(InputWarning warning) { warnings_.add(std::move(warning)); }
+  void add(InputWarning warning) {
+    if (sink_ != nullptr && !warnings_.full()) sink_->warning(warning);
+    warnings_.add(std::move(warning));
+  }
   // `name` is of the comma list `side`, the left side of its line when `left`.
   void hint_for_unknown(InputWarning& warning, std::string_view name, std::string_view side,
                         bool left) const;
-  template <typename Schemes>
-  void index_names(const Schemes& schemes);
+  // Once the sub-schemes' names are indexed: the pairs of them that differ
+  // only in letter case.
+  void find_case_variants();
 
   InputWarnings warnings_;
+  WarningSink* sink_;
   std::size_t lines_ = 0;             // lines read so far
   std::size_t first_arrow_line_ = 0;  // the first sub-scheme line holding "->"
   std::size_t dependency_lines_ = 0;
   std::size_t schemes_end_ = 0;
   bool encoding_warned_ = false;
   std::size_t separated_kept_ = 0;  // names joined by separators whose parts are kept
-  // Every name some sub-scheme holds, filled at the first dependency; and those with spaces or
+  // Every name some sub-scheme holds, from the first dependency on; and those with spaces or
   // brackets around them, as in " B" or "R1(A", keyed by the name without them: copies, made
   // only for lines that hold a blank, a bracket or a byte-order mark.
-  internal::NameHashes scheme_names_;
+  internal::SchemeNames scheme_names_;
   internal::DecoratedNames decorated_names_;
 };
 

@@ -68,6 +68,16 @@ struct InputWarning {
   friend bool operator==(const InputWarning&, const InputWarning&) = default;
 };
 
+// Hears each warning that a run keeps as a record (InputWarnings), as it is
+// found, on the thread that finds it: a warning only counted is not heard.
+class WarningSink {
+ public:
+  virtual void warning(const InputWarning& warning) = 0;
+
+ protected:
+  ~WarningSink() = default;
+};
+
 // The warnings of a run in the order found: the first `kept` of them in
 // full, and the number of all.
 class InputWarnings {

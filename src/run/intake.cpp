@@ -15,7 +15,7 @@ namespace fdpreserve {
 Intake::Intake(const RunOptions& options)
     : options_(options), engine_takes_lines_(options.test == nullptr && !options.accounts) {
   assert(!options.accounts || options.test == nullptr);
-  if (options.warnings) check_.emplace(options.warnings_kept);
+  if (options.warnings) check_.emplace(options.warnings_kept, options.warning_sink);
   // The accounts keep the entries, which tell a repeated line without its
   // text.
   if (options.lines) {
@@ -51,15 +51,7 @@ void Intake::schemes_end(std::size_t empty_line) {
 }
 
 void Intake::take_dependency_line(std::size_t number, std::string_view line, std::size_t arrow) {
-  // The first dependency is the last use of the decomposition before the
-  // verdict, unless the containers are kept.
-  if (!dependency_seen_ && check_) {
-    if (options_.accounts) {
-      check_->index_schemes(scheme_entries_);
-    } else {
-      check_->index_schemes(decomposition_);
-    }
-  }
+  if (!dependency_seen_) first_dependency();
   Dependency dependency = parse_dependency(sides_at(line, arrow));
   if (check_) check_->dependency_line(number, line, arrow, dependency);
   const bool new_entry =
@@ -67,21 +59,32 @@ void Intake::take_dependency_line(std::size_t number, std::string_view line, std
       (lines_->has_text() ? lines_->add_dependency(number, line, dependency)
                           : lines_->add_dependency(number, dependency, dependency_entries_));
   if (options_.accounts) {
-    dependency_seen_ = true;
     if (new_entry) dependency_entries_.push_back(std::move(dependency));
     return;
-  }
-  if (!dependency_seen_) {
-    dependency_seen_ = true;
-    if (engine_takes_lines_) {
-      engine_input_.emplace(analysis::draw_run_seed());
-      engine_input_->add_schemes(std::move(decomposition_));
-    }
   }
   if (engine_input_) {
     engine_input_->add_dependency(dependency);
   } else {
     table_.insert(std::move(dependency));
+  }
+}
+
+// The first dependency is the last use of the decomposition before the
+// verdict, unless the containers are kept. When the engine's input takes
+// the sub-schemes, the warnings look names up in its table, so that their
+// names are hashed once.
+void Intake::first_dependency() {
+  dependency_seen_ = true;
+  if (engine_takes_lines_) {
+    engine_input_.emplace(analysis::draw_run_seed());
+    engine_input_->add_schemes(std::move(decomposition_));
+    if (check_) check_->index_schemes(engine_input_->names());
+  } else if (check_) {
+    if (options_.accounts) {
+      check_->index_schemes(scheme_entries_);
+    } else {
+      check_->index_schemes(decomposition_);
+    }
   }
 }
 

@@ -87,6 +87,7 @@ class Intake final : public EchoedLines {
   InputLines* lines() { return lines_ ? &*lines_ : nullptr; }
 
  private:
+  void first_dependency();
   bool test();
 
   const RunOptions& options_;

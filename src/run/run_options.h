@@ -32,6 +32,11 @@ struct RunOptions {
   // Whether a warning is an error: with `warnings`, a run whose input has
   // any ends with ErrorKind::warnings before the verdict would be written.
   bool strict = false;
+  // Hears each warning kept, as it is found, so that it can be shown while
+  // the run goes on; the result keeps the records all the same. Called on
+  // the intake's thread while lines are taken in, and on the calling thread
+  // once they are all in, never on both at once.
+  WarningSink* warning_sink = nullptr;
   // Whether the result holds a record of every line (RunResult::lines).
   bool lines = false;
   // Whether the result holds the engine's account of every dependency

@@ -7,18 +7,19 @@
 #ifndef FDPRESERVE_SUPPORT_KEY_MAP_H_
 #define FDPRESERVE_SUPPORT_KEY_MAP_H_
 
-#include <algorithm>
-#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <limits>
 #include <vector>
 
 #include "support/id_rows.h"
+#include "support/open_table.h"
 
 namespace fdpreserve::analysis {
 
-// With kValues false, a set: no slot pays for a value it never holds.
+// With kValues false, a set: no slot pays for a value it never holds. The
+// slots of the core (open_table.h) hold the keys themselves, at most three
+// quarters full.
 template <bool kValues>
 class BasicKeyMap {
  public:
@@ -26,11 +27,10 @@ class BasicKeyMap {
   // line its keys up on one probe sequence; `capacity` is a power of two.
   explicit BasicKeyMap(std::uint64_t multiplier, std::size_t capacity = 1024)
       : multiplier_(multiplier | 1) {
-    rehash(capacity < 2 ? 2 : std::bit_ceil(capacity));
+    reserve(0, capacity);
   }
 
   // The value of `key`, created as `initial` when absent; `created` tells.
-  // The table stays at most three quarters full.
   Id& find_or_insert(std::uint64_t key, Id initial, bool& created) requires kValues {
     const std::size_t slot = insert_slot(key, created);
     if (created) values_[slot] = initial;
@@ -56,7 +56,7 @@ class BasicKeyMap {
     if (listed_) {
       for (Id slot : used_) keys_[slot] = kEmpty;
     } else {
-      std::fill(keys_.begin(), keys_.end(), kEmpty);
+      keys_.fill_empty();
     }
     used_.clear();
     listed_ = true;
@@ -65,21 +65,46 @@ class BasicKeyMap {
 
   // Frees the table and starts over, empty, at `capacity` slots.
   void release(std::size_t capacity) {
-    std::vector<std::uint64_t>().swap(keys_);
+    keys_.release();
     std::vector<Id>().swap(values_);
     std::vector<Id>().swap(used_);
     size_ = 0;
-    rehash(capacity < 2 ? 2 : std::bit_ceil(capacity));
+    reserve(0, capacity);
   }
 
   std::size_t size() const { return size_; }
-  std::size_t capacity() const { return keys_.size(); }
+  std::size_t capacity() const { return keys_.capacity(); }
 
  private:
   static constexpr std::uint64_t kEmpty = std::numeric_limits<std::uint64_t>::max();
 
+  // Multiplicative hashing: the top bits of the product, which pick the
+  // slot, depend on every key bit.
+  std::uint64_t hash(std::uint64_t key) const { return key * multiplier_; }
+  std::size_t probe(std::uint64_t key) const {
+    return keys_.probe(hash(key), [key](std::uint64_t held) { return held == key; });
+  }
+
+  void reserve(std::size_t entries, std::size_t initial) {
+    std::vector<Id> old_values;
+    keys_.reserve(
+        entries, initial, [this](std::uint64_t key) { return hash(key); },
+        [&](std::size_t capacity) {
+          used_.clear();
+          listed_ = true;
+          if constexpr (kValues) {
+            old_values.swap(values_);
+            values_.resize(capacity);
+          }
+        },
+        [&](std::size_t from, std::size_t to) {
+          if constexpr (kValues) values_[to] = old_values[from];
+          note(to);
+        });
+  }
+
   std::size_t insert_slot(std::uint64_t key, bool& created) {
-    if (4 * (size_ + 1) > 3 * keys_.size()) rehash(2 * keys_.size());
+    if (!keys_.fits(size_ + 1)) reserve(size_ + 1, 2);
     const std::size_t slot = probe(key);
     created = keys_[slot] != key;
     if (created) {
@@ -92,49 +117,19 @@ class BasicKeyMap {
 
   void note(std::size_t slot) {
     if (!listed_) return;
-    if (4 * used_.size() < keys_.size()) {
+    if (4 * used_.size() < keys_.capacity()) {
       used_.push_back(static_cast<Id>(slot));
     } else {
       listed_ = false;
     }
   }
 
-  std::size_t probe(std::uint64_t key) const {
-    const std::size_t mask = keys_.size() - 1;
-    // Multiplicative hashing: the top bits of the product depend on every
-    // key bit.
-    std::size_t slot = static_cast<std::size_t>((key * multiplier_) >> shift_);
-    while (keys_[slot] != kEmpty && keys_[slot] != key) slot = (slot + 1) & mask;
-    return slot;
-  }
-
-  void rehash(std::size_t capacity) {
-    shift_ = 64 - std::countr_zero(capacity);
-    std::vector<std::uint64_t> old_keys(capacity, kEmpty);
-    old_keys.swap(keys_);
-    std::vector<Id> old_values;
-    if constexpr (kValues) {
-      old_values.resize(capacity);
-      old_values.swap(values_);
-    }
-    used_.clear();
-    listed_ = true;
-    for (std::size_t slot = 0; slot < old_keys.size(); ++slot) {
-      if (old_keys[slot] == kEmpty) continue;
-      const std::size_t place = probe(old_keys[slot]);
-      keys_[place] = old_keys[slot];
-      if constexpr (kValues) values_[place] = old_values[slot];
-      note(place);
-    }
-  }
-
   std::uint64_t multiplier_;
-  std::vector<std::uint64_t> keys_;
+  OpenSlots<std::uint64_t, kEmpty, 3> keys_;
   std::vector<Id> values_;  // empty in a set
   std::vector<Id> used_;    // slots in use while listed_; capacities stay below 2^32
   bool listed_ = true;
   std::size_t size_ = 0;
-  int shift_ = 64;
 };
 
 using KeyMap = BasicKeyMap<true>;

@@ -9,21 +9,18 @@
 #include <vector>
 
 #include "support/id_rows.h"
+#include "support/open_table.h"
 #include "support/run_seed.h"
 
 namespace fdpreserve::analysis {
 
-// SipHash-1-3 of `bytes` under the key `seed`: without the key, no set of
-// names can be chosen to share a value.
-std::uint64_t keyed_hash(std::string_view bytes, const RunSeed& seed);
-
-// Ids in order of first sight, in an open addressing table of ids over a
-// copy of the names' bytes, back to back: the names need not outlive it, so
-// the sets they came from can be freed, and a name costs its bytes and a few
+// Ids in order of first sight, in the table of ids (IdTable) over a copy of
+// the names' bytes, back to back: the names need not outlive it, so the
+// sets they came from can be freed, and a name costs its bytes and a few
 // words rather than a view and a node.
 class NameIds {
  public:
-  explicit NameIds(RunSeed seed) : seed_(seed) {}
+  explicit NameIds(RunSeed seed) : table_(seed) {}
 
   Id intern(std::string_view name);
   Id find(std::string_view name) const;
@@ -34,21 +31,18 @@ class NameIds {
   void intern_all(const Names& names, std::vector<Id>& ids);
   template <typename Names>
   void find_all(const Names& names, std::vector<Id>& ids) const;
-  std::size_t size() const { return hashes_.size(); }
+  std::size_t size() const { return table_.size(); }
   std::string_view name(Id id) const {
     return {bytes_.data() + starts_[id], starts_[id + 1] - starts_[id]};
   }
 
  private:
-  std::size_t probe(std::string_view name, std::uint64_t hash) const;
+  std::size_t probe(std::string_view name, std::uint64_t hash) const {
+    return table_.probe(hash, [&](Id id) { return this->name(id) == name; });
+  }
   Id intern_hashed(std::string_view name, std::uint64_t hash);
-  void grow();
 
-  RunSeed seed_;
-  std::vector<Id> slots_;
-  // Per id, the low half of its hash, so that growing rehashes no name; the
-  // slot of a hash is picked by its low bits, and fewer than 2^32 ids fit.
-  std::vector<std::uint32_t> hashes_;
+  IdTable table_;
   // Name id is bytes_[starts_[id], starts_[id + 1]); at most 4 GiB of
   // distinct name bytes fit, beyond that interning fails as when memory
   // runs out.
@@ -69,10 +63,8 @@ class NameIds {
       for (; n < kAhead && it != end; ++n, ++it) views[n] = *it;
       before(n);
       for (std::size_t i = 0; i < n; ++i) {
-        hashes[i] = keyed_hash(views[i], seed_);
-#if defined(__GNUC__)
-        __builtin_prefetch(slots_.data() + (hashes[i] & (slots_.size() - 1)));
-#endif
+        hashes[i] = table_.hash(views[i]);
+        table_.prefetch(hashes[i]);
       }
       for (std::size_t i = 0; i < n; ++i) take(views[i], hashes[i]);
     }
@@ -82,20 +74,17 @@ class NameIds {
 template <typename Names>
 void NameIds::intern_all(const Names& names, std::vector<Id>& ids) {
   in_groups(
-      names,
-      [this](std::size_t n) {
-        while (2 * (size() + n) > slots_.size()) grow();
-      },
+      names, [this](std::size_t n) { table_.reserve_more(n); },
       [&](std::string_view name, std::uint64_t hash) { ids.push_back(intern_hashed(name, hash)); });
 }
 
 template <typename Names>
 void NameIds::find_all(const Names& names, std::vector<Id>& ids) const {
-  if (slots_.empty()) return;
+  if (table_.empty()) return;
   in_groups(
       names, [](std::size_t) {},
       [&](std::string_view name, std::uint64_t hash) {
-        if (const Id id = slots_[probe(name, hash)]; id != kNoId) ids.push_back(id);
+        if (const Id id = table_[probe(name, hash)]; id != kNoId) ids.push_back(id);
       });
 }
 

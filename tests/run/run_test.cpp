@@ -3,12 +3,18 @@
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <random>
+#include <sstream>
 #include <string>
+#include <vector>
 
 #include "engine/preservation.h"
 #include "format/attribute_list.h"
 #include "io/byte_io.h"
+#include "report/explanation_text.h"
 #include "report/report_text.h"
+#include "report/warning_text.h"
+#include "support/run_seed.h"
 #include "testing/memory_io.h"
 
 namespace fdpreserve {
@@ -261,6 +267,41 @@ TEST_P(RunTest, WarningsAreRecordsKeptUpToTheAskedNumber) {
   EXPECT_EQ(warnings({}).count(), 0u);
 }
 
+// A sink hears each warning kept while the run goes on, right after the
+// echo of the line it is about when one thread takes the lines in; the
+// result keeps the records all the same.
+TEST(RunWarnings, TheSinkHearsEachKeptWarningAsItIsFound) {
+  struct Heard final : WarningSink {
+    const StringSink* report = nullptr;
+    std::vector<InputWarning> warnings;
+    std::vector<std::size_t> report_sizes;
+    void warning(const InputWarning& warning) override {
+      warnings.push_back(warning);
+      report_sizes.push_back(report->bytes().size());
+    }
+  };
+  const std::string input = "A, B\n\nA->C\nA->D\n\nx\n";
+  for (const std::size_t kept : {InputWarnings::kAll, std::size_t{2}}) {
+    SCOPED_TRACE(kept);
+    MemorySource source(input);
+    StringSink sink;
+    Heard heard;
+    heard.report = &sink;
+    const RunResult result = run_report(source, sink, {"in.txt", "out.txt"},
+                                        RunOptions{.line_end = LineEnd::lf,
+                                                   .warnings = true,
+                                                   .warnings_kept = kept,
+                                                   .warning_sink = &heard});
+    EXPECT_EQ(heard.warnings, result.warnings.records());
+    EXPECT_EQ(result.warnings.count(), 4u);
+    // Lines 1, 3 and 4, then the unread line 6, counted after the
+    // dependencies' empty line and before the verdict is written.
+    const std::vector<std::size_t> sizes = {5, 11, 16, input.size() - 2};
+    EXPECT_EQ(heard.report_sizes,
+              std::vector<std::size_t>(sizes.begin(), sizes.begin() + heard.warnings.size()));
+  }
+}
+
 // The accounts' line numbers: the entries are numbered in order of first
 // sight and the engine's positions in set order, so that the sub-scheme C,D
 // (line 1) comes after A,B (line 2), and the dependency C->D (line 5)
@@ -385,6 +426,143 @@ TEST(RunThreads, BatchesOfTheIntakeThreadLoseNoLineAndKeepTheOrder) {
     const bool lost = std::string_view(c.what).starts_with("a lost");
     EXPECT_EQ(outcomes[0].result.verdict, lost ? Verdict::not_preserved : Verdict::preserved);
   }
+}
+
+// Every table of names under hashes narrowed so far that most keys share
+// one: the name tables of the engine's input and of the explanation, the
+// units, the lines' entries and the warnings' tables must tell keys apart
+// by the keys themselves. A table that compared only hashes would merge
+// names (W_i with V_j below, and P->Q would be derived), lines or units,
+// and the report, the warnings, the line records or the explanation would
+// differ from a run at full width.
+class NarrowedHashes : public testing::TestWithParam<unsigned> {
+ protected:
+  void TearDown() override { analysis::narrow_table_hashes(64); }
+
+  struct Outputs {
+    std::string report;
+    std::string plain_report;
+    std::string warnings;
+    std::string lines;
+    std::string explanation;
+  };
+  static Outputs outputs(const std::string& input) {
+    Outputs outputs;
+    const auto run = [&](RunOptions options, std::string& report) {
+      MemorySource source(input);
+      StringSink sink;
+      options.line_end = LineEnd::lf;
+      RunResult result = run_report(source, sink, {"in.txt", "out.txt"}, options);
+      report = sink.bytes();
+      return result;
+    };
+    // The engine's input and its names for the warnings; the warnings' own
+    // table beside the lines' entries and the explanation; and the lines'
+    // entries alone.
+    const RunResult plain = run({.warnings = true}, outputs.plain_report);
+    const RunResult full = run({.warnings = true, .lines = true, .accounts = true}, outputs.report);
+    std::string quiet_report;
+    const RunResult lines = run({.lines = true}, quiet_report);
+    EXPECT_EQ(quiet_report, outputs.plain_report);
+    std::ostringstream warnings;
+    write_warnings(warnings, plain.warnings, "in.txt");
+    write_warnings(warnings, full.warnings, "in.txt");
+    outputs.warnings = warnings.str();
+    outputs.lines = records_of(full.lines) + '\n' + records_of(lines.lines);
+    std::ostringstream explanation;
+    if (full.accounts) write_explanation(explanation, full);
+    outputs.explanation = explanation.str();
+    return outputs;
+  }
+};
+
+INSTANTIATE_TEST_SUITE_P(Bits, NarrowedHashes, testing::Values(0u, 4u, 12u));
+
+// Sub-schemes P,W0..Wn and V0..Vn,Q; the dependencies P->Wi, each Vi->Q, and
+// P->Q, which is lost.
+std::string merge_bait(std::size_t n) {
+  // Appended piece by piece: GCC 12 warns falsely (-Wrestrict) on "W" + std::to_string(i).
+  const auto named = [](std::string& text, char letter, std::size_t i) {
+    text += letter;
+    text += std::to_string(i);
+  };
+  std::string text = "P";
+  for (std::size_t i = 0; i < n; ++i) named(text += ',', 'W', i);
+  text += '\n';
+  for (std::size_t i = 0; i < n; ++i) named(text, 'V', i), text += ',';
+  text += "Q\n\n";
+  for (std::size_t i = 0; i < n; ++i) named(text += "P->", 'W', i), text += '\n';
+  for (std::size_t i = 0; i < n; ++i) named(text, 'V', i), text += "->Q\n";
+  return text + "P->Q\n";
+}
+
+// Sub-schemes Ai,Bi and the dependencies Ai->Bi, which are preserved; two
+// units merged into one would give Ai->Bi,Bj, which is not.
+std::string pairs(std::size_t n) {
+  std::string schemes;
+  std::string dependencies;
+  for (std::size_t i = 0; i < n; ++i) {
+    const std::string number = std::to_string(i);
+    ((((schemes += 'A') += number) += ",B") += number) += '\n';
+    ((((dependencies += 'A') += number) += "->B") += number) += '\n';
+  }
+  return schemes + '\n' + dependencies;
+}
+
+// Random inputs over a few hundred names, with repeated lines in other
+// orders, names with spaces and brackets, and names that no sub-scheme holds.
+std::string random_input(std::mt19937& random) {
+  const auto pick = [&](std::size_t n) {
+    return std::uniform_int_distribution<std::size_t>(0, n - 1)(random);
+  };
+  const auto name = [&] {
+    static const char* const kOdd[] = {"", " n1", "n2 ", "R(n3", "\xF5", "n4)"};
+    std::string text;
+    if (pick(12) == 0) return text += kOdd[pick(6)];
+    text += 'n';
+    return text += std::to_string(pick(300));
+  };
+  const auto list = [&](std::size_t most) {
+    std::string text = name();
+    for (std::size_t i = pick(most); i > 0; --i) (text += ',') += name();
+    return text;
+  };
+  std::vector<std::string> lines;
+  for (std::size_t i = 40 + pick(40); i > 0; --i) lines.push_back(list(12));
+  for (std::size_t i = 10; i > 0; --i)
+    lines.push_back(lines[pick(lines.size())]), lines.back() += ',';
+  std::string text;
+  for (const std::string& line : lines) (text += line) += '\n';
+  text += '\n';
+  std::vector<std::string> dependencies;
+  for (std::size_t i = 60 + pick(60); i > 0; --i) {
+    dependencies.push_back(list(2));
+    (dependencies.back() += "->") += list(3);
+  }
+  for (std::size_t i = 15; i > 0; --i)
+    dependencies.push_back(dependencies[pick(dependencies.size())]);
+  for (const std::string& line : dependencies) (text += line) += '\n';
+  return text;
+}
+
+TEST_P(NarrowedHashes, EveryOutputIsThatOfFullHashes) {
+  std::mt19937 random(20);
+  std::vector<std::string> inputs = {merge_bait(600), pairs(600)};
+  for (int i = 0; i < 30; ++i) inputs.push_back(random_input(random));
+  for (const std::string& input : inputs) {
+    SCOPED_TRACE(input.substr(0, 60));
+    analysis::narrow_table_hashes(64);
+    const Outputs full = outputs(input);
+    analysis::narrow_table_hashes(GetParam());
+    const Outputs narrowed = outputs(input);
+    EXPECT_TRUE(narrowed.report == full.report);
+    EXPECT_TRUE(narrowed.plain_report == full.plain_report);
+    EXPECT_EQ(narrowed.warnings, full.warnings);
+    EXPECT_TRUE(narrowed.lines == full.lines);
+    EXPECT_TRUE(narrowed.explanation == full.explanation);
+  }
+  EXPECT_TRUE(outputs(inputs[0]).report.ends_with(kNotPreserved + "\n"));
+  EXPECT_TRUE(outputs(inputs[1]).report.ends_with("\n" + kPreserved + "\n"));
 }
 
 }  // namespace
