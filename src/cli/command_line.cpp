@@ -12,8 +12,8 @@
 #include <utility>
 
 #include "cli/swapped_operands.h"
-#include "io/standard_streams.h"
 #include "io/process_guard.h"
+#include "io/standard_streams.h"
 #include "report/explanation_text.h"
 #include "report/json_report.h"
 #include "report/warning_text.h"

@@ -477,8 +477,8 @@ void expect_whole_lines_after_write_failure(const fs::path& directory, const fs:
   EXPECT_EQ(child.wait(), 1) << "a signal ended the run";
   EXPECT_EQ(read_file(directory / "err.txt"),
             "fdpreserve: cannot write " +
-                (on_stdout ? std::string("standard output") : "report file '" + named + "'") + ": " +
-                error_text(reason) + "\n");
+                (on_stdout ? std::string("standard output") : "report file '" + named + "'") +
+                ": " + error_text(reason) + "\n");
   const std::string written = read_file(report);
   EXPECT_GT(written.size(), 60'000u);
   EXPECT_TRUE(written.ends_with('\n'));

@@ -10,8 +10,8 @@
 #include "report/warning_text.h"
 #include "run/input_check.h"
 #include "run/run.h"
-#include "testing/memory_io.h"
 #include "support/run_seed.h"
+#include "testing/memory_io.h"
 
 namespace fdpreserve::internal {
 namespace {
