@@ -22,7 +22,6 @@
       busy: "Számolás…",
       download: "A jelentés letöltése",
       downloadJson: "JSON letöltése",
-      jsonLater: "A JSON kimenet még nem készült el.",
       linesHeading: "Sorok",
       linesHint: "Válasszon egy függőséget (a nyilakkal is): alább látszik, miért őrződik meg vagy vész el.",
       accountHeading: "Magyarázat",
@@ -62,7 +61,6 @@
       busy: "Working…",
       download: "Download the report",
       downloadJson: "Download JSON",
-      jsonLater: "The JSON output is not there yet.",
       linesHeading: "Lines",
       linesHint: "Choose a dependency (the arrow keys move) to see why it is preserved or lost.",
       accountHeading: "Explanation",
@@ -125,7 +123,6 @@
     }
     $("language").textContent = say("switchTo");
     $("language").lang = language === "hu" ? "en" : "hu";
-    $("download-json").title = say("jsonLater");
     if (last) show(last);
   }
   $("language").addEventListener("click", () => {
@@ -392,6 +389,7 @@
     $("error").hidden = !result.error;
     $("error").textContent = result.error ?? "";
     $("download").disabled = false;
+    $("download-json").disabled = result.json === null;
     $("explanation").textContent = result.explanation;
     $("warnings").textContent = result.warnings;
 
@@ -595,17 +593,22 @@
     return at < 0 ? row : row.slice(0, at);
   }
 
-  // ----- The report's exact bytes.
-  $("download").addEventListener("click", () => {
-    if (!last) return;
-    const url = URL.createObjectURL(new Blob([last.result.report], {type: "application/octet-stream"}));
+  // ----- The report's exact bytes, and the JSON document.
+  function download(bytes, type, suffix) {
+    const url = URL.createObjectURL(new Blob([bytes], {type}));
     const link = document.createElement("a");
     link.href = url;
-    link.download = last.name.replace(/(\.[^.]*)?$/, ".report.txt");
+    link.download = last.name.replace(/(\.[^.]*)?$/, suffix);
     document.body.append(link);
     link.click();
     link.remove();
     setTimeout(() => URL.revokeObjectURL(url), 1000);
+  }
+  $("download").addEventListener("click", () => {
+    if (last) download(last.result.report, "application/octet-stream", ".report.txt");
+  });
+  $("download-json").addEventListener("click", () => {
+    if (last && last.result.json !== null) download(last.result.json, "application/json", ".json");
   });
 
   applyLanguage();

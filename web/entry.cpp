@@ -20,6 +20,7 @@
 
 #include "io/file_io.h"
 #include "report/explanation_text.h"
+#include "report/json_report.h"
 #include "report/warning_text.h"
 #include "run/run.h"
 
@@ -56,31 +57,40 @@ class StringSink final : public ByteSink {
 
 // The parts of the last run, kept until the next one; fdp_part() hands
 // them out in the order of Part.
-enum Part { kReport, kWarnings, kExplanation, kError, kParts };
+enum Part { kReport, kWarnings, kExplanation, kError, kJson, kParts };
 std::string g_parts[kParts];
 
-// What run_command_line does for `fdpreserve [-e] [-q] INPUT REPORT`, with
-// its standard output and standard error kept as the explanation and the
-// warnings, and the error apart.
-int run(std::string_view input, std::string_view input_name, bool explain, bool quiet) {
+// What run_command_line does for `fdpreserve [-e] [-q] [--strict] INPUT
+// REPORT`, with its standard output and standard error kept as the
+// explanation and the warnings, and the error apart; and, with `json`, the
+// document of `--json` beside them.
+int run(std::string_view input, std::string_view input_name, bool explain, bool quiet,
+        bool strict, bool json) {
   for (std::string& part : g_parts) part.clear();
   std::string& report = g_parts[kReport];
   try {
     RunOptions options;
     options.line_end = LineEnd::lf;
-    options.warnings = !quiet;
-    options.warnings_kept = kShownWarnings;
-    options.accounts = explain;
+    options.warnings = !quiet || strict || json;
+    options.warnings_kept = json ? kJsonWarnings : kShownWarnings;
+    options.strict = strict;
+    options.accounts = explain || json;
+    options.lines = json;
     const RunNames names{display_name(std::filesystem::path(input_name)), "report"};
     MemorySource source(input);
     StringSink sink(report);
     const RunResult result = run_report(source, sink, names, options);
-    if (options.warnings) {
+    if (!quiet) {
       std::ostringstream warnings;
       write_warnings(warnings, result.warnings, names.input);
       g_parts[kWarnings] = std::move(warnings).str();
     }
-    if (result.accounts) {
+    if (json) {
+      std::ostringstream document;
+      write_json(document, result);
+      g_parts[kJson] = std::move(document).str();
+    }
+    if (explain && result.accounts) {
       std::ostringstream explanation;
       write_explanation(explanation, result);
       g_parts[kExplanation] = std::move(explanation).str();
@@ -108,12 +118,13 @@ extern "C" {
 // messages. Returns 0 for preserved, 1 for not preserved, -1 when the run
 // failed (fdp_part(3) then holds the message).
 __attribute__((used)) int fdp_run(const char* input, std::size_t size, const char* name,
-                                  int explain, int quiet) {
-  return fdpreserve::run(std::string_view(input, size), name, explain != 0, quiet != 0);
+                                  int explain, int quiet, int strict, int json) {
+  return fdpreserve::run(std::string_view(input, size), name, explain != 0, quiet != 0,
+                         strict != 0, json != 0);
 }
 
 // The bytes of part `part` of the last run: 0 the report, 1 the warnings,
-// 2 the explanation, 3 the error; valid until the next run. Any other part
+// 2 the explanation, 3 the error, 4 the JSON document; valid until the next run. Any other part
 // is empty.
 __attribute__((used)) const char* fdp_part(int part) {
   return part >= 0 && part < fdpreserve::kParts ? fdpreserve::g_parts[part].data() : "";

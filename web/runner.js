@@ -8,7 +8,7 @@
 // and, when the run fails, error too.
 function makeRunner(load) {
   "use strict";
-  const kReport = 0, kWarnings = 1, kExplanation = 2, kError = 3;
+  const kReport = 0, kWarnings = 1, kExplanation = 2, kError = 3, kJson = 4;
   const text = new TextDecoder("utf-8");
   let core = null;
   let loading = null;  // the first run's load, which later runs wait for too
@@ -34,11 +34,9 @@ function makeRunner(load) {
   return async function run(input, options = {}) {
     if (!(input instanceof Uint8Array)) throw new TypeError("run: input must be a Uint8Array");
     if (core === null) core = await (loading ??= load());
-    const {explain = false, quiet = false, strict = false, name = "input"} = options;
-    // Reserved until the tool has them: the JSON output (json is null), the
-    // messages' language (they are English), and strict, which is refused
-    // rather than ignored, so that no run passes for a strict one.
-    if (strict) return failed("fdpreserve: strict runs are not available in this build yet");
+    // `json: false` spares the document (json is then null). Reserved until
+    // the tool has it: the messages' language (they are English).
+    const {explain = false, quiet = false, strict = false, json = true, name = "input"} = options;
     const inputPointer = core._malloc(Math.max(input.length, 1));
     if (inputPointer === 0) return failed("fdpreserve: out of memory");
     const namePointer = cString(String(name));
@@ -46,7 +44,7 @@ function makeRunner(load) {
     try {
       core.HEAPU8.set(input, inputPointer);
       status = core._fdp_run(inputPointer, input.length, namePointer, explain ? 1 : 0,
-                             quiet ? 1 : 0);
+                             quiet ? 1 : 0, strict ? 1 : 0, json ? 1 : 0);
     } finally {
       core._free(namePointer);
       core._free(inputPointer);
@@ -56,7 +54,7 @@ function makeRunner(load) {
       verdict: status === 0 ? "preserved" : status === 1 ? "not_preserved" : null,
       warnings: text.decode(part(kWarnings)),
       explanation: text.decode(part(kExplanation)),
-      json: null,
+      json: json ? text.decode(part(kJson)) : null,
     };
     if (status < 0) result.error = text.decode(part(kError));
     return result;

@@ -88,9 +88,17 @@ test("the verdict, and a failed run's message", async () => {
   assert.equal(failed.error, 'fdpreserve: in.txt:3: dependency line has no "->": A B');
   assert.deepEqual(Buffer.from(failed.report), Buffer.from("A,B\n\nA B\n"));  // echoed, then refused
   await assert.rejects(run("A,B\n"), TypeError);
-  const strict = await run(encode("A,B\n\nA->B\n"), {strict: true});
+  // --strict: a clean input gets its verdict, one with a warning none.
+  assert.equal((await run(encode("A,B\n\nA->B\n"), {strict: true})).verdict, "preserved");
+  const strict = await run(encode("A,B\n\nA->C\n"), {strict: true, name: "in.txt"});
   assert.equal(strict.verdict, null);
-  assert.match(strict.error, /strict/);
+  assert.match(strict.error, /--strict/);
+  assert.deepEqual(Buffer.from(strict.report), Buffer.from("A,B\n\nA->C\n\n"));
+  // The JSON document of --json, parsed.
+  const document = JSON.parse((await run(encode("A,B\nB,C\n\nA->C\n"))).json);
+  assert.equal(document.verdict, "not_preserved");
+  assert.equal(document.dependencies[0].line, 4);
+  assert.equal((await run(encode("A,B\n"), {json: false})).json, null);
 });
 
 // A small generator of inputs with the mistakes students make: stray
