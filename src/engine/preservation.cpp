@@ -810,13 +810,16 @@ class PreservationEngine {
         }
       } else {
         const Id reach = kept_.of_unit(rule);
-        const auto keeper_left = table_.left[keeper_[reach]];
-        if (keeper_[reach] != rule &&
-            std::binary_search(keeper_left.begin(), keeper_left.end(), name)) {
+        const Id keeper = keeper_[reach];
+        const auto keeper_left = table_.left[keeper];
+        if (keeper != rule && std::binary_search(keeper_left.begin(), keeper_left.end(), name)) {
           // The rule that gives the keeper's left side gives this name.
           produce(Producer::rule, joined_rule_[rule], rule, kNoId, state.reach_order, name);
-        } else if (keeper_[reach] == rule) {
-          produce(Producer::rule, kept_rule_[reach], rule, kNoId, state.reach_order, name);
+        } else if (keeper == rule || holds_keeper_left(rule, reach)) {
+          // From the keeper's left side, its kept R alone gives the name.
+          produce(Producer::rule, kept_rule_[reach], keeper, kNoId, state.reach_order, name);
+          for (Id from : keeper_left) visit(from);
+          continue;
         } else {
           produce(Producer::joined, joined_rule_[rule], rule, kept_rule_[reach], state.reach_order,
                   name);
@@ -841,12 +844,24 @@ class PreservationEngine {
   void produce_from_final_reach(Id name) {
     const Id keeper = keeper_[final_reach_];
     const auto keeper_left = table_.left[keeper];
-    if (std::binary_search(keeper_left.begin(), keeper_left.end(), name)) {
+    if (holds_keeper_left(searched_unit_, final_reach_)) {
+      produce(Producer::rule, kept_rule_[final_reach_], keeper, kNoId, 0, name);
+    } else if (std::binary_search(keeper_left.begin(), keeper_left.end(), name)) {
       produce(Producer::rule, joined_rule_[searched_unit_], searched_unit_, kNoId, 0, name);
     } else {
       produce(Producer::joined, joined_rule_[searched_unit_], searched_unit_,
               kept_rule_[final_reach_], 0, name);
     }
+  }
+
+  // The left side of `unit`, which shares kept R `reach`, holds that of the
+  // R's keeper. Then the rule of the join derives nothing that a citation
+  // needs, and the explanation drops it: a name of the R comes from the
+  // keeper's left side by the kept R's rule alone.
+  bool holds_keeper_left(Id unit, Id reach) const {
+    const auto left = table_.left[unit];
+    const auto keeper_left = table_.left[keeper_[reach]];
+    return std::includes(left.begin(), left.end(), keeper_left.begin(), keeper_left.end());
   }
 
   // The produced names as steps: one per producer, in order of entry.

@@ -279,14 +279,10 @@ TEST_P(ExplanationTest, AgreesWithTheLiteralTestAndEveryDerivationReplays) {
 
 // The benchmark families, small: chains that leave a sub-scheme for good
 // (tiny_cross), rings, and closures that run long before they come back.
-// Families whose accounts the engine gets wrong today, left out of the
-// loops over the families below until it is fixed: on split_ring, a
-// dependency of the second link is "by rules 0, 1", citing a rule that
-// the explanation does not hold (from `fdpreserve_generate split_ring 20`
-// on, with the tool's own limits). The disabled test below shows it.
-bool known_faulty_accounts(const bench::Family& family) { return family.name == "split_ring"; }
-
-TEST(ExplanationKnownFaultTest, DISABLED_SplitRingCitesOnlyRulesThatExist) {
+// With the tool's own limits, split_ring keeps a reached set, and a later
+// left side holds its keeper's: the kept R's rule alone gives that
+// dependency, from the keeper's left side.
+TEST(ExplanationFamilyTest, SplitRingCitesOnlyRulesThatExist) {
   Checked checked;
   const bench::Instance instance = bench::split_ring(20);
   check_accounts(instance.decomposition(), instance.table(), {}, checked);
@@ -295,7 +291,6 @@ TEST(ExplanationKnownFaultTest, DISABLED_SplitRingCitesOnlyRulesThatExist) {
 TEST_P(ExplanationTest, AgreesWithTheLiteralTestOnSmallFamilyMembers) {
   Checked checked;
   for (const bench::Family& family : bench::kFamilies) {
-    if (known_faulty_accounts(family)) continue;
     for (std::size_t n = 3; n <= 12; ++n) {
       SCOPED_TRACE(::testing::Message() << family.name << " of size " << n);
       bench::Instance instance = bench::small_member(family, n);
@@ -315,7 +310,6 @@ TEST(ExplanationCitationTest, FamilyAccountsCiteAndStillReplay) {
   limits.long_search_steps = 4;
   Checked checked;
   for (const bench::Family& family : bench::kFamilies) {
-    if (known_faulty_accounts(family)) continue;
     SCOPED_TRACE(family.name);
     bench::Instance instance = bench::small_member(family, 25);
     check_accounts(instance.decomposition(), instance.table(), limits, checked);
@@ -359,7 +353,6 @@ TEST(ExplanationShortcutTest, EveryAccountReplaysWithAnyShortcutsOff) {
       if (::testing::Test::HasFailure()) return;
     }
     for (const bench::Family& family : bench::kFamilies) {
-      if (known_faulty_accounts(family)) continue;
       for (std::size_t n : {5, 12}) {
         SCOPED_TRACE(::testing::Message() << family.name << " of size " << n);
         bench::Instance instance = bench::small_member(family, n);
