@@ -64,8 +64,8 @@ std::string g_parts[kParts];
 // REPORT`, with its standard output and standard error kept as the
 // explanation and the warnings, and the error apart; and, with `json`, the
 // document of `--json` beside them.
-int run(std::string_view input, std::string_view input_name, bool explain, bool quiet,
-        bool strict, bool json) {
+int run(std::string_view input, std::string_view input_name, bool explain, bool quiet, bool strict,
+        bool json) {
   for (std::string& part : g_parts) part.clear();
   std::string& report = g_parts[kReport];
   try {
@@ -119,8 +119,8 @@ extern "C" {
 // failed (fdp_part(3) then holds the message).
 __attribute__((used)) int fdp_run(const char* input, std::size_t size, const char* name,
                                   int explain, int quiet, int strict, int json) {
-  return fdpreserve::run(std::string_view(input, size), name, explain != 0, quiet != 0,
-                         strict != 0, json != 0);
+  return fdpreserve::run(std::string_view(input, size), name, explain != 0, quiet != 0, strict != 0,
+                         json != 0);
 }
 
 // The bytes of part `part` of the last run: 0 the report, 1 the warnings,
