@@ -9,6 +9,7 @@
 #include <span>
 #include <vector>
 
+#include "attributes/internal/list_parse_work.h"
 #include "attributes/internal/name_sort.h"
 #include "attributes/internal/set_builder.h"
 
@@ -54,9 +55,9 @@ std::size_t next_comma(std::string_view text, std::size_t position) {
 // a line of long distinct names is sorted in one batch and built in one
 // pass, and a line of short ones needs only about log n merges, whose cost
 // adds up to a few passes over the names. `fields` are the first fields of
-// the text, up to `position`.
+// the text, up to `position`. The merges' names are added to `work`, if any.
 AttributeSet parse_long_list(std::string_view text, std::size_t position,
-                             std::span<const std::string_view> fields) {
+                             std::span<const std::string_view> fields, ListParseWork* work) {
   constexpr std::size_t kMinBatchSize = 1 << 12;
   constexpr std::size_t kBytesPerView = sizeof(std::string_view) + sizeof(std::uint64_t);
   // Room for the largest batch the text's size allows, unless the set
@@ -67,8 +68,9 @@ AttributeSet parse_long_list(std::string_view text, std::size_t position,
   std::vector<std::uint64_t> keys;
   AttributeSet result;
   const auto insert_batch = [&] {
-    result = AttributeSetBuilder::merged(std::move(result),
-                                         std::span(batch).first(sort_unique_names(batch, keys)));
+    const std::size_t distinct = sort_unique_names(batch, keys);
+    if (work != nullptr) work->merged_names += result.size() + distinct;
+    result = AttributeSetBuilder::merged(std::move(result), std::span(batch).first(distinct));
     batch.clear();
   };
   // A field equal to the one before it is in the result already; skipping
@@ -90,9 +92,7 @@ AttributeSet parse_long_list(std::string_view text, std::size_t position,
   return result;
 }
 
-}  // namespace
-
-AttributeSet parse_attribute_list(std::string_view text) {
+AttributeSet parse_list(std::string_view text, ListParseWork* work) {
   // Most lists are short: their fields stay on the stack, sorted by
   // insertion, and the set is built in one allocation. A list longer than
   // kShortList goes on as a long one.
@@ -106,7 +106,7 @@ AttributeSet parse_attribute_list(std::string_view text) {
     const std::string_view name = text.substr(position, comma - position);
     position = comma + 1;
     if (count != 0 && fields[count - 1] == name) continue;
-    if (count == kShortList) return parse_long_list(text, comma - name.size(), fields);
+    if (count == kShortList) return parse_long_list(text, comma - name.size(), fields, work);
     fields[count++] = name;
   }
   for (std::size_t i = 1; i < count; ++i) {
@@ -117,6 +117,14 @@ AttributeSet parse_attribute_list(std::string_view text) {
   }
   const std::size_t distinct = std::unique(fields.begin(), fields.begin() + count) - fields.begin();
   return AttributeSetBuilder::merged(AttributeSet(), std::span(fields).first(distinct));
+}
+
+}  // namespace
+
+AttributeSet parse_attribute_list(std::string_view text) { return parse_list(text, nullptr); }
+
+AttributeSet parse_attribute_list(std::string_view text, ListParseWork& work) {
+  return parse_list(text, &work);
 }
 
 }  // namespace fdpreserve

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "attributes/containers.h"
+#include "attributes/internal/list_parse_work.h"
 #include "attributes/internal/name_sort.h"
 #include "attributes/parse_attribute_list.h"
 
@@ -139,6 +140,34 @@ TEST(ParseAttributeList, ListsAroundTheShortListLimitKeepEveryName) {
       repeated.push_back(fields[0]);
     }
     EXPECT_EQ(names_of(parse_attribute_list(joined(repeated))), sorted_unique(fields));
+  }
+}
+
+// A line of n fields: `distinct` names, numbered downwards so that each
+// batch lands before the names merged so far, cycled until there are n.
+std::string line_of(std::size_t fields, std::size_t distinct) {
+  std::string text;
+  for (std::size_t i = 0; i < fields; ++i) text += numbered('n', distinct - i % distinct) + ",";
+  return text;
+}
+
+// The batches grow with the set and with the text read, so their merges
+// read each field a few times in all; a batch of a fixed size, or of the
+// smallest of those sizes, makes them read the set once per batch.
+TEST(ParseAttributeList, MergesOfALongLineStayLinear) {
+  const struct {
+    std::size_t fields;
+    std::size_t distinct;
+  } lines[] = {
+      {4095, 4095}, {4097, 4097},   {8193, 8193}, {60000, 60000},  // around the batch size
+      {60000, 500}, {60000, 30000},                                // fields that repeat
+  };
+  for (const auto& line : lines) {
+    SCOPED_TRACE(std::to_string(line.fields) + " fields, " + std::to_string(line.distinct));
+    ListParseWork work;
+    EXPECT_EQ(parse_attribute_list(line_of(line.fields, line.distinct), work).size(),
+              line.distinct);
+    EXPECT_LE(static_cast<double>(work.merged_names), 4.0 * static_cast<double>(line.fields));
   }
 }
 
