@@ -285,21 +285,7 @@ std::error_code FileSink::take_back(std::uint64_t size) {
 }
 
 std::error_code FileSink::write_through(std::string_view bytes) {
-  while (!bytes.empty()) {
-    errno = 0;
-    const std::int64_t count = calls_.write(descriptor_, bytes.data(), bytes.size());
-    if (count < 0 && errno == EINTR) continue;
-    // A write that moves nothing and reports nothing would repeat forever.
-    if (count <= 0) {
-      const std::error_code error =
-          count < 0 ? last_system_error() : std::make_error_code(std::errc::io_error);
-      note_write_error(error);
-      return error;
-    }
-    written_ += static_cast<std::uint64_t>(count);
-    bytes.remove_prefix(static_cast<std::size_t>(count));
-  }
-  return {};
+  return write_all(descriptor_, bytes, calls_, &written_);
 }
 
 std::error_code FileSink::fail(std::error_code error) {
@@ -369,17 +355,20 @@ std::error_code FileSink::close() {
   return failure_;
 }
 
-std::error_code write_all(int descriptor, std::string_view bytes, const FileCalls& calls) {
+std::error_code write_all(int descriptor, std::string_view bytes, const FileCalls& calls,
+                          std::uint64_t* written) {
   while (!bytes.empty()) {
     errno = 0;
     const std::int64_t count = calls.write(descriptor, bytes.data(), bytes.size());
     if (count < 0 && errno == EINTR) continue;
+    // A write that moves nothing and reports nothing would repeat forever.
     if (count <= 0) {
       const std::error_code error =
           count < 0 ? last_system_error() : std::make_error_code(std::errc::io_error);
       note_write_error(error);
       return error;
     }
+    if (written != nullptr) *written += static_cast<std::uint64_t>(count);
     bytes.remove_prefix(static_cast<std::size_t>(count));
   }
   return {};

@@ -130,9 +130,11 @@ class FileSink final : public ByteSink {
 };
 
 // Writes all of `bytes` to an open descriptor, retrying short writes and
-// EINTR, and returns the reason of a failure.
+// EINTR, and returns the reason of a failure. `written`, when given, grows
+// by every byte the system took, those of a write that failed later too.
 std::error_code write_all(int descriptor, std::string_view bytes,
-                          const FileCalls& calls = system_file_calls());
+                          const FileCalls& calls = system_file_calls(),
+                          std::uint64_t* written = nullptr);
 
 // True when both paths name one existing file, through any spelling or link.
 bool is_same_file(const std::filesystem::path& a, const std::filesystem::path& b);
