@@ -21,25 +21,13 @@
 #include "support/name_ids.h"
 #include "support/stamped.h"
 #include "support/strong_components.h"
+#include "testing/id_lists.h"
 
 namespace fdpreserve::analysis {
 namespace {
 
-Rows rows_of(const std::vector<std::vector<Id>>& lists) {
-  Rows rows;
-  for (const auto& list : lists) {
-    for (Id value : list) rows.push(value);
-    rows.end_row();
-  }
-  return rows;
-}
-
-std::vector<std::vector<Id>> lists_of(const Rows& rows) {
-  std::vector<std::vector<Id>> lists;
-  for (std::size_t row = 0; row < rows.size(); ++row)
-    lists.emplace_back(rows[row].begin(), rows[row].end());
-  return lists;
-}
+using testing_support::lists_of;
+using testing_support::rows_of;
 
 Dependency dependency_of(const std::string& line) {
   return parse_dependency(*cut_dependency_line(line));

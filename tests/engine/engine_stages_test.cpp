@@ -8,25 +8,13 @@
 #include "engine/name_kinds.h"
 #include "engine/unit_classes.h"
 #include "support/id_rows.h"
+#include "testing/id_lists.h"
 
 namespace fdpreserve::analysis {
 namespace {
 
-Rows rows_of(const std::vector<std::vector<Id>>& lists) {
-  Rows rows;
-  for (const auto& list : lists) {
-    for (Id value : list) rows.push(value);
-    rows.end_row();
-  }
-  return rows;
-}
-
-std::vector<std::vector<Id>> lists_of(const Rows& rows) {
-  std::vector<std::vector<Id>> lists;
-  for (std::size_t row = 0; row < rows.size(); ++row)
-    lists.emplace_back(rows[row].begin(), rows[row].end());
-  return lists;
-}
+using testing_support::lists_of;
+using testing_support::rows_of;
 
 // Names A=0, B=1, C=2, D=3; units {} -> A, A -> B, C -> D; sub-schemes
 // {A, C} and {D}. K0 = {A, B}: A is free, B is in no sub-scheme, so it is
