@@ -243,7 +243,7 @@
     started = performance.now();
     $("busy").hidden = false;
     const copy = bytes.slice();
-    worker.postMessage({id: pending, input: copy, options: {explain: true, name: source.name}},
+    worker.postMessage({id: pending, input: copy, options: {explain: true, name: source.name, language}},
                        [copy.buffer]);
   }
 
