@@ -458,9 +458,9 @@ TEST_F(EndToEnd, SpeaksHungarianWhenTheLocaleAsksAndKeepsTheReport) {
                      "Eldönti, hogy egy felbontás megőrzi-e a funkcionális függőségek egy "
                      "halmazát.\n")))
       << help.out;
-  for (const char* part : {"-e, --explain", "--json", "-q, --quiet", "--strict", "--status",
-                           "--force", "-h, --help", "--version", "Kilépési kód:",
-                           "A hibákat itt jelentse: <"}) {
+  for (const char* part :
+       {"-e, --explain", "--json", "-q, --quiet", "--strict", "--status", "--force", "-h, --help",
+        "--version", "Kilépési kód:", "A hibákat itt jelentse: <"}) {
     EXPECT_NE(help.out.find(part), std::string::npos) << part << " missing from\n" << help.out;
   }
   EXPECT_NE(run({"--help"}).out, help.out);
@@ -531,7 +531,8 @@ TEST_F(EndToEnd, TheLocaleChoosesTheLanguageAndTheTerminalsEncoding) {
       {{"LC_ALL=C", "LANG=hu_HU.UTF-8", "LANGUAGE=hu"}, english},
       {{"LC_ALL=de_DE.UTF-8"}, english},
       {{"LC_ALL=hu_HU.ISO-8859-2"},
-       "fdpreserve: in.txt:2: figyelmeztet\xE9s: egyetlen f\xFCgg\xF5s\xE9g sem olvas\xF3" "dott "
+       "fdpreserve: in.txt:2: figyelmeztet\xE9s: egyetlen f\xFCgg\xF5s\xE9g sem olvas\xF3"
+       "dott "
        "be: a r\xE9szs\xE9m\xE1kat lez\xE1r\xF3 \xFCres sort nem k\xF6veti sor\n",
        true},
       {{"LC_ALL=hu_HU"},

@@ -50,23 +50,28 @@ TEST_F(MessagesTest, TheEnvironmentChoosesTheLanguageAsGettextDoes) {
       {{{"LANG", "de_DE.UTF-8"}}, Language::english, TextEncoding::utf8},
       // LC_ALL before LC_MESSAGES before LANG; C and POSIX are English.
       {{{"LC_ALL", "C"}, {"LANG", "hu_HU.UTF-8"}}, Language::english, TextEncoding::utf8},
-      {{{"LC_ALL", "POSIX"}, {"LC_MESSAGES", "hu_HU.UTF-8"}}, Language::english,
+      {{{"LC_ALL", "POSIX"}, {"LC_MESSAGES", "hu_HU.UTF-8"}},
+       Language::english,
        TextEncoding::utf8},
-      {{{"LC_MESSAGES", "hu_HU.UTF-8"}, {"LANG", "en_US.UTF-8"}}, Language::hungarian,
+      {{{"LC_MESSAGES", "hu_HU.UTF-8"}, {"LANG", "en_US.UTF-8"}},
+       Language::hungarian,
        TextEncoding::utf8},
-      {{{"LC_ALL", "en_GB.UTF-8"}, {"LC_MESSAGES", "hu_HU.UTF-8"}}, Language::english,
+      {{{"LC_ALL", "en_GB.UTF-8"}, {"LC_MESSAGES", "hu_HU.UTF-8"}},
+       Language::english,
        TextEncoding::utf8},
       {{{"LC_ALL", ""}, {"LANG", "hu_HU.UTF-8"}}, Language::hungarian, TextEncoding::utf8},
       // LANGUAGE is read unless the locale is C; its first known entry wins.
-      {{{"LANG", "en_US.UTF-8"}, {"LANGUAGE", "hu:en"}}, Language::hungarian,
+      {{{"LANG", "en_US.UTF-8"}, {"LANGUAGE", "hu:en"}}, Language::hungarian, TextEncoding::utf8},
+      {{{"LANG", "hu_HU.UTF-8"}, {"LANGUAGE", "de:en_GB:hu"}},
+       Language::english,
        TextEncoding::utf8},
-      {{{"LANG", "hu_HU.UTF-8"}, {"LANGUAGE", "de:en_GB:hu"}}, Language::english,
-       TextEncoding::utf8},
-      {{{"LANG", "de_DE.UTF-8"}, {"LANGUAGE", "fr:hu_HU"}}, Language::hungarian,
+      {{{"LANG", "de_DE.UTF-8"}, {"LANGUAGE", "fr:hu_HU"}},
+       Language::hungarian,
        TextEncoding::utf8},
       {{{"LC_ALL", "C"}, {"LANGUAGE", "hu"}}, Language::english, TextEncoding::utf8},
       // The codeset is LC_CTYPE's when that locale is installed.
-      {{{"LC_MESSAGES", "hu_HU.ISO-8859-2"}, {"LC_CTYPE", "C.UTF-8"}}, Language::hungarian,
+      {{{"LC_MESSAGES", "hu_HU.ISO-8859-2"}, {"LC_CTYPE", "C.UTF-8"}},
+       Language::hungarian,
        TextEncoding::utf8},
   };
   for (const Case& c : cases) {
@@ -108,8 +113,9 @@ TEST_F(MessagesTest, ConvertsTheCataloguesTextForTheTerminal) {
   EXPECT_EQ(in_message_encoding("f\xC3\xBCgg\xC5\x91s\xC3\xA9g\xC5\x91rz\xC5\x91 \xC5\xB0"),
             "f\xFCgg\xF5s\xE9g\xF5rz\xF5 \xDB");
   set_message_locale({Language::hungarian, TextEncoding::ascii});
-  EXPECT_EQ(in_message_encoding("f\xC3\xBCgg\xC5\x91s\xC3\xA9g\xC5\x91rz\xC5\x91 \xC5\xB0 \xE2\x80\x9E"),
-            "fuggosegorzo U ?");
+  EXPECT_EQ(
+      in_message_encoding("f\xC3\xBCgg\xC5\x91s\xC3\xA9g\xC5\x91rz\xC5\x91 \xC5\xB0 \xE2\x80\x9E"),
+      "fuggosegorzo U ?");
   set_message_locale({Language::english, TextEncoding::ascii});
   EXPECT_EQ(in_message_encoding("f\xC3\xBCgg"), "f\xC3\xBCgg");
 }
