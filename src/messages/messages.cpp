@@ -256,6 +256,8 @@ MessageLocale locale_from_environment() {
     }
   }
   if (!decided && names_hungarian(locale)) result.language = Language::hungarian;
+  // English text is never converted: no locale to load.
+  if (result.language == Language::english) return result;
 #if defined(_WIN32) || defined(__EMSCRIPTEN__)
   result.encoding = TextEncoding::utf8;
 #else
