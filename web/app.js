@@ -572,7 +572,8 @@
     const figure = document.createElement("figure");
     figure.className = "derivation";
     const caption = document.createElement("figcaption");
-    caption.textContent = `${say("line")} ${account.number}`;
+    caption.textContent =
+        language === "hu" ? `${account.number}. ${say("line")}` : `${say("line")} ${account.number}`;
     figure.append(caption);
     const start = document.createElement("div");
     start.className = "box start";
