@@ -74,10 +74,13 @@ else()
   find_program(FDPRESERVE_GZIP gzip REQUIRED)
   set(debian_docs ${PROJECT_BINARY_DIR}/debian-docs)
   configure_file(${PROJECT_SOURCE_DIR}/doc/fdpreserve.1.in ${PROJECT_BINARY_DIR}/fdpreserve.1 @ONLY)
+  configure_file(${PROJECT_SOURCE_DIR}/doc/fdpreserve.hu.1.in ${PROJECT_BINARY_DIR}/fdpreserve.hu.1
+                 @ONLY)
   file(MAKE_DIRECTORY ${debian_docs})
   # A package with a Debian revision calls its changelog changelog.Debian;
   # the README is compressed as dh_compress does with documents over 4 kB.
-  foreach(pair "fdpreserve.1;${PROJECT_BINARY_DIR}/fdpreserve.1" "changelog.Debian;${debian_changelog}"
+  foreach(pair "fdpreserve.1;${PROJECT_BINARY_DIR}/fdpreserve.1"
+          "fdpreserve.hu.1;${PROJECT_BINARY_DIR}/fdpreserve.hu.1" "changelog.Debian;${debian_changelog}"
           "README.md;${PROJECT_SOURCE_DIR}/README.md")
     list(GET pair 0 name)
     list(GET pair 1 source)
@@ -85,13 +88,21 @@ else()
                     OUTPUT_FILE ${debian_docs}/${name}.gz COMMAND_ERROR_IS_FATAL ANY)
   endforeach()
   install(FILES ${debian_docs}/fdpreserve.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
-  # The man page formats without a warning, for print and for a terminal.
+  # The Hungarian page, where man finds it for a Hungarian locale.
+  install(FILES ${debian_docs}/fdpreserve.hu.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/hu/man1
+          RENAME fdpreserve.1.gz)
+  # The man pages format without a warning, for print and for a terminal;
+  # the Hungarian one is UTF-8, which preconv (-k) reads, as man does.
   find_program(FDPRESERVE_GROFF groff)
   if(BUILD_TESTING AND FDPRESERVE_GROFF)
     foreach(device ps utf8)
       add_test(NAME man_page_${device}
                COMMAND ${FDPRESERVE_GROFF} -ww -man -z -T${device} ${PROJECT_BINARY_DIR}/fdpreserve.1)
-      set_tests_properties(man_page_${device} PROPERTIES FAIL_REGULAR_EXPRESSION ".")
+      add_test(NAME man_page_hu_${device}
+               COMMAND ${FDPRESERVE_GROFF} -k -ww -man -z -T${device}
+                       ${PROJECT_BINARY_DIR}/fdpreserve.hu.1)
+      set_tests_properties(man_page_${device} man_page_hu_${device}
+                           PROPERTIES FAIL_REGULAR_EXPRESSION ".")
     endforeach()
   endif()
   # The copyright file holds the licence, as Debian has it.

@@ -302,7 +302,7 @@ void check_observed_run(std::string_view input, const FaultPlan& plan, const Exp
     for (std::size_t at = 0; (at = text.find("\nline ", at)) != std::string::npos; ++at) ++accounts;
     accounts += text.starts_with("line ") ? 1 : 0;
     check(accounts == expected.dependency_lines, "one account per dependency line");
-    check(text.ends_with("verdict: " + std::string(explained_verdict(*result.verdict)) + "\n"),
+    check(text.ends_with(std::string(explained_verdict(*result.verdict)) + "\n"),
           "the explanation ends with the verdict of the report");
   }
 }

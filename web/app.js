@@ -131,6 +131,8 @@
       localStorage.setItem("fdpreserve-language", language);
     } catch {}
     applyLanguage();
+    // The tool's messages and explanation come in the page's language.
+    if (last) schedule(0);
   });
 
   // ----- The input as bytes. Typed text is UTF-8. An opened file runs as
@@ -243,7 +245,7 @@
     started = performance.now();
     $("busy").hidden = false;
     const copy = bytes.slice();
-    worker.postMessage({id: pending, input: copy, options: {explain: true, name: source.name}},
+    worker.postMessage({id: pending, input: copy, options: {explain: true, name: source.name, language}},
                        [copy.buffer]);
   }
 
@@ -289,7 +291,9 @@
   // ----- Reading the explanation and the warnings back into lines.
   // An account starts "line N: ..." and its steps are indented; a rule
   // "rule K: ..." likewise. Statuses: "preserved", "lost", or "the same
-  // dependency as line M" (an earlier line). Only the accounts of the lines
+  // dependency as line M" (an earlier line). The tool writes them in the
+  // page's language: in Hungarian "N. sor: ...", "K. szabály: ...",
+  // "megőrzött", "elveszett", "ugyanaz a függőség, mint a(z) M. sorban". Only the accounts of the lines
   // up to `limit` are read, and a rule only when an account cites it, so
   // that a long explanation costs the page little.
   function* rows(text, from = 0) {
@@ -315,26 +319,30 @@
     const lines = rows(text);
     let row = lines.next();
     while (!row.done) {
-      const match = /^line (\d+): (.*)$/.exec(row.value);
+      const match = /^(?:line (\d+)|(\d+)\. sor): (.*)$/.exec(row.value);
       if (!match) {
         row = lines.next();
         continue;
       }
-      const number = Number(match[1]);
+      const number = Number(match[1] ?? match[2]);
       if (number > limit) break;
       const steps = [];
       for (row = lines.next(); !row.done && row.value.startsWith("  "); row = lines.next()) {
         steps.push(row.value.slice(2));
       }
-      const account = {head: match[0], rest: match[2], steps, number};
-      const same = / the same dependency as line (\d+)$/.exec(account.rest);
+      const account = {head: match[0], rest: match[3], steps, number};
+      const same = /(?: the same dependency as line |ugyanaz a függőség, mint a\(z\) )(\d+)(?:\. sorban)?$/
+          .exec(account.rest);
       if (same) {
         account.same = Number(same[1]);
         account.status = accounts.get(account.same)?.status ?? null;
       } else {
-        const status = /: (preserved|lost)(?:: | in \d+ steps?:$)/.exec(account.rest);
-        account.status = status ? status[1] : null;
-        const lost = /: lost: the reached set is (.*); missing: (.*)$/.exec(account.rest);
+        const status =
+            /: (preserved|lost|megőrzött|elveszett)(?:: | in \d+ steps?:$| \d+ lépésben:$)/
+                .exec(account.rest);
+        account.status = status ? kStatuses[status[1]] : null;
+        const lost = /: (?:lost: the reached set is|elveszett: az elért halmaz) (.*); (?:missing|hiányzik): (.*)$/
+            .exec(account.rest);
         if (lost) account.lost = {reached: lost[1], missing: lost[2]};
       }
       accounts.set(number, account);
@@ -342,9 +350,13 @@
     return {accounts, text};
   }
 
+  const kStatuses = {preserved: "preserved", lost: "lost", megőrzött: "preserved",
+                     elveszett: "lost"};
+
   // Rule `number` of the explanation `text`, or null.
   function readRule(text, number) {
-    const head = `rule ${number}: `;
+    let head = `rule ${number}: `;
+    if (!text.startsWith(head) && !text.includes("\n" + head)) head = `${number}. szabály: `;
     const at = text.startsWith(head) ? 0 : text.indexOf("\n" + head) + 1;
     if (at <= 0 && !text.startsWith(head)) return null;
     const lines = rows(text, at);
@@ -358,7 +370,8 @@
     const prefix = `fdpreserve: ${name}:`;
     for (const row of text.split("\n")) {
       if (!row) continue;
-      const match = row.startsWith(prefix) ? /^(\d+): warning: (.*)$/.exec(row.slice(prefix.length)) : null;
+      const match = row.startsWith(prefix)
+          ? /^(\d+): (?:warning|figyelmeztetés): (.*)$/.exec(row.slice(prefix.length)) : null;
       if (match) {
         const number = Number(match[1]);
         if (!byLine.has(number)) byLine.set(number, []);
@@ -535,6 +548,11 @@
       for (const match of step.matchAll(/\brules? ([\d, ]+)/g)) {
         for (const rule of match[1].split(",")) if (rule.trim()) cited.add(Number(rule));
       }
+      // "a(z) 3. szabály", "a(z) 3. és 4. szabály".
+      for (const match of step.matchAll(/a\(z\) (\d+)\. (?:és (\d+)\. )?szabály/g)) {
+        cited.add(Number(match[1]));
+        if (match[2]) cited.add(Number(match[2]));
+      }
     }
     const texts = [account.head, ...account.steps.map((step) => "  " + step)];
     for (const rule of cited) {
@@ -554,7 +572,8 @@
     const figure = document.createElement("figure");
     figure.className = "derivation";
     const caption = document.createElement("figcaption");
-    caption.textContent = `${say("line")} ${account.number}`;
+    caption.textContent =
+        language === "hu" ? `${account.number}. ${say("line")}` : `${say("line")} ${account.number}`;
     figure.append(caption);
     const start = document.createElement("div");
     start.className = "box start";

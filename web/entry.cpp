@@ -19,6 +19,7 @@
 #include <system_error>
 
 #include "io/file_io.h"
+#include "messages/messages.h"
 #include "report/explanation_text.h"
 #include "report/json_report.h"
 #include "report/warning_text.h"
@@ -101,9 +102,9 @@ int run(std::string_view input, std::string_view input_name, bool explain, bool 
     }
     return *result.verdict == Verdict::preserved ? 0 : 1;
   } catch (const std::bad_alloc&) {
-    g_parts[kError] = "fdpreserve: out of memory";
+    g_parts[kError] = "fdpreserve: " + std::string(tr("out of memory"));
   } catch (const std::length_error&) {
-    g_parts[kError] = "fdpreserve: out of memory";
+    g_parts[kError] = "fdpreserve: " + std::string(tr("out of memory"));
   }
   return -1;
 }
@@ -115,10 +116,16 @@ int run(std::string_view input, std::string_view input_name, bool explain, bool 
 extern "C" {
 
 // Runs `size` bytes at `input`; `name` (NUL-terminated) names the input in
-// messages. Returns 0 for preserved, 1 for not preserved, -1 when the run
-// failed (fdp_part(3) then holds the message).
+// messages, which are in Hungarian when `language` (NUL-terminated) begins
+// with "hu", in English otherwise, and UTF-8 in either. Returns 0 for preserved, 1 for not
+// preserved, -1 when the run failed (fdp_part(3) then holds the message).
 __attribute__((used)) int fdp_run(const char* input, std::size_t size, const char* name,
-                                  int explain, int quiet, int strict, int json) {
+                                  int explain, int quiet, int strict, int json,
+                                  const char* language) {
+  fdpreserve::set_message_locale({std::string_view(language).starts_with("hu")
+                                      ? fdpreserve::Language::hungarian
+                                      : fdpreserve::Language::english,
+                                  fdpreserve::TextEncoding::utf8});
   return fdpreserve::run(std::string_view(input, size), name, explain != 0, quiet != 0, strict != 0,
                          json != 0);
 }

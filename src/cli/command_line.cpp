@@ -31,7 +31,8 @@ int report_error(std::ostream& err, const std::string& message) {
 }
 
 int usage_error(std::ostream& err, const std::string& message) {
-  err << "fdpreserve: " << message << "\nTry 'fdpreserve --help' for more information.\n";
+  err << "fdpreserve: " << message << '\n'
+      << filled(tr("Try '{0} --help' for more information."), {"fdpreserve"}) << '\n';
   return kExitUsage;
 }
 
@@ -55,7 +56,7 @@ std::error_code written(std::ostream& out, const Write& write) {
 int write_checked(std::ostream& out, std::ostream& err, std::string_view text) {
   const std::error_code error =
       written(out, [&] { out.write(text.data(), static_cast<std::streamsize>(text.size())); });
-  return error ? report_error(err, "write error: " + error.message()) : kExitSuccess;
+  return error ? report_error(err, filled(tr("write error: {0}"), {reason(error)})) : kExitSuccess;
 }
 
 // What a run that reaches its verdict shows beside the report (the
@@ -98,14 +99,16 @@ class ShownSequel final : public VerdictSequel {
 
 void warn_about_ignored_operands(const CommandLine& command, std::ostream& err) {
   if (command.quiet || command.ignored_operands.empty()) return;
-  err << "fdpreserve: warning: ignoring extra operand"
-      << (command.ignored_operands.size() == 1 ? " " : "s ");
-  const char* separator = "";
+  std::string operands;
   for (const std::string& operand : command.ignored_operands) {
-    err << separator << '\'' << operand << '\'';
-    separator = ", ";
+    if (!operands.empty()) operands += ", ";
+    operands += '\'' + operand + '\'';
   }
-  err << '\n';
+  err << "fdpreserve: "
+      << filled(tr_n("warning: ignoring extra operand {0}", "warning: ignoring extra operands {0}",
+                     command.ignored_operands.size()),
+                {operands})
+      << '\n';
 }
 
 // GNU getopt's rule: POSIXLY_CORRECT in the environment, whatever its value,
@@ -131,9 +134,10 @@ int run(const CommandLine& command, std::ostream& out, std::ostream& err,
         std::optional<Verdict>& verdict) {
   warn_about_ignored_operands(command, err);
   if (report_looks_swapped(command)) {
-    return report_error(err, "report file '" + display_name(command.report) +
-                                 "' holds dependencies and no verdict, as an input does; did you "
-                                 "swap the operands? (--force overwrites it)");
+    return report_error(
+        err, filled(tr("report file '{0}' holds dependencies and no verdict, as an input does; did "
+                       "you swap the operands? (--force overwrites it)"),
+                    {display_name(command.report)}));
   }
   RunOptions options = kToolRun;
   options.warnings = !command.quiet || command.strict || command.json;
@@ -179,9 +183,9 @@ int run_command_line(const std::vector<std::filesystem::path>& arguments, std::o
     const CommandLine command = parse_command_line(arguments, option_order());
     switch (command.action) {
       case CommandLine::Action::help:
-        return write_checked(out, err, kHelpText);
+        return write_checked(out, err, help_text());
       case CommandLine::Action::version:
-        return write_checked(out, err, kVersionText);
+        return write_checked(out, err, version_text());
       case CommandLine::Action::usage_error:
         return usage_error(err, command.error);
       case CommandLine::Action::run:
@@ -195,10 +199,10 @@ int run_command_line(const std::vector<std::filesystem::path>& arguments, std::o
     return verdict == Verdict::preserved ? kExitSuccess : kExitNotPreserved;
   } catch (const std::bad_alloc&) {
     // The report keeps the lines flushed before; it gets no verdict.
-    err << "fdpreserve: out of memory\n";
+    err << "fdpreserve: " << tr("out of memory") << '\n';
   } catch (const std::length_error&) {
     // A name or line too long for one string is the same failure.
-    err << "fdpreserve: out of memory\n";
+    err << "fdpreserve: " << tr("out of memory") << '\n';
   }
   return scripted ? kExitTrouble : kExitFailure;
 }

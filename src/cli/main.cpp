@@ -6,6 +6,7 @@
 
 #include "cli/command_line.h"
 #include "io/process_guard.h"
+#include "messages/messages.h"
 
 #ifdef _WIN32
 #include <windows.h>
@@ -76,6 +77,7 @@ class TextBuffer final : public std::stringbuf {
 // The wide entry point (linked with -municode): the ANSI argv would turn
 // every character outside the system code page into '?'.
 int wmain(int argc, wchar_t** argv) {
+  fdpreserve::set_message_locale(fdpreserve::locale_from_environment());
   fdpreserve::guard_process();
   const std::vector<std::filesystem::path> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
   TextBuffer out_buffer(STD_OUTPUT_HANDLE, stdout);
@@ -87,7 +89,11 @@ int wmain(int argc, wchar_t** argv) {
     const int error = errno != 0 ? errno : EIO;
     if (const int failed = fdpreserve::status_after_output_failure(arguments, status);
         failed != status) {
-      err << "fdpreserve: write error: " << std::strerror(error) << '\n';
+      err << "fdpreserve: "
+          << fdpreserve::filled(
+                 fdpreserve::tr("write error: {0}"),
+                 {fdpreserve::reason(std::error_code(error, std::generic_category()))})
+          << '\n';
       status = failed;
     }
   }
@@ -99,7 +105,9 @@ int wmain(int argc, wchar_t** argv) {
 
 int main(int argc, char** argv) {
   // Closed standard descriptors, a file-size limit, TERM, INT, HUP and
-  // PIPE: see io/process_guard.h.
+  // PIPE: see io/process_guard.h. The language first, which their messages
+  // speak.
+  fdpreserve::set_message_locale(fdpreserve::locale_from_environment());
   fdpreserve::guard_process();
   const std::vector<std::filesystem::path> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
   return fdpreserve::run_command_line(arguments, std::cout, std::cerr);

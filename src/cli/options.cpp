@@ -5,6 +5,7 @@
 
 #include "io/file_io.h"
 #include "io/standard_streams.h"
+#include "messages/messages.h"
 
 #ifndef FDPRESERVE_VERSION
 #define FDPRESERVE_VERSION "unknown"
@@ -15,48 +16,56 @@
 
 namespace fdpreserve {
 
-const char* const kHelpText =
-    "Usage: fdpreserve [OPTION]... INPUT REPORT\n"
-    "Decide whether a decomposition preserves a set of functional dependencies.\n"
-    "\n"
-    "INPUT holds one comma list of attribute names per line (the sub-schemes), an\n"
-    "empty line, then one dependency per line, written LEFT->RIGHT. REPORT is\n"
-    "created or emptied; it repeats the input lines and ends with the verdict,\n"
-    "the Hungarian word for dependency-preserving, preceded by \"nem \" (not) when\n"
-    "a dependency is lost. INPUT - reads standard input; REPORT - writes the\n"
-    "report to standard output.\n"
-    "\n"
-    "  -e, --explain  write to standard output why each dependency is preserved\n"
-    "                   or lost\n"
-    "      --json     write the verdict and the account of each dependency to\n"
-    "                   standard output as JSON; REPORT is written all the same\n"
-    "  -q, --quiet    do not warn about input that is probably a mistake\n"
-    "      --strict   make every warning an error: write no verdict, exit with 2\n"
-    "      --status   exit with 0 if the dependencies are preserved, 1 if not\n"
-    "      --force    overwrite a REPORT that looks like an input\n"
-    "  -h, --help     display this help and exit\n"
-    "      --version  output version information and exit\n"
-    "\n"
-    "Options may follow the operands, unless POSIXLY_CORRECT is set; -- ends them.\n"
-    "An existing REPORT that holds dependencies and no verdict is refused, since\n"
-    "the operands are probably swapped, unless --force is given.\n"
-    "\n"
-    "Exit status:\n"
-    " 0  if a verdict was written, whichever it is,\n"
-    " 1  if a file could not be read or written, a dependency line has no \"->\",\n"
-    "    or memory ran out,\n"
-    " 2  if the command line is wrong, or --strict found a warning.\n"
-    "With --status: 0 if preserved, 1 if not preserved, 2 if trouble.\n"
-    "\n"
-    "Report bugs to: <" FDPRESERVE_BUGREPORT_URL ">\n";
+std::string help_text() {
+  std::string text = filled(tr("Usage: {0} [OPTION]... INPUT REPORT\n"), {"fdpreserve"});
+  text +=
+      tr("Decide whether a decomposition preserves a set of functional dependencies.\n"
+         "\n"
+         "INPUT holds one comma list of attribute names per line (the sub-schemes), an\n"
+         "empty line, then one dependency per line, written LEFT->RIGHT. REPORT is\n"
+         "created or emptied; it repeats the input lines and ends with the verdict,\n"
+         "the Hungarian word for dependency-preserving, preceded by \"nem \" (not) when\n"
+         "a dependency is lost. INPUT - reads standard input; REPORT - writes the\n"
+         "report to standard output.\n");
+  text += "\n";
+  text +=
+      tr("  -e, --explain  write to standard output why each dependency is preserved\n"
+         "                   or lost\n"
+         "      --json     write the verdict and the account of each dependency to\n"
+         "                   standard output as JSON; REPORT is written all the same\n"
+         "  -q, --quiet    do not warn about input that is probably a mistake\n"
+         "      --strict   make every warning an error: write no verdict, exit with 2\n"
+         "      --status   exit with 0 if the dependencies are preserved, 1 if not\n"
+         "      --force    overwrite a REPORT that looks like an input\n"
+         "  -h, --help     display this help and exit\n"
+         "      --version  output version information and exit\n");
+  text += "\n";
+  text +=
+      tr("Options may follow the operands, unless POSIXLY_CORRECT is set; -- ends them.\n"
+         "An existing REPORT that holds dependencies and no verdict is refused, since\n"
+         "the operands are probably swapped, unless --force is given.\n");
+  text += "\n";
+  text +=
+      tr("Exit status:\n"
+         " 0  if a verdict was written, whichever it is,\n"
+         " 1  if a file could not be read or written, a dependency line has no \"->\",\n"
+         "    or memory ran out,\n"
+         " 2  if the command line is wrong, or --strict found a warning.\n"
+         "With --status: 0 if preserved, 1 if not preserved, 2 if trouble.\n");
+  text += "\n";
+  text += filled(tr("Report bugs to: <{0}>\n"), {FDPRESERVE_BUGREPORT_URL});
+  return text;
+}
 
-const char* const kVersionText =
-    "fdpreserve " FDPRESERVE_VERSION
-    "\n"
-    "Copyright (C) 2026 The fdpreserve developers\n"
-    "License: MIT.\n"
-    "This is free software: you are free to change and redistribute it.\n"
-    "There is NO WARRANTY, to the extent permitted by law.\n";
+std::string version_text() {
+  std::string text = "fdpreserve " FDPRESERVE_VERSION "\n";
+  text += "Copyright (C) 2026 The fdpreserve developers\n";
+  text +=
+      tr("License: MIT.\n"
+         "This is free software: you are free to change and redistribute it.\n"
+         "There is NO WARRANTY, to the extent permitted by law.\n");
+  return text;
+}
 
 namespace {
 
@@ -124,13 +133,13 @@ class Parser {
         break;
       }
       if (candidate.name.starts_with(name)) {
-        if (match != nullptr) return fail("option '--" + std::string(name) + "' is ambiguous");
+        if (match != nullptr) return fail(filled(tr("option '--{0}' is ambiguous"), {name}));
         match = &candidate;
       }
     }
-    if (match == nullptr) return fail("unrecognized option '--" + std::string(text) + "'");
+    if (match == nullptr) return fail(filled(tr("unrecognized option '--{0}'"), {text}));
     if (name.size() != text.size()) {
-      return fail("option '--" + std::string(match->name) + "' doesn't allow an argument");
+      return fail(filled(tr("option '--{0}' doesn't allow an argument"), {match->name}));
     }
     return apply(match->option);
   }
@@ -150,7 +159,7 @@ class Parser {
           option = Option::help;
           break;
         default:
-          return fail(std::string("invalid option -- '") + letter + "'");
+          return fail(filled(tr("invalid option -- '{0}'"), {std::string_view(&letter, 1)}));
       }
       if (!apply(option)) return false;
     }
@@ -171,10 +180,11 @@ class Parser {
 // output has standard output to itself.
 void check_outputs(CommandLine& command, Parser& parser) {
   if (command.explain && command.json) {
-    parser.fail("--explain and --json both write to standard output; give one of them");
+    parser.fail(
+        std::string(tr("--explain and --json both write to standard output; give one of them")));
   } else if ((command.explain || command.json) && is_standard_stream(command.report)) {
-    parser.fail(std::string(command.explain ? "--explain" : "--json") +
-                " writes to standard output, so the report cannot go there too");
+    parser.fail(filled(tr("{0} writes to standard output, so the report cannot go there too"),
+                       {command.explain ? "--explain" : "--json"}));
   }
 }
 
@@ -206,9 +216,9 @@ CommandLine parse_command_line(const std::vector<std::filesystem::path>& argumen
     if (!go_on) return command;
   }
   if (operands.size() < 2) {
-    parser.fail(operands.empty()
-                    ? std::string("missing operand")
-                    : "missing REPORT operand after '" + display_name(*operands[0]) + "'");
+    parser.fail(operands.empty() ? std::string(tr("missing operand"))
+                                 : filled(tr("missing REPORT operand after '{0}'"),
+                                          {display_name(*operands[0])}));
     return command;
   }
   command.input = *operands[0];
@@ -218,7 +228,7 @@ CommandLine parse_command_line(const std::vector<std::filesystem::path>& argumen
   }
   // A warning with --strict would be an error: this one is a usage error.
   if (command.strict && !command.ignored_operands.empty()) {
-    parser.fail("extra operand '" + command.ignored_operands.front() + "'");
+    parser.fail(filled(tr("extra operand '{0}'"), {command.ignored_operands.front()}));
     return command;
   }
   check_outputs(command, parser);

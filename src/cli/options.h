@@ -40,8 +40,8 @@ CommandLine parse_command_line(const std::vector<std::filesystem::path>& argumen
                                OptionOrder order = OptionOrder::permute);
 
 // The texts that --help and --version print.
-extern const char* const kHelpText;
-extern const char* const kVersionText;
+std::string help_text();
+std::string version_text();
 
 }  // namespace fdpreserve
 

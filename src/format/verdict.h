@@ -23,11 +23,18 @@ inline std::string verdict_line(Verdict verdict) {
   return line;
 }
 
-// The verdict's words as the explanation writes them, in UTF-8.
+// The verdict's words in UTF-8, as the explanation writes them.
+inline constexpr std::string_view kExplainedWord =
+    "f\xC3\xBCgg\xC5\x91s\xC3\xA9g\xC5\x91rz\xC5\x91";
+inline constexpr std::string_view kExplainedNegativeWord =
+    "nem f\xC3\xBCgg\xC5\x91s\xC3\xA9g\xC5\x91rz\xC5\x91";
+
+// The explanation's last line in English (the explanation writes it in the
+// language of the messages).
 inline constexpr std::string_view kExplainedPreserved =
-    "f\xC3\xBCgg\xC5\x91s\xC3\xA9g\xC5\x91rz\xC5\x91 (dependency-preserving)";
+    "verdict: f\xC3\xBCgg\xC5\x91s\xC3\xA9g\xC5\x91rz\xC5\x91 (dependency-preserving)";
 inline constexpr std::string_view kExplainedNotPreserved =
-    "nem f\xC3\xBCgg\xC5\x91s\xC3\xA9g\xC5\x91rz\xC5\x91 (not dependency-preserving)";
+    "verdict: nem f\xC3\xBCgg\xC5\x91s\xC3\xA9g\xC5\x91rz\xC5\x91 (not dependency-preserving)";
 
 inline constexpr std::string_view explained_verdict(Verdict verdict) {
   return verdict == Verdict::preserved ? kExplainedPreserved : kExplainedNotPreserved;

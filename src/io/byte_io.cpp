@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include "messages/marker.h"
+
 namespace fdpreserve {
 
 namespace {
@@ -13,8 +15,9 @@ class ByteIoCategory final : public std::error_category {
  public:
   const char* name() const noexcept override { return "fdpreserve"; }
   std::string message(int code) const override {
-    return code == kInputChanged ? "the file changed size while it was read"
-                                 : "another run is writing it";
+    // In English; the messages show them in their language (messages/messages.h).
+    return std::string(code == kInputChanged ? tr_noop("the file changed size while it was read")
+                                             : tr_noop("another run is writing it"));
   }
 };
 

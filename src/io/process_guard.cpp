@@ -3,6 +3,10 @@
 #include <atomic>
 #include <cerrno>
 #include <csignal>
+#include <iterator>
+#include <string>
+
+#include "messages/messages.h"
 
 #ifndef _WIN32
 #include <fcntl.h>
@@ -30,15 +34,14 @@ pthread_t guarded_thread;
 
 constexpr int kEndingSignals[] = {SIGTERM, SIGINT, SIGHUP};
 
+// The handler's messages, in the messages' language, made by
+// guard_process() before any handler can run.
+std::string ending_messages[std::size(kEndingSignals)];
+
 const char* ending_message(int signal) {
-  switch (signal) {
-    case SIGTERM:
-      return "fdpreserve: terminated by SIGTERM\n";
-    case SIGINT:
-      return "fdpreserve: interrupted by SIGINT\n";
-    default:
-      return "fdpreserve: hung up by SIGHUP\n";
-  }
+  for (std::size_t i = 0; i < std::size(kEndingSignals); ++i)
+    if (kEndingSignals[i] == signal) return ending_messages[i].c_str();
+  return ending_messages[0].c_str();
 }
 
 // Only async-signal-safe calls: ftruncate, write, signal, raise,
@@ -102,6 +105,9 @@ void guard_process() {
   open_closed_standard_descriptors();
   std::signal(SIGXFSZ, SIG_IGN);
   guarded_thread = pthread_self();
+  ending_messages[0] = "fdpreserve: " + std::string(tr("terminated by SIGTERM")) + "\n";
+  ending_messages[1] = "fdpreserve: " + std::string(tr("interrupted by SIGINT")) + "\n";
+  ending_messages[2] = "fdpreserve: " + std::string(tr("hung up by SIGHUP")) + "\n";
   handlers_installed = true;
   struct sigaction action {};
   action.sa_handler = end_by_signal;

@@ -23,7 +23,8 @@ namespace fdpreserve {
 // the process by that signal, so that its status is 128 + the signal. And
 // takes SIGPIPE over (unless ignored), so that a write to a closed pipe
 // fails like any write and the report is cut back before the process
-// ends by SIGPIPE (see end_if_pipe_broken).
+// ends by SIGPIPE (see end_if_pipe_broken). The handlers speak the
+// messages' language of the time of the call.
 void guard_process();
 
 // The report a signal may cut back: `descriptor` is truncated to

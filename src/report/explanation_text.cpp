@@ -7,6 +7,7 @@
 
 #include "engine/explanation.h"
 #include "format/verdict.h"
+#include "messages/messages.h"
 #include "report/name_display.h"
 #include "run/run_accounts.h"
 
@@ -35,12 +36,12 @@ class AccountWriter {
   std::string scheme(std::size_t index) {
     const std::string line =
         std::to_string(accounts_.scheme_line(static_cast<analysis::Id>(index)));
-    if (scheme_written_[index]) return "the sub-scheme of line " + line;
+    if (scheme_written_[index]) return filled(tr("the sub-scheme of line {0}"), {line});
     explanation_.scheme_names_in_order(index, names_);
     std::string text = explained_ordered_list(names_);
     if (names_.size() > kLongSchemeNames || text.size() > kLongSchemeBytes)
       scheme_written_[index] = 1;
-    return text + " (line " + line + ")";
+    return filled(tr("{0} (line {1})"), {text, line});
   }
 
   std::string set(analysis::Id set) {
@@ -59,7 +60,8 @@ class AccountWriter {
 
   std::string steps(analysis::Id begin, analysis::Id end) {
     const std::size_t count = end - begin;
-    std::string text = "in " + std::to_string(count) + (count == 1 ? " step:\n" : " steps:\n");
+    std::string text =
+        filled(tr_n("in {0} step:", "in {0} steps:", count), {std::to_string(count)}) + "\n";
     for (const analysis::Explanation::Step& step : explanation_.steps(begin, end)) {
       text += "  ";
       switch (step.source()) {
@@ -67,19 +69,20 @@ class AccountWriter {
           text += scheme(step.id);
           break;
         case analysis::StepSource::line:
-          text += "by line " + std::to_string(accounts_.dependency_line(step.id));
+          text += filled(tr("by line {0}"), {std::to_string(accounts_.dependency_line(step.id))});
           break;
         case analysis::StepSource::reached:
-          text +=
-              "by the reached set of line " + std::to_string(accounts_.dependency_line(step.id));
+          text += filled(tr("by the reached set of line {0}"),
+                         {std::to_string(accounts_.dependency_line(step.id))});
           break;
         case analysis::StepSource::rule:
-          text += step.second() == analysis::kNoId ? "by rule " + std::to_string(step.id + 1)
-                                                   : "by rules " + std::to_string(step.id + 1) +
-                                                         ", " + std::to_string(step.second() + 1);
+          text += step.second() == analysis::kNoId
+                      ? filled(tr("by rule {0}"), {std::to_string(step.id + 1)})
+                      : filled(tr("by rules {0}, {1}"),
+                               {std::to_string(step.id + 1), std::to_string(step.second() + 1)});
           break;
       }
-      text += ": from " + set(step.from) + " adds " + set(step.added) + "\n";
+      text += filled(tr(": from {0} adds {1}"), {set(step.from), set(step.added)}) + "\n";
     }
     return text;
   }
@@ -102,38 +105,51 @@ void write_explanation(std::ostream& out, const RunResult& result) {
     const LineRecord record = result.lines[number];
     if (record.kind != LineKind::dependency) continue;
     const analysis::Id index = accounts.position(record.entry);
-    text = "line " + std::to_string(number) + ": " + writer.side(explanation.left(index)) + "->" +
-           writer.side(explanation.right(index)) + ": ";
+    text = filled(tr("line {0}: {1}: "),
+                  {std::to_string(number), writer.side(explanation.left(index)) + "->" +
+                                               writer.side(explanation.right(index))});
     if (record.first_line != number) {
-      text += "the same dependency as line " + std::to_string(record.first_line) + "\n";
+      text +=
+          filled(tr("the same dependency as line {0}"), {std::to_string(record.first_line)}) + "\n";
       out << text;
       continue;
     }
     const analysis::Explanation::Account& account = explanation.account(index);
     switch (account.kind) {
       case analysis::Explanation::Kind::left_holds:
-        text += "preserved: the left side holds the right side\n";
+        text += tr("preserved: the left side holds the right side");
+        text += "\n";
         break;
       case analysis::Explanation::Kind::held:
-        text += "preserved: one sub-scheme holds it: " + writer.scheme(account.scheme()) + "\n";
+        text += filled(tr("preserved: one sub-scheme holds it: {0}"),
+                       {writer.scheme(account.scheme())}) +
+                "\n";
         break;
       case analysis::Explanation::Kind::derived:
-        text += "preserved " + writer.steps(account.steps_begin(), account.steps_end());
+        text +=
+            filled(tr("preserved {0}"), {writer.steps(account.steps_begin(), account.steps_end())});
         break;
       case analysis::Explanation::Kind::lost:
-        text += "lost: the reached set is " + writer.set(account.reached()) +
-                "; missing: " + writer.set(account.missing()) + "\n";
+        text += filled(tr("lost: the reached set is {0}; missing: {1}"),
+                       {writer.set(account.reached()), writer.set(account.missing())}) +
+                "\n";
         break;
     }
     out << text;
   }
   const auto& rules = explanation.rules();
   for (std::size_t rule = 0; rule < rules.size(); ++rule) {
-    out << "rule " << rule + 1 << ": " << writer.side(explanation.set(rules[rule].left)) << "->"
-        << writer.side(explanation.set(rules[rule].right)) << ": derived "
-        << writer.steps(rules[rule].steps_begin, rules[rule].steps_end);
+    out << filled(tr("rule {0}: {1}: derived {2}"),
+                  {std::to_string(rule + 1),
+                   writer.side(explanation.set(rules[rule].left)) + "->" +
+                       writer.side(explanation.set(rules[rule].right)),
+                   writer.steps(rules[rule].steps_begin, rules[rule].steps_end)});
   }
-  out << "verdict: " << explained_verdict(accounts.verdict()) << '\n';
+  const bool preserved = accounts.verdict() == Verdict::preserved;
+  out << filled(preserved ? tr("verdict: {0} (dependency-preserving)")
+                          : tr("verdict: {0} (not dependency-preserving)"),
+                {in_message_encoding(preserved ? kExplainedWord : kExplainedNegativeWord)})
+      << '\n';
 }
 
 }  // namespace fdpreserve

@@ -1,5 +1,5 @@
-// The warnings' English text, in the form compilers use:
-//
+// The warnings' text, in the language of the messages (messages/messages.h) and
+// in the form compilers use:
 //   fdpreserve: in.txt:3: warning: no sub-scheme holds 'B '; did you mean 'B'?
 #ifndef FDPRESERVE_REPORT_WARNING_TEXT_H_
 #define FDPRESERVE_REPORT_WARNING_TEXT_H_
@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 
+#include "messages/messages.h"
 #include "run/input_warning.h"
 
 namespace fdpreserve {

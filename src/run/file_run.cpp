@@ -64,12 +64,12 @@ RunResult run_opened(ByteSource& input, FileSink& report, const RunNames& names,
     report.take_back(held.verdict_start());
     result.verdict.reset();
     result.kind = ErrorKind::output_write;
-    result.error = "write error: " + sequel_error.message();
+    result.error = filled(tr("write error: {0}"), {reason(sequel_error)});
   } else if (std::error_code close_error = report.close()) {
     // The verdict does not stand; what the run found before it does.
     result.verdict.reset();
     result.kind = ErrorKind::report_write;
-    result.error = "cannot write " + names.report_file() + ": " + close_error.message();
+    result.error = filled(tr("cannot write {0}: {1}"), {names.report_file(), reason(close_error)});
   }
   return result;
 }
@@ -87,13 +87,15 @@ RunResult run_files_or_throw(const std::filesystem::path& input_path,
     input = FileSource::open(input_path, error, calls);
     if (!input) {
       return failure(ErrorKind::input_open,
-                     "cannot open " + names.input_file() + ": " + error.message());
+                     filled(tr("cannot open {0}: {1}"), {names.input_file(), reason(error)}));
     }
   }
   if (report_is_input(input_path, report_path)) {
-    return failure(ErrorKind::report_is_input,
-                   names.report_file() + " is the " + (names.standard_input ? "file of " : "") +
-                       names.input_file() + "; refusing to overwrite it");
+    return failure(
+        ErrorKind::report_is_input,
+        filled(names.standard_input ? tr("{0} is the file of {1}; refusing to overwrite it")
+                                    : tr("{0} is the {1}; refusing to overwrite it"),
+               {names.report_file(), names.input_file()}));
   }
   // Standard output, when it is a regular file, is cut back as a named
   // report is.
@@ -104,8 +106,8 @@ RunResult run_files_or_throw(const std::filesystem::path& input_path,
   if (!report) {
     return failure(
         error == report_in_use_error() ? ErrorKind::report_in_use : ErrorKind::report_create,
-        (to_stdout ? "cannot write " : "cannot create ") + names.report_file() + ": " +
-            error.message());
+        filled(to_stdout ? tr("cannot write {0}: {1}") : tr("cannot create {0}: {1}"),
+               {names.report_file(), reason(error)}));
   }
   report->guard();
   return run_opened(*input, *report, names, options, sequel);
@@ -119,9 +121,9 @@ RunResult run_files(const std::filesystem::path& input, const std::filesystem::p
     return run_files_or_throw(input, report, options, calls, sequel);
   } catch (const std::bad_alloc&) {
     // A name or line too long for one string (length_error) is the same failure.
-    return failure(ErrorKind::out_of_memory, "out of memory");
+    return failure(ErrorKind::out_of_memory, std::string(tr("out of memory")));
   } catch (const std::length_error&) {
-    return failure(ErrorKind::out_of_memory, "out of memory");
+    return failure(ErrorKind::out_of_memory, std::string(tr("out of memory")));
   }
 }
 

@@ -45,7 +45,7 @@ class Run {
   // After execute() ran out of memory: what was recorded before stays.
   RunResult out_of_memory() {
     kind_ = ErrorKind::out_of_memory;
-    error_ = "out of memory";
+    error_ = tr("out of memory");
     return result(std::nullopt);
   }
 
@@ -83,9 +83,9 @@ class Run {
             break;
           }
           kind_ = ErrorKind::dependency_line;
-          error_ =
-              names_.input_place() + ":" + std::to_string(number) +
-              ": dependency line has no \"->\": " + shown_in_message(line_, Escapes::controls, "");
+          error_ = filled(tr("{0}:{1}: dependency line has no \"->\": {2}"),
+                          {names_.input_place(), std::to_string(number),
+                           shown_in_message(line_, Escapes::controls, "")});
           return failure(lines);
         case LineKind::separator:
           if (sections.reading()) {
@@ -123,10 +123,10 @@ class Run {
     const std::size_t count = check != nullptr ? check->warnings().count() : 0;
     if (count == 0) return true;
     kind_ = ErrorKind::warnings;
-    error_ = names_.input_place() + ": " + std::to_string(count) +
-             (count == 1 ? " warning, which --strict makes an error"
-                         : " warnings, which --strict makes errors") +
-             "; no verdict was written";
+    error_ = filled(
+        tr_n("{0}: {1} warning, which --strict makes an error; no verdict was written",
+             "{0}: {1} warnings, which --strict makes errors; no verdict was written", count),
+        {names_.input_place(), std::to_string(count)});
     return false;
   }
 
@@ -137,7 +137,7 @@ class Run {
       if (reader_.error()) {
         kind_ = reader_.error() == input_changed_error() ? ErrorKind::input_changed
                                                          : ErrorKind::input_read;
-        error_ = "cannot read " + names_.input_file() + ": " + reader_.error().message();
+        error_ = filled(tr("cannot read {0}: {1}"), {names_.input_file(), reason(reader_.error())});
       }
       return false;
     }
@@ -159,7 +159,7 @@ class Run {
   bool echo(std::string_view line) {
     if (std::error_code error = writer_.write_line(line)) {
       kind_ = ErrorKind::report_write;
-      error_ = "cannot write " + names_.report_file() + ": " + error.message();
+      error_ = filled(tr("cannot write {0}: {1}"), {names_.report_file(), reason(error)});
       return false;
     }
     return true;

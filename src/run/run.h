@@ -10,6 +10,7 @@
 #include "attributes/containers.h"
 #include "format/verdict.h"
 #include "io/byte_io.h"
+#include "messages/messages.h"
 #include "run/input_lines.h"
 #include "run/intake.h"
 #include "run/report_writer.h"
@@ -26,16 +27,20 @@ struct RunNames {
   bool standard_input = false;   // then `input` is not shown
   bool standard_output = false;  // then `report` is not shown
 
-  // "input file 'in.txt'" or "standard input".
+  // "input file 'in.txt'" or "standard input", in the messages' language.
   std::string input_file() const {
-    return standard_input ? "standard input" : "input file '" + input + "'";
+    return standard_input ? std::string(tr("standard input"))
+                          : filled(tr("input file '{0}'"), {input});
   }
-  // "report file 'r.txt'" or "standard output".
+  // "report file 'r.txt'" or "standard output", in the messages' language.
   std::string report_file() const {
-    return standard_output ? "standard output" : "report file '" + report + "'";
+    return standard_output ? std::string(tr("standard output"))
+                           : filled(tr("report file '{0}'"), {report});
   }
   // What comes before ":LINE" where a message names a line of the input.
-  std::string input_place() const { return standard_input ? "(standard input)" : input; }
+  std::string input_place() const {
+    return standard_input ? std::string(tr("(standard input)")) : input;
+  }
 };
 
 // What stopped a run; each kind has a message of its own.

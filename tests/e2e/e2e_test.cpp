@@ -53,8 +53,11 @@ class EndToEnd : public ::testing::Test {
   void SetUp() override {
     directory_ = testing_support::make_scratch_directory("fdpreserve-e2e");
     // The options are permuted only without it; the cases that want it set
-    // it themselves.
+    // it themselves. The messages are English, in the C locale, unless a
+    // case asks for another.
     unsetenv("POSIXLY_CORRECT");
+    unsetenv("LANGUAGE");
+    setenv("LC_ALL", "C.UTF-8", 1);
   }
   void TearDown() override { fs::remove_all(directory_); }
 
@@ -440,6 +443,112 @@ TEST_F(EndToEnd, HelpListsEveryOptionAndVersionNamesTheLicence) {
   const std::string version = run({"--version"}).out;
   EXPECT_NE(version.find("Copyright (C) 2026 The fdpreserve developers"), std::string::npos);
   EXPECT_NE(version.find("MIT"), std::string::npos) << version;
+}
+
+// The messages in Hungarian, as the locale asks: the help, a usage error, a
+// failure with the system's reason, the warnings and the explanation; the
+// report keeps its bytes. The Hungarian locales need not be installed.
+TEST_F(EndToEnd, SpeaksHungarianWhenTheLocaleAsksAndKeepsTheReport) {
+  testing_support::Redirects hungarian;
+  hungarian.environment = {"LC_ALL=hu_HU.UTF-8"};
+  const ProcessResult help = run({"--help"}, hungarian);
+  EXPECT_EQ(help.exit_status, 0);
+  EXPECT_TRUE(help.out.starts_with(
+      with_line_ends("Használat: fdpreserve [KAPCSOLÓ]... BEMENET JELENTÉS\n"
+                     "Eldönti, hogy egy felbontás megőrzi-e a funkcionális függőségek egy "
+                     "halmazát.\n")))
+      << help.out;
+  for (const char* part :
+       {"-e, --explain", "--json", "-q, --quiet", "--strict", "--status", "--force", "-h, --help",
+        "--version", "Kilépési kód:", "A hibákat itt jelentse: <"}) {
+    EXPECT_NE(help.out.find(part), std::string::npos) << part << " missing from\n" << help.out;
+  }
+  EXPECT_NE(run({"--help"}).out, help.out);
+
+  const ProcessResult usage = run({"in.txt"}, hungarian);
+  EXPECT_EQ(usage.exit_status, 2);
+  EXPECT_EQ(usage.err, with_line_ends("fdpreserve: hiányzik a JELENTÉS operandus a(z) 'in.txt' "
+                                      "után\nTovábbi információ: 'fdpreserve --help'.\n"));
+  const ProcessResult missing = run({"nincs.txt", "report.txt"}, hungarian);
+  EXPECT_EQ(missing.exit_status, 1);
+  EXPECT_EQ(missing.err, with_line_ends("fdpreserve: a bemeneti fájl ('nincs.txt') nem nyitható "
+                                        "meg: Nincs ilyen fájl vagy könyvtár\n"));
+
+  // The README's first warning example, and the first example explained.
+  write_file(path("in.txt"), "A, B\nB, C\n\nA->C\nB->C\n");
+  const ProcessResult warned = run({"-e", "in.txt", "hu.txt"}, hungarian);
+  const ProcessResult english = run({"-e", "in.txt", "en.txt"});
+  EXPECT_EQ(warned.exit_status, 0);
+  EXPECT_EQ(warned.err,
+            with_line_ends(
+                "fdpreserve: in.txt:1: figyelmeztetés: a(z) ' B' név szóközzel kezdődik, amely a "
+                "név része; erre gondolt: 'B'?\n"
+                "fdpreserve: in.txt:2: figyelmeztetés: a(z) ' C' név szóközzel kezdődik, amely a "
+                "név része; erre gondolt: 'C'?\n"
+                "fdpreserve: in.txt:4: figyelmeztetés: egyik részséma sem tartalmazza ezt: 'C'; "
+                "egy részséma a(z) ' C' nevet tartalmazza, amelynek szóközei és tabulátorai a név "
+                "részei: írja oda helyette ezt: 'C'\n"
+                "fdpreserve: in.txt:5: figyelmeztetés: egyik részséma sem tartalmazza ezt: 'C'; "
+                "egy részséma a(z) ' C' nevet tartalmazza, amelynek szóközei és tabulátorai a név "
+                "részei: írja oda helyette ezt: 'C'\n"));
+  EXPECT_EQ(warned.out, with_line_ends("4. sor: A->C: elveszett: az elért halmaz A; hiányzik: C\n"
+                                       "5. sor: B->C: elveszett: az elért halmaz B; hiányzik: C\n"
+                                       "döntés: nem függőségőrző\n"));
+  EXPECT_EQ(read_file(path("hu.txt")), read_file(path("en.txt")));
+  EXPECT_EQ(english.out.substr(0, 7), "line 4:");
+
+  fs::copy_file(fs::path(FDPRESERVE_EXAMPLES_DIR) / "preserved.txt", path("preserved.txt"));
+  EXPECT_EQ(run({"-e", "preserved.txt", "-"}, hungarian).exit_status, 2);
+  EXPECT_EQ(run({"-e", "preserved.txt", "report.txt"}, hungarian).out,
+            with_line_ends("4. sor: A->B: megőrzött: egy részséma tartalmazza: A,B (1. sor)\n"
+                           "5. sor: B->C: megőrzött: egy részséma tartalmazza: B,C (2. sor)\n"
+                           "6. sor: C->A: megőrzött 2 lépésben:\n"
+                           "  B,C (2. sor): C ismeretében hozzáveszi: B\n"
+                           "  A,B (1. sor): B ismeretében hozzáveszi: A\n"
+                           "döntés: függőségőrző\n"));
+}
+
+// Which variable decides, and what a terminal that is not UTF-8 gets: ő in
+// ISO 8859-2, or the letters without accents. Windows has the console's
+// wide output instead.
+TEST_F(EndToEnd, TheLocaleChoosesTheLanguageAndTheTerminalsEncoding) {
+  write_file(path("in.txt"), "A\n\n");
+  const std::string hungarian_utf8 =
+      "fdpreserve: in.txt:2: figyelmeztetés: egyetlen függőség sem olvasódott be: a részsémákat "
+      "lezáró üres sort nem követi sor\n";
+  const std::string english =
+      "fdpreserve: in.txt:2: warning: no dependency was read: no line follows the empty line "
+      "that ends the sub-schemes\n";
+  struct Case {
+    std::vector<std::string> environment;
+    std::string err;
+    bool posix_only = false;
+  };
+  const Case cases[] = {
+      {{"LC_ALL=hu_HU.UTF-8"}, hungarian_utf8},
+      {{"LC_ALL=", "LC_MESSAGES=hu_HU.UTF-8", "LANG=en_US.UTF-8"}, hungarian_utf8},
+      {{"LC_ALL=", "LANG=en_US.UTF-8", "LANGUAGE=hu:en"}, hungarian_utf8},
+      {{"LC_ALL=C", "LANG=hu_HU.UTF-8", "LANGUAGE=hu"}, english},
+      {{"LC_ALL=de_DE.UTF-8"}, english},
+      {{"LC_ALL=hu_HU.ISO-8859-2"},
+       "fdpreserve: in.txt:2: figyelmeztet\xE9s: egyetlen f\xFCgg\xF5s\xE9g sem olvas\xF3"
+       "dott "
+       "be: a r\xE9szs\xE9m\xE1kat lez\xE1r\xF3 \xFCres sort nem k\xF6veti sor\n",
+       true},
+      {{"LC_ALL=hu_HU"},
+       "fdpreserve: in.txt:2: figyelmeztetes: egyetlen fuggoseg sem olvasodott be: a reszsemakat "
+       "lezaro ures sort nem koveti sor\n",
+       true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.environment));
+    if (c.posix_only && !environment("FDPRESERVE_LAUNCHER", "").empty()) continue;
+    testing_support::Redirects redirects;
+    redirects.environment = c.environment;
+    const ProcessResult result = run({"in.txt", "report.txt"}, redirects);
+    EXPECT_EQ(result.exit_status, 0);
+    EXPECT_EQ(result.err, with_line_ends(c.err));
+  }
 }
 
 // A report on standard output that is appended to the input would grow the

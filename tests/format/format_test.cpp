@@ -170,7 +170,7 @@ TEST(Verdict, WordsOfTheReportAndOfTheExplanation) {
   EXPECT_EQ(verdict_line(Verdict::preserved), "\x66\xFC\x67\x67\xF5\x73\xE9\x67\xF5\x72\x7A\xF5");
   EXPECT_EQ(verdict_line(Verdict::not_preserved), "nem " + verdict_line(Verdict::preserved));
   EXPECT_TRUE(explained_verdict(Verdict::preserved).ends_with(" (dependency-preserving)"));
-  EXPECT_TRUE(explained_verdict(Verdict::not_preserved).starts_with("nem f\xC3\xBCgg"));
+  EXPECT_TRUE(explained_verdict(Verdict::not_preserved).starts_with("verdict: nem f\xC3\xBCgg"));
 }
 
 }  // namespace

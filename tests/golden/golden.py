@@ -133,13 +133,18 @@ def input_bytes(source, generate, workdir):
     return path.read_bytes()
 
 
+# The messages are pinned in English: the C locale, whatever the caller's.
+ENVIRONMENT = {name: value for name, value in os.environ.items()
+               if name not in ("LANGUAGE", "LC_MESSAGES", "LANG")} | {"LC_ALL": "C"}
+
+
 def run_case(tool, data, options, workdir):
     """Runs the tool as `fdpreserve OPTIONS in.txt report.txt` in `workdir`."""
     (workdir / "in.txt").write_bytes(data)
     report = workdir / "report.txt"
     if report.exists():
         report.unlink()
-    done = subprocess.run([tool, *options, "in.txt", "report.txt"], cwd=workdir,
+    done = subprocess.run([tool, *options, "in.txt", "report.txt"], cwd=workdir, env=ENVIRONMENT,
                           stdin=subprocess.DEVNULL, capture_output=True, timeout=300)
     report_bytes = report.read_bytes() if report.exists() else b"(no report)"
     return {"exit": str(done.returncode), "report": report_bytes, "stdout": done.stdout,

@@ -17,7 +17,8 @@ namespace fdpreserve::internal {
 namespace {
 
 // Each probable mistake, the warnings of its input ("line: message", line 0
-// for the whole input), and the verdict, which a warning never changes. The
+// for the whole input) in English and in Hungarian, and the verdict, which
+// a warning never changes. The
 // run goes through both of its intakes: the accounts keep the sub-schemes in
 // input order, the engine in an order of its own.
 TEST(InputCheck, NamesEachProbableMistakeWithWhatToType) {
@@ -25,56 +26,83 @@ TEST(InputCheck, NamesEachProbableMistakeWithWhatToType) {
     std::string input;
     std::vector<std::string> warnings;
     Verdict verdict;
+    std::vector<std::string> hungarian = {};  // the warnings in Hungarian
   };
   const Case cases[] = {
       {"A,B\nB,C\n\nA->\n",
        {"4: dependency has nothing after \"->\", so it determines no name and always holds; "
         "write the names that it determines after \"->\""},
-       Verdict::preserved},
+       Verdict::preserved,
+       {"4: a függőségben a \"->\" után nincs semmi, így egyetlen nevet sem határoz meg, és mindig "
+        "teljesül; írja a \"->\" után a neveket, amelyeket meghatároz"}},
       {"A,B\n\n->\n",
        {"3: dependency has nothing after \"->\", so it determines no name and always holds; "
         "write the names that it determines after \"->\""},
-       Verdict::preserved},
+       Verdict::preserved,
+       {"3: a függőségben a \"->\" után nincs semmi, így egyetlen nevet sem határoz meg, és mindig "
+        "teljesül; írja a \"->\" után a neveket, amelyeket meghatároz"}},
       {"A,B\nC\n\n->C\n",
        {"4: dependency has nothing before \"->\", so it says that the names after it have one "
         "value in every row; write the names that determine them before \"->\""},
-       Verdict::preserved},
+       Verdict::preserved,
+       {"4: a függőségben a \"->\" előtt nincs semmi, így azt állítja, hogy az utána álló neveknek "
+        "minden sorban ugyanaz az értéke; írja a \"->\" elé a neveket, amelyek meghatározzák "
+        "őket"}},
       {"# Exercise 3\nA,B\n\nA->B\n",
        {"1: line begins with '#', but the input has no comments, so it is read as a sub-scheme; "
         "delete the line"},
-       Verdict::preserved},
+       Verdict::preserved,
+       {"1: a sor '#' jellel kezdődik, de a bemenetben nincs megjegyzés, így részsémaként "
+        "olvasódik; törölje a sort"}},
       {"A,,B\nB,C\n\nA->C\n",
        {"1: sub-scheme holds the empty name, which two commas in a row or a comma at the start "
         "give; did you mean 'A,B'?"},
-       Verdict::not_preserved},
+       Verdict::not_preserved,
+       {"1: a részséma tartalmazza az üres nevet, amelyet két egymást követő vessző vagy egy kezdő "
+        "vessző ad; erre gondolt: 'A,B'?"}},
       {",\nA\n\nA->A\n",
        {"1: sub-scheme holds only the empty name, which a lone comma gives; write names between "
         "the commas or delete the line"},
-       Verdict::preserved},
+       Verdict::preserved,
+       {"1: a részséma csak az üres nevet tartalmazza, amelyet egy magányos vessző ad; írjon "
+        "neveket a vesszők közé, vagy törölje a sort"}},
       {"A,B\n\nA,,B->A\n",
        {"3: no sub-scheme holds ''; did you mean 'A,B'? two commas in a row or a comma at the "
         "start of a list give the empty name"},
-       Verdict::preserved},
+       Verdict::preserved,
+       {"3: egyik részséma sem tartalmazza ezt: ''; erre gondolt: 'A,B'? két egymást követő vessző "
+        "vagy a lista elején álló vessző az üres nevet adja"}},
       // U+00A0, the no-break space, and U+2009, the thin space, in UTF-8.
       {"A,\xC2\xA0"
        "B\nB,C\n\nB->C\n",
        {"1: name '\xC2\xA0"
         "B' begins with the Unicode space U+00A0, which is part of the name; did you mean 'B'?"},
-       Verdict::preserved},
+       Verdict::preserved,
+       {"1: a(z) '\xC2\xA0"
+        "B' név a(z) U+00A0 Unicode-szóközzel kezdődik, amely a név része; erre gondolt: 'B'?"}},
       {"A,B\n\nA->B\xE2\x80\x89\n",
        {"3: name 'B\xE2\x80\x89' ends with the Unicode space U+2009, which is part of the name; "
         "did you mean 'B'?",
         "3: no sub-scheme holds 'B\xE2\x80\x89'; did you mean 'B'?"},
-       Verdict::not_preserved},
+       Verdict::not_preserved,
+       {"3: a(z) 'B\xE2\x80\x89' név a(z) U+2009 Unicode-szóközre végződik, amely a név része; "
+        "erre gondolt: 'B'?",
+        "3: egyik részséma sem tartalmazza ezt: 'B\xE2\x80\x89'; erre gondolt: 'B'?"}},
       {"A,B\nb,C\n\nA->B\nB->C\n",
        {"0: the sub-schemes hold both 'B' and 'b', names that differ only in letter case; names "
         "are case-sensitive, so write the one you mean in every sub-scheme"},
-       Verdict::not_preserved},
+       Verdict::not_preserved,
+       {"0: a részsémák a(z) 'B' és a(z) 'b' nevet is tartalmazzák, amelyek csak a kis- és "
+        "nagybetűkben különböznek; a nevekben a kis- és nagybetű különbözik, ezért minden "
+        "részsémában azt írja, amelyikre gondol"}},
       // Each pair once, however many sub-schemes hold its names.
       {"B,C\nB,D\nb,E\nb,F\n\nB->C\n",
        {"0: the sub-schemes hold both 'B' and 'b', names that differ only in letter case; names "
         "are case-sensitive, so write the one you mean in every sub-scheme"},
-       Verdict::preserved},
+       Verdict::preserved,
+       {"0: a részsémák a(z) 'B' és a(z) 'b' nevet is tartalmazzák, amelyek csak a kis- és "
+        "nagybetűkben különböznek; a nevekben a kis- és nagybetű különbözik, ezért minden "
+        "részsémában azt írja, amelyikre gondol"}},
       {"Name,NAME\nname\n\nName->NAME\n",
        {"0: the sub-schemes hold both 'NAME' and 'name', names that differ only in letter case; "
         "names are case-sensitive, so write the one you mean in every sub-scheme",
@@ -82,48 +110,80 @@ TEST(InputCheck, NamesEachProbableMistakeWithWhatToType) {
         "names are case-sensitive, so write the one you mean in every sub-scheme",
         "0: the sub-schemes hold both 'Name' and 'NAME', names that differ only in letter case; "
         "names are case-sensitive, so write the one you mean in every sub-scheme"},
-       Verdict::preserved},
+       Verdict::preserved,
+       {"0: a részsémák a(z) 'NAME' és a(z) 'name' nevet is tartalmazzák, amelyek csak a kis- és "
+        "nagybetűkben különböznek; a nevekben a kis- és nagybetű különbözik, ezért minden "
+        "részsémában azt írja, amelyikre gondol",
+        "0: a részsémák a(z) 'Name' és a(z) 'name' nevet is tartalmazzák, amelyek csak a kis- és "
+        "nagybetűkben különböznek; a nevekben a kis- és nagybetű különbözik, ezért minden "
+        "részsémában azt írja, amelyikre gondol",
+        "0: a részsémák a(z) 'Name' és a(z) 'NAME' nevet is tartalmazzák, amelyek csak a kis- és "
+        "nagybetűkben különböznek; a nevekben a kis- és nagybetű különbözik, ezért minden "
+        "részsémában azt írja, amelyikre gondol"}},
       {"A,B\n\na->b\n",
        {"3: no sub-scheme holds 'a' (nor 1 other name of this line); did you mean 'A'? names are "
         "case-sensitive"},
-       Verdict::not_preserved},
+       Verdict::not_preserved,
+       {"3: egyik részséma sem tartalmazza ezt: 'a' (és a sor 1 további nevét sem); erre gondolt: "
+        "'A'? a nevekben a kis- és nagybetű különbözik"}},
       {"Name,C\n\nNAME->C\n",
        {"3: no sub-scheme holds 'NAME'; did you mean 'Name'? names are case-sensitive"},
-       Verdict::not_preserved},
+       Verdict::not_preserved,
+       {"3: egyik részséma sem tartalmazza ezt: 'NAME'; erre gondolt: 'Name'? a nevekben a kis- és "
+        "nagybetű különbözik"}},
       {"A;B\nB,C\n\nA->B\n",
        {"4: no sub-scheme holds 'A'; a sub-scheme holds 'A;B' as one name, but names are "
         "separated by commas: write 'A,B' there instead"},
-       Verdict::not_preserved},
+       Verdict::not_preserved,
+       {"4: egyik részséma sem tartalmazza ezt: 'A'; egy részséma a(z) 'A;B' szöveget egyetlen "
+        "névként tartalmazza, de a neveket vessző választja el: írja oda helyette ezt: 'A,B'"}},
       {"A B\n\nA->B\n",
        {"3: no sub-scheme holds 'A' (nor 1 other name of this line); a sub-scheme holds 'A B' as "
         "one name, but names are separated by commas: write 'A,B' there instead"},
-       Verdict::not_preserved},
+       Verdict::not_preserved,
+       {"3: egyik részséma sem tartalmazza ezt: 'A' (és a sor 1 további nevét sem); egy részséma "
+        "a(z) 'A B' szöveget egyetlen névként tartalmazza, de a neveket vessző választja el: írja "
+        "oda helyette ezt: 'A,B'"}},
       {"A\tB\n\nB->A\n",
        {"3: no sub-scheme holds 'B' (nor 1 other name of this line); a sub-scheme holds "
         "'A\\x09B' as one name, but names are separated by commas: write 'A,B' there instead"},
-       Verdict::not_preserved},
+       Verdict::not_preserved,
+       {"3: egyik részséma sem tartalmazza ezt: 'B' (és a sor 1 további nevét sem); egy részséma "
+        "a(z) 'A\\x09B' szöveget egyetlen névként tartalmazza, de a neveket vessző választja el: "
+        "írja oda helyette ezt: 'A,B'"}},
       {"A,B\nC\n\nA; B->C\n",
        {"4: no sub-scheme holds 'A; B'; did you mean 'A,B'? names are separated by commas"},
-       Verdict::not_preserved},
+       Verdict::not_preserved,
+       {"4: egyik részséma sem tartalmazza ezt: 'A; B'; erre gondolt: 'A,B'? a neveket vessző "
+        "választja el"}},
       {"{A,B}\nB,C\n\nA->B\n",
        {"4: no sub-scheme holds 'A'; a sub-scheme holds '{A', whose brackets are part of the "
         "name: write 'A' there instead"},
-       Verdict::not_preserved},
+       Verdict::not_preserved,
+       {"4: egyik részséma sem tartalmazza ezt: 'A'; egy részséma a(z) '{A' nevet tartalmazza, "
+        "amelynek zárójelei a név részei: írja oda helyette ezt: 'A'"}},
       {"A, B\n\nA->B\n",
        {"1: name ' B' begins with a space, which is part of the name; did you mean 'B'?",
         "3: no sub-scheme holds 'B'; a sub-scheme holds ' B', whose spaces and tabs are part of "
         "the name: write 'B' there instead"},
-       Verdict::not_preserved},
+       Verdict::not_preserved,
+       {"1: a(z) ' B' név szóközzel kezdődik, amely a név része; erre gondolt: 'B'?",
+        "3: egyik részséma sem tartalmazza ezt: 'B'; egy részséma a(z) ' B' nevet tartalmazza, "
+        "amelynek szóközei és tabulátorai a név részei: írja oda helyette ezt: 'B'"}},
       {"A,B\n\nA-->B\n",
        {"3: no sub-scheme holds 'A-'; did you mean 'A'? the arrow is \"->\", so \"-->\" leaves a "
         "'-' at the end of the name"},
-       Verdict::not_preserved},
+       Verdict::not_preserved,
+       {"3: egyik részséma sem tartalmazza ezt: 'A-'; erre gondolt: 'A'? a nyíl \"->\", így a "
+        "\"-->\" egy '-' jelet hagy a név végén"}},
       // The mark is dropped from the first name: A is held, B->C is kept.
       {"\xEF\xBB\xBF"
        "A,B\nB,C\n\nA->B\nB->C\n",
        {"1: the input begins with a UTF-8 byte-order mark, which is not read as part of the "
         "first name; the report echoes it as it is"},
-       Verdict::preserved},
+       Verdict::preserved,
+       {"1: a bemenet UTF-8 bájtsorrendjellel (BOM) kezdődik, amely nem része az első névnek; a "
+        "jelentés változatlanul megismétli"}},
       {"A,B\nB,C\n\nA->B\nB->C\n", {}, Verdict::preserved},
       // The parts of a joined name are kept for a hint up to the fourth, and
       // for a name up to 64 bytes.
@@ -131,18 +191,27 @@ TEST(InputCheck, NamesEachProbableMistakeWithWhatToType) {
        {"3: no sub-scheme holds 'D' (nor 1 other name of this line); a sub-scheme holds "
         "'A;B;C;D;E' as one name, but names are separated by commas: write 'A,B,C,D,E' there "
         "instead"},
-       Verdict::not_preserved},
+       Verdict::not_preserved,
+       {"3: egyik részséma sem tartalmazza ezt: 'D' (és a sor 1 további nevét sem); egy részséma "
+        "a(z) 'A;B;C;D;E' szöveget egyetlen névként tartalmazza, de a neveket vessző választja el: "
+        "írja oda helyette ezt: 'A,B,C,D,E'"}},
       {"A;B;C;D;E\n\nE->D\n",
        {"3: no sub-scheme holds 'E' (nor 1 other name of this line)"},
-       Verdict::not_preserved},
+       Verdict::not_preserved,
+       {"3: egyik részséma sem tartalmazza ezt: 'E' (és a sor 1 további nevét sem)"}},
       {"A;" + std::string(62, 'x') + "\n\nA->A\n",
        {"3: no sub-scheme holds 'A' (nor 1 other name of this line); a sub-scheme holds 'A;" +
         std::string(62, 'x') + "' as one name, but names are separated by commas: write 'A," +
         std::string(62, 'x') + "' there instead"},
-       Verdict::preserved},
+       Verdict::preserved,
+       {"3: egyik részséma sem tartalmazza ezt: 'A' (és a sor 1 további nevét sem); egy részséma "
+        "a(z) 'A;xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx' szöveget egyetlen "
+        "névként tartalmazza, de a neveket vessző választja el: írja oda helyette ezt: "
+        "'A,xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx'"}},
       {"A;" + std::string(63, 'x') + "\n\nA->A\n",
        {"3: no sub-scheme holds 'A' (nor 1 other name of this line)"},
-       Verdict::preserved},
+       Verdict::preserved,
+       {"3: egyik részséma sem tartalmazza ezt: 'A' (és a sor 1 további nevét sem)"}},
   };
   for (const Case& c : cases) {
     for (const bool accounts : {false, true}) {
@@ -157,6 +226,13 @@ TEST(InputCheck, NamesEachProbableMistakeWithWhatToType) {
       }
       EXPECT_EQ(warnings, c.warnings);
       EXPECT_EQ(result.verdict, c.verdict);
+      set_message_locale({Language::hungarian, TextEncoding::utf8});
+      warnings.clear();
+      for (const InputWarning& warning : result.warnings.records()) {
+        warnings.push_back(std::to_string(warning.line) + ": " + warning_message(warning));
+      }
+      set_message_locale({});
+      EXPECT_EQ(warnings, c.hungarian);
       // The report echoes the input's bytes, a byte-order mark too.
       EXPECT_TRUE(sink.bytes().starts_with(c.input.substr(0, c.input.find('\n'))));
     }

@@ -160,6 +160,13 @@ def main():
             check({was, now} == {"hu", "en"}, f"the switch from {was} gives {now}")
             check(driver.find_element(By.ID, "result-heading").text == heading[now],
                   f"the labels in {now}")
+            # The run again, its explanation in the page's language, and the
+            # lines still marked from it.
+            last_line = {"hu": "döntés: ", "en": "verdict: "}[now]
+            wait.until(lambda _: last_line in driver.find_element(By.ID, "explanation")
+                       .get_attribute("textContent"))
+            check(driver.find_elements(By.CSS_SELECTOR, "#lines button.preserved, #lines button.lost"),
+                  f"the dependencies marked in {now}")
             driver.save_screenshot(str(OUT / f"page-{now}.png"))
 
         # The single file, from file://.

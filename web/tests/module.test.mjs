@@ -21,11 +21,12 @@ const scratch = mkdtempSync(join(tmpdir(), "fdpreserve-web-"));
 after(() => rmSync(scratch, {recursive: true, force: true}));
 
 // The native run of `input` (bytes), named `name` in a scratch folder.
-function nativeRun(input, name, {explain = false, quiet = false} = {}) {
+function nativeRun(input, name, {explain = false, quiet = false, language = "en"} = {}) {
   writeFileSync(join(scratch, name), input);
   const args = [...(explain ? ["-e"] : []), ...(quiet ? ["-q"] : []), name, "report.out"];
   rmSync(join(scratch, "report.out"), {force: true});
-  const child = spawnSync(native, args, {cwd: scratch, env: {LC_ALL: "C"}});
+  const locale = language === "hu" ? "hu_HU.UTF-8" : "C";
+  const child = spawnSync(native, args, {cwd: scratch, env: {LC_ALL: locale}});
   assert.equal(child.error, undefined);
   let report = new Uint8Array(0);
   try {
@@ -61,7 +62,7 @@ test("every fixture gives the native report, explanation and warnings", async ()
   for (const folder of fixtureFolders) {
     for (const file of readdirSync(folder).filter((name) => name.endsWith(".input"))) {
       const input = readFileSync(join(folder, file));
-      for (const options of [{}, {explain: true}, {quiet: true}]) {
+      for (const options of [{}, {explain: true}, {quiet: true}, {explain: true, language: "hu"}]) {
         await compare(input, file, options, file);
       }
       ++count;
@@ -86,6 +87,9 @@ test("the verdict, and a failed run's message", async () => {
   const failed = await run(encode("A,B\n\nA B\n"), {name: "in.txt"});
   assert.equal(failed.verdict, null);
   assert.equal(failed.error, 'fdpreserve: in.txt:3: dependency line has no "->": A B');
+  const hungarian = await run(encode("A,B\n\nA B\n"), {name: "in.txt", language: "hu"});
+  assert.equal(hungarian.error, 'fdpreserve: in.txt:3: a függőségsorban nincs "->": A B');
+  assert.deepEqual(hungarian.report, failed.report);
   assert.deepEqual(Buffer.from(failed.report), Buffer.from("A,B\n\nA B\n"));  // echoed, then refused
   await assert.rejects(run("A,B\n"), TypeError);
   // --strict: a clean input gets its verdict, one with a warning none.
