@@ -23,7 +23,7 @@ TEST(NameDisplay, QuotesWhatWouldBeInvisibleOrGarbled) {
       // Not UTF-8: the explanation reads ISO 8859-2, the messages escape.
       {"f\xFCgg", "f\xC3\xBCgg", "'f\\xfcgg'"},
       {"Tan\xE1r", "Tan\xC3\xA1r", "'Tan\\xe1r'"},
-      {"\xC3", "\xC4\x82", "'\\xc3'"},                  // UTF-8 cut short: U+0102
+      {"\xC3", "\xC4\x82", "'\\xc3'"},                   // UTF-8 cut short: U+0102
       {"\xC0\xAF", "\xC5\x94\xC5\xBB", "'\\xc0\\xaf'"},  // overlong: U+0154 U+017B
       {"\xED\xA0\x80", "\"\xC3\xAD\xC2\xA0\\x80\"",
        "'\\xed\\xa0\\x80'"},  // a surrogate: U+00ED, U+00A0 and a C1 control
