@@ -34,9 +34,11 @@ function makeRunner(load) {
   return async function run(input, options = {}) {
     if (!(input instanceof Uint8Array)) throw new TypeError("run: input must be a Uint8Array");
     if (core === null) core = await (loading ??= load());
-    // `json: false` spares the document (json is then null). Reserved until
-    // the tool has it: the messages' language (they are English).
-    const {explain = false, quiet = false, strict = false, json = true, name = "input"} = options;
+    // `json: false` spares the document (json is then null); `utf8Report`
+    // is --utf8-report. Reserved until the tool has it: the messages'
+    // language (they are English).
+    const {explain = false, quiet = false, strict = false, json = true, utf8Report = false,
+           name = "input"} = options;
     const inputPointer = core._malloc(Math.max(input.length, 1));
     if (inputPointer === 0) return failed("fdpreserve: out of memory");
     const namePointer = cString(String(name));
@@ -44,7 +46,7 @@ function makeRunner(load) {
     try {
       core.HEAPU8.set(input, inputPointer);
       status = core._fdp_run(inputPointer, input.length, namePointer, explain ? 1 : 0,
-                             quiet ? 1 : 0, strict ? 1 : 0, json ? 1 : 0);
+                             quiet ? 1 : 0, strict ? 1 : 0, json ? 1 : 0, utf8Report ? 1 : 0);
     } finally {
       core._free(namePointer);
       core._free(inputPointer);
