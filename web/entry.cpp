@@ -61,17 +61,18 @@ class StringSink final : public ByteSink {
 enum Part { kReport, kWarnings, kExplanation, kError, kJson, kParts };
 std::string g_parts[kParts];
 
-// What run_command_line does for `fdpreserve [-e] [-q] [--strict] INPUT
-// REPORT`, with its standard output and standard error kept as the
-// explanation and the warnings, and the error apart; and, with `json`, the
-// document of `--json` beside them.
+// What run_command_line does for `fdpreserve [-e] [-q] [--strict]
+// [--utf8-report] INPUT REPORT`, with its standard output and standard
+// error kept as the explanation and the warnings, and the error apart; and,
+// with `json`, the document of `--json` beside them.
 int run(std::string_view input, std::string_view input_name, bool explain, bool quiet, bool strict,
-        bool json) {
+        bool json, bool utf8_report) {
   for (std::string& part : g_parts) part.clear();
   std::string& report = g_parts[kReport];
   try {
     RunOptions options;
     options.line_end = LineEnd::lf;
+    options.report_encoding = utf8_report ? ReportEncoding::utf8 : ReportEncoding::iso8859_2;
     options.warnings = !quiet || strict || json;
     options.warnings_kept = json ? kJsonWarnings : kShownWarnings;
     options.strict = strict;
@@ -117,17 +118,19 @@ extern "C" {
 
 // Runs `size` bytes at `input`; `name` (NUL-terminated) names the input in
 // messages, which are in Hungarian when `language` (NUL-terminated) begins
-// with "hu", in English otherwise, and UTF-8 in either. Returns 0 for preserved, 1 for not
-// preserved, -1 when the run failed (fdp_part(3) then holds the message).
+// with "hu", in English otherwise, and UTF-8 in either; each flag is an
+// option, `utf8_report` that of --utf8-report. Returns 0 for preserved, 1
+// for not preserved, -1 when the run failed (fdp_part(3) then holds the
+// message).
 __attribute__((used)) int fdp_run(const char* input, std::size_t size, const char* name,
-                                  int explain, int quiet, int strict, int json,
+                                  int explain, int quiet, int strict, int json, int utf8_report,
                                   const char* language) {
   fdpreserve::set_message_locale({std::string_view(language).starts_with("hu")
                                       ? fdpreserve::Language::hungarian
                                       : fdpreserve::Language::english,
                                   fdpreserve::TextEncoding::utf8});
   return fdpreserve::run(std::string_view(input, size), name, explain != 0, quiet != 0, strict != 0,
-                         json != 0);
+                         json != 0, utf8_report != 0);
 }
 
 // The bytes of part `part` of the last run: 0 the report, 1 the warnings,

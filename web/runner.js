@@ -34,11 +34,12 @@ function makeRunner(load) {
   return async function run(input, options = {}) {
     if (!(input instanceof Uint8Array)) throw new TypeError("run: input must be a Uint8Array");
     if (core === null) core = await (loading ??= load());
-    // `json: false` spares the document (json is then null). `language`
-    // "hu" gives the messages, the warnings and the explanation in
-    // Hungarian; any other, English. The report is the same in both.
-    const {explain = false, quiet = false, strict = false, json = true, name = "input",
-           language = "en"} = options;
+    // `json: false` spares the document (json is then null); `utf8Report`
+    // is --utf8-report. `language` "hu" gives the messages, the warnings and
+    // the explanation in Hungarian; any other, English. The report is the
+    // same in both.
+    const {explain = false, quiet = false, strict = false, json = true, utf8Report = false,
+           name = "input", language = "en"} = options;
     const inputPointer = core._malloc(Math.max(input.length, 1));
     if (inputPointer === 0) return failed("fdpreserve: out of memory");
     const namePointer = cString(String(name));
@@ -47,7 +48,8 @@ function makeRunner(load) {
     try {
       core.HEAPU8.set(input, inputPointer);
       status = core._fdp_run(inputPointer, input.length, namePointer, explain ? 1 : 0,
-                             quiet ? 1 : 0, strict ? 1 : 0, json ? 1 : 0, languagePointer);
+                             quiet ? 1 : 0, strict ? 1 : 0, json ? 1 : 0, utf8Report ? 1 : 0,
+                             languagePointer);
     } finally {
       core._free(languagePointer);
       core._free(namePointer);

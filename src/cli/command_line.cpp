@@ -140,6 +140,7 @@ int run(const CommandLine& command, std::ostream& out, std::ostream& err,
                     {display_name(command.report)}));
   }
   RunOptions options = kToolRun;
+  options.report_encoding = command.utf8_report ? ReportEncoding::utf8 : ReportEncoding::iso8859_2;
   options.warnings = !command.quiet || command.strict || command.json;
   options.warnings_kept = command.json ? kJsonWarnings : kShownWarnings;
   options.strict = command.strict;

@@ -37,6 +37,9 @@ std::string help_text() {
          "      --strict   make every warning an error: write no verdict, exit with 2\n"
          "      --status   exit with 0 if the dependencies are preserved, 1 if not\n"
          "      --force    overwrite a REPORT that looks like an input\n"
+         "      --utf8-report\n"
+         "                 write the verdict in UTF-8, not in ISO 8859-2, for an INPUT\n"
+         "                   written in UTF-8\n"
          "  -h, --help     display this help and exit\n"
          "      --version  output version information and exit\n");
   text += "\n";
@@ -69,20 +72,21 @@ std::string version_text() {
 
 namespace {
 
-enum class Option { explain, json, quiet, strict, status, force, help, version };
+enum class Option { explain, json, quiet, strict, status, force, utf8_report, help, version };
 
 struct LongOption {
   std::string_view name;
   Option option;
 };
 
-constexpr std::array<LongOption, 8> kLongOptions{{
+constexpr std::array<LongOption, 9> kLongOptions{{
     {"explain", Option::explain},
     {"json", Option::json},
     {"quiet", Option::quiet},
     {"strict", Option::strict},
     {"status", Option::status},
     {"force", Option::force},
+    {"utf8-report", Option::utf8_report},
     {"help", Option::help},
     {"version", Option::version},
 }};
@@ -111,6 +115,9 @@ class Parser {
         return true;
       case Option::force:
         command_.force = true;
+        return true;
+      case Option::utf8_report:
+        command_.utf8_report = true;
         return true;
       case Option::help:
         command_.action = CommandLine::Action::help;

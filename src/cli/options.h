@@ -22,6 +22,7 @@ struct CommandLine {
   bool status = false;           // --status: the exit status tells the verdict
   bool strict = false;           // --strict: every warning is an error
   bool force = false;            // --force: overwrite a REPORT that looks like an input
+  bool utf8_report = false;      // --utf8-report: the report's verdict in UTF-8
   // Operands after REPORT, in the form messages show them.
   std::vector<std::string> ignored_operands;
   // For a usage error: the message, without the program name.

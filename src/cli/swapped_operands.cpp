@@ -18,9 +18,8 @@ namespace fdpreserve {
 
 namespace {
 
-// The verdict word in UTF-8, as a report converted with iconv holds it.
-constexpr std::string_view kUtf8VerdictWord = "f\xC3\xBCgg\xC5\x91s\xC3\xA9g\xC5\x91rz\xC5\x91";
-
+// A verdict in UTF-8 is one of --utf8-report, or of a report converted
+// with iconv.
 bool is_verdict_line(std::string_view line) {
   if (line.starts_with(kNegationPrefix)) line.remove_prefix(kNegationPrefix.size());
   return line == kVerdictWord || line == kUtf8VerdictWord;

@@ -31,6 +31,21 @@ std::size_t utf8_sequence(std::string_view bytes, char32_t& code_point) {
   return length;
 }
 
+bool is_utf8(std::string_view bytes) {
+  for (std::size_t i = 0; i < bytes.size();) {
+    // Runs of ASCII, as most of a name is, one byte a step without a call.
+    if (static_cast<unsigned char>(bytes[i]) < 0x80) {
+      ++i;
+      continue;
+    }
+    char32_t code_point;
+    const std::size_t length = utf8_sequence(bytes.substr(i), code_point);
+    if (length == 0) return false;
+    i += length;
+  }
+  return true;
+}
+
 namespace {
 
 // Control characters (C0, DEL, C1) and the byte-order mark, which a

@@ -26,6 +26,10 @@ enum class Escapes {
 // U+10FFFF, cut short).
 std::size_t utf8_sequence(std::string_view bytes, char32_t& code_point);
 
+// True when `bytes` are all valid UTF-8 (no overlong form, no surrogate,
+// nothing past U+10FFFF, nothing cut short).
+bool is_utf8(std::string_view bytes);
+
 // Appends `bytes` to `out` with `escapes`, and a backslash before each
 // backslash and before each `quote` ('\0' for none). Returns whether the
 // bytes needed no escape and hold no space: whether they can stand without

@@ -8,9 +8,12 @@
 #include <windows.h>
 #endif
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <string>
+#include <utility>
 
 #include "io/file_io.h"
 
@@ -68,6 +71,71 @@ int standard_output_descriptor() {
   return fileno(stdout);
 #endif
 }
+
+#ifdef _WIN32
+
+namespace {
+
+// Windows' code page for ISO 8859-2.
+constexpr UINT kIso8859_2CodePage = 28592;
+
+// The bytes as UTF-16: UTF-8 when they are, else ISO 8859-2, which maps
+// every byte. Empty when neither conversion is there.
+std::wstring wide_text(const char* bytes, int size) {
+  for (const auto& [code_page, flags] : {std::pair<UINT, DWORD>{CP_UTF8, MB_ERR_INVALID_CHARS},
+                                         std::pair<UINT, DWORD>{kIso8859_2CodePage, 0}}) {
+    const int wide_size = MultiByteToWideChar(code_page, flags, bytes, size, nullptr, 0);
+    if (wide_size == 0) continue;
+    std::wstring wide(static_cast<std::size_t>(wide_size), L'\0');
+    MultiByteToWideChar(code_page, flags, bytes, size, wide.data(), wide_size);
+    return wide;
+  }
+  return {};
+}
+
+// A write of report bytes to the console, as its characters. The console
+// takes at most so many characters a call, and a call never ends between
+// the two halves of a surrogate pair.
+std::int64_t console_write(int descriptor, const char* bytes, std::size_t size) {
+  constexpr std::size_t kLargestCall = 1 << 30;
+  constexpr std::size_t kConsoleChunk = 16 * 1024;
+  const int count = static_cast<int>(std::min(size, kLargestCall));
+  const std::wstring wide = wide_text(bytes, count);
+  if (wide.empty()) {
+    errno = EILSEQ;
+    return -1;
+  }
+  const auto handle = reinterpret_cast<HANDLE>(_get_osfhandle(descriptor));
+  for (std::size_t at = 0; at < wide.size();) {
+    std::size_t chunk = std::min(wide.size() - at, kConsoleChunk);
+    if (at + chunk < wide.size() && IS_HIGH_SURROGATE(wide[at + chunk - 1])) --chunk;
+    DWORD written = 0;
+    if (!WriteConsoleW(handle, wide.data() + at, static_cast<DWORD>(chunk), &written, nullptr) ||
+        written == 0) {
+      errno = EIO;
+      return -1;
+    }
+    at += written;
+  }
+  return count;
+}
+
+}  // namespace
+
+const FileCalls& standard_output_calls(const FileCalls& calls) {
+  const FileCalls& system = system_file_calls();
+  static const FileCalls console{system.read, console_write, system.truncate, system.close};
+  DWORD mode = 0;
+  const auto handle = reinterpret_cast<HANDLE>(_get_osfhandle(standard_output_descriptor()));
+  if (&calls != &system || !GetConsoleMode(handle, &mode)) return calls;
+  return console;
+}
+
+#else
+
+const FileCalls& standard_output_calls(const FileCalls& calls) { return calls; }
+
+#endif
 
 namespace {
 

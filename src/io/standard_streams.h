@@ -8,6 +8,7 @@
 #include <system_error>
 
 #include "io/byte_io.h"
+#include "io/file_io.h"
 
 namespace fdpreserve {
 
@@ -23,6 +24,15 @@ class StandardInput final : public ByteSource {
 // The descriptor of standard output, for FileSink::adopt, which writes to
 // it in binary mode, past the C library's buffer.
 int standard_output_descriptor();
+
+// The calls that write the report to standard output: `calls` themselves,
+// but for a Windows console when `calls` are the system's. A console shows
+// text only as it comes through its wide output, so there each write, which
+// is one report line since the report writer flushes each, is shown as
+// UTF-8 when it is, and else as ISO 8859-2, the verdict's encoding and that
+// of Hungarian inputs that are not UTF-8. A report redirected to a file or
+// a pipe keeps its bytes.
+const FileCalls& standard_output_calls(const FileCalls& calls);
 
 enum class StandardStream { input, output };
 

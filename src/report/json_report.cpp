@@ -63,6 +63,10 @@ const char* warning_kind(WarningKind kind) {
       return "case_variants";
     case WarningKind::unread_lines:
       return "unread_lines";
+    case WarningKind::utf8_input:
+      return "utf8_input";
+    case WarningKind::input_not_utf8:
+      return "input_not_utf8";
   }
   return "unknown";
 }

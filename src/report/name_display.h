@@ -1,6 +1,7 @@
 // How attribute names and raw input bytes appear in warnings and in the
 // explanation: as written, except that what would be invisible or garbled on
-// a terminal is escaped as \xNN.
+// a terminal is escaped as \xNN, and that the explanation, which is UTF-8,
+// reads a name that is not UTF-8 as ISO 8859-2.
 #ifndef FDPRESERVE_REPORT_NAME_DISPLAY_H_
 #define FDPRESERVE_REPORT_NAME_DISPLAY_H_
 
@@ -14,10 +15,13 @@
 
 namespace fdpreserve {
 
-// A name for the explanation: as written when that is unambiguous, else in
-// double quotes with escapes. Quoted are the empty name and names that hold a
-// space, a control character, a quote, a backslash, a byte-order mark or
-// bytes that are not UTF-8: "", " B", "A\x09", "f\xfcgg".
+// A name for the explanation, in UTF-8: as written when that is
+// unambiguous, else in double quotes with escapes. Quoted are the empty name
+// and names that hold a space, a control character, a quote, a backslash or
+// a byte-order mark: "", " B", "A\x09". A name that is not UTF-8 is read as
+// ISO 8859-2, as the JSON document reads it, and its control bytes are
+// escaped as they are: "f\xFCgg" gives függ, "A\x85" gives "A\x85". (The
+// messages show such bytes as \xNN; they name the bytes to look for.)
 std::string explained_name(std::string_view name);
 
 // The names of `set` as a comma list of explained_name(); "(none)" when empty.

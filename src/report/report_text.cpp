@@ -2,7 +2,8 @@
 
 namespace fdpreserve {
 
-std::string report_text(const InputLines& lines, Verdict verdict, LineEnd line_end) {
+std::string report_text(const InputLines& lines, Verdict verdict, LineEnd line_end,
+                        ReportEncoding encoding) {
   const std::string_view end = line_end == LineEnd::crlf ? "\r\n" : "\n";
   std::string report;
   int sections_ended = 0;
@@ -22,7 +23,7 @@ std::string report_text(const InputLines& lines, Verdict verdict, LineEnd line_e
   }
   // The end of the input ended the sections left.
   for (; sections_ended < 2; ++sections_ended) report += end;
-  report += verdict_line(verdict);
+  report += verdict_line(verdict, encoding);
   report += end;
   return report;
 }

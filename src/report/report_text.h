@@ -15,8 +15,9 @@ namespace fdpreserve {
 
 // Every sub-scheme and dependency line as written, an empty line where each
 // section ends (at its empty line or at the end of the input), and the
-// verdict line, each with `line_end`.
-std::string report_text(const InputLines& lines, Verdict verdict, LineEnd line_end);
+// verdict line in `encoding`, each with `line_end`.
+std::string report_text(const InputLines& lines, Verdict verdict, LineEnd line_end,
+                        ReportEncoding encoding = ReportEncoding::iso8859_2);
 
 }  // namespace fdpreserve
 

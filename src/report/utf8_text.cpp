@@ -40,23 +40,14 @@ void append_utf8(std::string& out, char16_t code_point) {
 
 }  // namespace
 
-bool is_utf8(std::string_view bytes) {
-  for (std::size_t i = 0; i < bytes.size();) {
-    char32_t code_point;
-    const std::size_t length = utf8_sequence(bytes.substr(i), code_point);
-    if (length == 0) return false;
-    i += length;
-  }
-  return true;
+void append_iso8859_2(std::string& out, unsigned char byte) {
+  append_utf8(out, byte < 0xA0 ? char16_t{byte} : kIso8859_2High[byte - 0xA0]);
 }
 
 std::string utf8_from_iso8859_2(std::string_view bytes) {
   std::string text;
   text.reserve(bytes.size() * 2);
-  for (char c : bytes) {
-    const auto byte = static_cast<unsigned char>(c);
-    append_utf8(text, byte < 0xA0 ? char16_t{byte} : kIso8859_2High[byte - 0xA0]);
-  }
+  for (char c : bytes) append_iso8859_2(text, static_cast<unsigned char>(c));
   return text;
 }
 

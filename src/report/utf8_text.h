@@ -8,15 +8,16 @@
 #include <string>
 #include <string_view>
 
-namespace fdpreserve {
+#include "format/escaping.h"  // is_utf8
 
-// True when `bytes` are all valid UTF-8 (no overlong form, no surrogate,
-// nothing past U+10FFFF, nothing cut short).
-bool is_utf8(std::string_view bytes);
+namespace fdpreserve {
 
 // Each byte of `bytes` as the ISO 8859-2 character it is, in UTF-8: bytes
 // below 0x80 stay, 0x80 to 0x9F are the C1 controls, and 0xF5 is U+0151 (ő).
 std::string utf8_from_iso8859_2(std::string_view bytes);
+
+// Appends the ISO 8859-2 character of `byte` to `out`, in UTF-8.
+void append_iso8859_2(std::string& out, unsigned char byte);
 
 // `bytes` when they are UTF-8, else utf8_from_iso8859_2(bytes): "Tan\xE1r"
 // (ISO 8859-2) and "Tan\xC3\xA1r" (UTF-8) both give "Tanár".

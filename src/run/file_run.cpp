@@ -101,7 +101,7 @@ RunResult run_files_or_throw(const std::filesystem::path& input_path,
   // report is.
   const bool to_stdout = is_standard_stream(report_path);
   std::unique_ptr<FileSink> report =
-      to_stdout ? FileSink::adopt(standard_output_descriptor(), error, calls)
+      to_stdout ? FileSink::adopt(standard_output_descriptor(), error, standard_output_calls(calls))
                 : FileSink::create(report_path, error, calls);
   if (!report) {
     return failure(

@@ -7,6 +7,7 @@
 
 #include "format/attribute_list.h"
 #include "format/dependency_line.h"
+#include "format/escaping.h"
 
 namespace fdpreserve {
 
@@ -26,6 +27,7 @@ constexpr unsigned kGreater = 8;     // the end of "->"
 constexpr unsigned kMarkByte = 16;   // the first byte of a byte-order mark, or of U+FEFF
 constexpr unsigned kSpaceLead = 32;  // the first byte of another Unicode space in UTF-8
 constexpr unsigned kSemicolon = 64;
+constexpr unsigned kHigh = 128;  // a byte outside ASCII
 
 constexpr std::array<unsigned char, 256> kByteClasses = [] {
   std::array<unsigned char, 256> classes{};
@@ -36,6 +38,7 @@ constexpr std::array<unsigned char, 256> kByteClasses = [] {
   classes[0xEF] = kMarkByte;
   classes[0xC2] = classes[0xE1] = classes[0xE2] = classes[0xE3] = kSpaceLead;
   classes[';'] = kSemicolon;
+  for (unsigned byte = 0x80; byte < 0x100; ++byte) classes[byte] |= kHigh;
   return classes;
 }();
 
@@ -49,8 +52,10 @@ unsigned byte_classes(std::string_view line) {
     return seen;
   }
   unsigned char nul = 0, blank = 0, bracket = 0, greater = 0, mark = 0, lead = 0, semicolon = 0;
+  unsigned char high = 0;
   for (const char byte : line) {
     const auto c = static_cast<unsigned char>(byte);
+    high |= c;
     nul |= static_cast<unsigned char>(c == 0);
     blank |= static_cast<unsigned char>((c == ' ') | (c == '\t'));
     bracket |= static_cast<unsigned char>((c == '(') | (c == '{') | (c == '[') | (c == ')') |
@@ -62,7 +67,8 @@ unsigned byte_classes(std::string_view line) {
   }
   return (nul != 0 ? kNul : 0u) | (blank != 0 ? kBlank : 0u) | (bracket != 0 ? kBracket : 0u) |
          (greater != 0 ? kGreater : 0u) | (mark != 0 ? kMarkByte : 0u) |
-         (lead != 0 ? kSpaceLead : 0u) | (semicolon != 0 ? kSemicolon : 0u);
+         (lead != 0 ? kSpaceLead : 0u) | (semicolon != 0 ? kSemicolon : 0u) |
+         ((high & 0x80) != 0 ? kHigh : 0u);
 }
 
 // A Unicode space in UTF-8, other than the space and the tab: its code
@@ -282,7 +288,16 @@ void InputCheck::any_line(std::size_t number, std::string_view line, unsigned cl
     encoding_warned_ = true;
     add({.kind = utf16_mark ? WarningKind::utf16_byte_order_mark : WarningKind::nul_bytes,
          .line = number});
+    return;
   }
+  if ((classes & kHigh) != 0 && !not_utf8_) line_encoding(number, line);
+}
+
+void InputCheck::line_encoding(std::size_t number, std::string_view line) {
+  beyond_ascii_ = true;
+  if (is_utf8(line)) return;
+  not_utf8_ = true;
+  if (encoding_ == ReportEncoding::utf8) add({.kind = WarningKind::input_not_utf8, .line = number});
 }
 
 bool InputCheck::spaces_around_names(std::size_t number, std::string_view list, bool known_only,
@@ -570,11 +585,18 @@ void InputCheck::dependencies_end(std::size_t empty_line) {
   // gets the memory back.
   scheme_names_ = {};
   decorated_names_ = {};
-  if (dependency_lines_ > 0 || schemes_end_ == 0) return;
-  if (empty_line != 0) {
-    add({.kind = WarningKind::no_dependency_after_separator, .line = empty_line});
-  } else {
-    add({.kind = WarningKind::no_line_after_schemes, .line = schemes_end_});
+  if (dependency_lines_ == 0 && schemes_end_ != 0) {
+    if (empty_line != 0) {
+      add({.kind = WarningKind::no_dependency_after_separator, .line = empty_line});
+    } else {
+      add({.kind = WarningKind::no_line_after_schemes, .line = schemes_end_});
+    }
+  }
+  // The lines that the report echoes are all read: a UTF-8 input would get
+  // a verdict in another encoding. The lines after the dependencies are
+  // never echoed, so they do not count.
+  if (encoding_ == ReportEncoding::iso8859_2 && beyond_ascii_ && !not_utf8_ && !encoding_warned_) {
+    add({.kind = WarningKind::utf8_input});
   }
 }
 

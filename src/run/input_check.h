@@ -1,7 +1,8 @@
 // The checks behind the warnings: the empty line between the sections left
-// out, spaces around names, a byte-order mark, UTF-16, names that no
-// sub-scheme holds, names that differ only in letter case, comment lines,
-// empty names and empty sides, lines that are never read.
+// out, spaces around names, a byte-order mark, UTF-16, an input whose
+// encoding is not the verdict's, names that no sub-scheme holds, names that
+// differ only in letter case, comment lines, empty names and empty sides,
+// lines that are never read.
 #ifndef FDPRESERVE_RUN_INPUT_CHECK_H_
 #define FDPRESERVE_RUN_INPUT_CHECK_H_
 
@@ -14,6 +15,7 @@
 #include <vector>
 
 #include "attributes/containers.h"
+#include "format/verdict.h"
 #include "run/input_warning.h"
 #include "support/name_ids.h"
 #include "support/open_table.h"
@@ -98,8 +100,10 @@ class DecoratedNames {
 class InputCheck {
  public:
   // `sink`, when not null, hears each warning kept as it is found.
-  explicit InputCheck(std::size_t kept = InputWarnings::kAll, WarningSink* sink = nullptr)
-      : warnings_(kept), sink_(sink) {}
+  // `encoding` is the verdict's: the input is checked against it.
+  explicit InputCheck(std::size_t kept = InputWarnings::kAll, WarningSink* sink = nullptr,
+                      ReportEncoding encoding = ReportEncoding::iso8859_2)
+      : warnings_(kept), sink_(sink), encoding_(encoding) {}
 
   // Line numbers count from 1. A section's end is the number of the empty
   // line that ended it, or 0 when the end of the input did.
@@ -128,6 +132,9 @@ class InputCheck {
   // Checks that apply to a line of either section.
   // `classes` are the byte classes that the line holds.
   void any_line(std::size_t number, std::string_view line, unsigned classes);
+  // Whether the line, which holds a byte outside ASCII, is UTF-8; warns
+  // at the first that is not when the verdict is UTF-8.
+  void line_encoding(std::size_t number, std::string_view line);
   void arrow_in_scheme(std::size_t number);
   // Records the first name of the comma list `list` with a space or a tab
   // at an end, and returns whether there was one. Suggests the name without
@@ -149,11 +156,17 @@ class InputCheck {
 
   InputWarnings warnings_;
   WarningSink* sink_;
+  ReportEncoding encoding_;
   std::size_t lines_ = 0;             // lines read so far
   std::size_t first_arrow_line_ = 0;  // the first sub-scheme line holding "->"
   std::size_t dependency_lines_ = 0;
   std::size_t schemes_end_ = 0;
-  bool encoding_warned_ = false;
+  bool encoding_warned_ = false;  // about UTF-16
+  // Whether a line with bytes outside ASCII was read, and whether one of
+  // them was not UTF-8: a UTF-8 input is one with the first and not the
+  // second.
+  bool beyond_ascii_ = false;
+  bool not_utf8_ = false;
   std::size_t separated_kept_ = 0;  // names joined by separators whose parts are kept
   // Every name some sub-scheme holds, from the first dependency on; and those with spaces or
   // brackets around them, as in " B" or "R1(A", keyed by the name without them: copies, made

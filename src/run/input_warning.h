@@ -33,8 +33,10 @@ enum class WarningKind : unsigned char {
   unknown_name,                   // no sub-scheme holds `name`, nor `count` other names of the line
   empty_right_side,               // a dependency line with nothing after "->"
   empty_left_side,                // a dependency line with nothing before "->", and names after
-  case_variants,  // line 0: sub-schemes hold both `name` and `hinted`, equal but for letter case
-  unread_lines,   // `count` lines from `line` on are after the dependencies' empty line
+  case_variants,   // line 0: sub-schemes hold both `name` and `hinted`, equal but for letter case
+  unread_lines,    // `count` lines from `line` on are after the dependencies' empty line
+  utf8_input,      // line 0: a UTF-8 input beyond ASCII, and an ISO 8859-2 verdict
+  input_not_utf8,  // the first line that is not UTF-8, and a UTF-8 verdict (--utf8-report)
 };
 
 // What a warning suggests; `hinted` holds what to type, and `found` the

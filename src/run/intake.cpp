@@ -15,7 +15,9 @@ namespace fdpreserve {
 Intake::Intake(const RunOptions& options)
     : options_(options), engine_takes_lines_(options.test == nullptr && !options.accounts) {
   assert(!options.accounts || options.test == nullptr);
-  if (options.warnings) check_.emplace(options.warnings_kept, options.warning_sink);
+  if (options.warnings) {
+    check_.emplace(options.warnings_kept, options.warning_sink, options.report_encoding);
+  }
   // The accounts keep the entries, which tell a repeated line without its
   // text.
   if (options.lines) {

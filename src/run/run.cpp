@@ -33,7 +33,7 @@ class Run {
   // move of the result, which may allocate, comes after it.
   RunResult execute() {
     RunResult result = read_all();
-    if (result.ok() && !echo(verdict_line(*result.verdict))) {
+    if (result.ok() && !echo(verdict_line(*result.verdict, options_.report_encoding))) {
       result.verdict.reset();
       result.accounts.reset();
       result.kind = kind_;

@@ -7,6 +7,7 @@
 #include <cstddef>
 
 #include "attributes/containers.h"
+#include "format/verdict.h"
 #include "run/input_warning.h"
 #include "run/report_writer.h"
 
@@ -24,6 +25,10 @@ enum class RunThreads { one, two };
 
 struct RunOptions {
   LineEnd line_end = kPlatformLineEnd;
+  // The encoding of the verdict line; with `warnings`, also which mismatch
+  // of the input's encoding is warned about: a UTF-8 input under an
+  // ISO 8859-2 verdict, or an input that is not UTF-8 under a UTF-8 one.
+  ReportEncoding report_encoding = ReportEncoding::iso8859_2;
   RunThreads threads = RunThreads::one;
   // Whether the input is checked for warnings (RunResult::warnings), and
   // how many of them are kept in full; the rest are only counted.

@@ -27,6 +27,7 @@ std::string flags(const CommandLine& command) {
   add(command.status, "status");
   add(command.strict, "strict");
   add(command.force, "force");
+  add(command.utf8_report, "utf8-report");
   return on;
 }
 
@@ -71,6 +72,7 @@ TEST(ParseCommandLine, OptionOrders) {
       {{"in", "out", "--help"}, posix, Action::run, "", "in", "out", {"--help"}},
       // Prefixes, and what cannot go together.
       {{"--stat", "in", "out"}, gnu, Action::run, "status", "in", "out"},
+      {{"in", "-", "--utf8"}, gnu, Action::run, "utf8-report", "in", "-"},
       {{"--st", "in", "out"},
        gnu,
        Action::usage_error,

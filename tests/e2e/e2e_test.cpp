@@ -116,6 +116,11 @@ TEST_F(EndToEnd, EmptiesAnExistingReport) {
 
 const std::string kTry = "Try 'fdpreserve --help' for more information.\n";
 
+// After "fdpreserve: in.txt".
+const std::string kUtf8InputWarning =
+    ": warning: the input is UTF-8 text, but the report's verdict is written in ISO 8859-2, so no "
+    "one encoding shows the whole report; give --utf8-report to write the verdict in UTF-8\n";
+
 // The command line by the GNU conventions. Each case runs in a directory
 // holding in.txt and -odd.txt (the same small input) and compares stdout and
 // stderr whole, or by their first line when `first_line_only`; a case that
@@ -357,6 +362,82 @@ TEST_F(EndToEnd, StatusStrictAndJsonForScripts) {
   }
 }
 
+// --utf8-report: the verdict in UTF-8 after the input's lines as read, on
+// standard output as in a file; the warning about an input whose encoding
+// is not the verdict's, which -q removes and --strict makes an error; and
+// the same warnings as JSON records.
+TEST_F(EndToEnd, Utf8ReportWritesTheVerdictInUtf8) {
+  const std::string utf8 = "N\xC3\xA9v,C\xC3\xADm\n\nN\xC3\xA9v->C\xC3\xADm\n";
+  const std::string latin2 = "A\nN\xE9v,C\xEDm\n\nN\xE9v->C\xEDm\n";
+  const std::string lost = "A,C\nB,C\n\nA,B->C\n";
+  const std::string utf8_verdict = "f\xC3\xBCgg\xC5\x91s\xC3\xA9g\xC5\x91rz\xC5\x91";
+  const std::string not_utf8 =
+      "fdpreserve: in.txt:2: warning: line is not UTF-8 text, but --utf8-report writes the verdict "
+      "in UTF-8, so no one encoding shows the whole report; save the input as UTF-8, or leave out "
+      "--utf8-report to write the verdict in ISO 8859-2\n";
+  const std::string strict_error =
+      "fdpreserve: in.txt: 1 warning, which --strict makes an error; no verdict was written\n";
+  struct Case {
+    std::vector<std::string> options;
+    std::string input;
+    std::string verdict;  // the report's last line; empty for none
+    std::string err;
+    int exit_status = 0;
+  };
+  const Case cases[] = {
+      {{"--utf8-report"}, utf8, utf8_verdict, ""},
+      {{"--utf8-report"}, lost, "nem " + utf8_verdict, ""},
+      {{}, utf8, kVerdict, "fdpreserve: in.txt" + kUtf8InputWarning},
+      {{"-q"}, utf8, kVerdict, ""},
+      {{"--strict"}, utf8, "", "fdpreserve: in.txt" + kUtf8InputWarning + strict_error, 2},
+      {{"--strict", "--status", "--utf8-report"}, utf8, utf8_verdict, ""},
+      // An input that is not UTF-8 still gets the verdict asked for.
+      {{"--utf8-report"}, latin2, utf8_verdict, not_utf8},
+      {{"--utf8-report", "-q"}, latin2, utf8_verdict, ""},
+      {{"--utf8-report", "--strict"}, latin2, "", not_utf8 + strict_error, 2},
+      {{}, latin2, kVerdict, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.options) + " " + shown(c.input));
+    write_file(path("in.txt"), c.input);
+    fs::remove(path("report.txt"));
+    std::vector<std::string> arguments = c.options;
+    arguments.insert(arguments.end(), {"in.txt", "report.txt"});
+    const ProcessResult result = run(arguments);
+    EXPECT_EQ(result.exit_status, c.exit_status);
+    EXPECT_EQ(result.err, with_line_ends(c.err));
+    const std::string expected =
+        with_line_ends(c.input + "\n" + (c.verdict.empty() ? "" : c.verdict + "\n"));
+    const std::string report = read_file(path("report.txt"));
+    EXPECT_EQ(report, expected) << shown(report);
+    if (c.exit_status != 0) continue;
+    // A report on standard output has the same bytes.
+    arguments.back() = "-";
+    EXPECT_EQ(run(arguments).out, expected);
+  }
+  struct Record {
+    std::vector<std::string> options;
+    std::string input;
+    const char* kind;
+    nlohmann::json line;
+  };
+  const Record records[] = {
+      {{}, utf8, "utf8_input", nullptr},
+      {{"--utf8-report"}, latin2, "input_not_utf8", 2},
+  };
+  for (const Record& r : records) {
+    SCOPED_TRACE(r.kind);
+    write_file(path("in.txt"), r.input);
+    std::vector<std::string> arguments = r.options;
+    arguments.insert(arguments.end(), {"--json", "-q", "in.txt", "report.txt"});
+    const nlohmann::json document = nlohmann::json::parse(run(arguments).out);
+    ASSERT_EQ(document.at("warnings").size(), 1u);
+    EXPECT_EQ(document["warnings"][0].at("kind"), r.kind);
+    EXPECT_EQ(document["warnings"][0].at("line"), r.line);
+    EXPECT_EQ(document.at("verdict"), "preserved");
+  }
+}
+
 // A REPORT that holds an input and no verdict is refused, unless --force is
 // given: the operands are probably swapped. Each case writes `existing` to
 // old.txt and runs the tool with in.txt as INPUT and old.txt as REPORT.
@@ -436,8 +517,8 @@ TEST_F(EndToEnd, SwappedOperandsAreRefused) {
 
 TEST_F(EndToEnd, HelpListsEveryOptionAndVersionNamesTheLicence) {
   const std::string help = run({"--help"}).out;
-  for (const char* option :
-       {"-e, --explain", "-q, --quiet", "-h, --help", "--version", "Exit status:"}) {
+  for (const char* option : {"-e, --explain", "-q, --quiet", "--utf8-report", "-h, --help",
+                             "--version", "Exit status:"}) {
     EXPECT_NE(help.find(option), std::string::npos) << option << " missing from\n" << help;
   }
   const std::string version = run({"--version"}).out;
@@ -813,7 +894,8 @@ TEST_F(EndToEnd, WarnsAboutProbableMistakesWithoutChangingTheReport) {
        "\xEF\xBB\xBF"
        "A,B\n\nA->B\n",
        ":1: warning: the input begins with a UTF-8 byte-order mark, which is not read as part of "
-       "the first name; the report echoes it as it is\n"},
+       "the first name; the report echoes it as it is\n" +
+           kUtf8InputWarning},
       {"UTF-16 with a byte-order mark",
        std::string("\xFF\xFE"
                    "A\0,\0B\0\n\0",
@@ -866,7 +948,12 @@ TEST_F(EndToEnd, WarnsAboutProbableMistakesWithoutChangingTheReport) {
        ":2: warning: name '\\xef\\xbb\\xbfC' begins with the Unicode space U+FEFF, which is part "
        "of the name; did you mean 'C'?\n"
        ":4: warning: no sub-scheme holds 'C'; a sub-scheme holds '\\xef\\xbb\\xbfC', whose spaces "
-       "and tabs are part of the name: write 'C' there instead\n"},
+       "and tabs are part of the name: write 'C' there instead\n" +
+           kUtf8InputWarning},
+      // Names in UTF-8 under the ISO 8859-2 verdict; names in ISO 8859-2
+      // suit it.
+      {"UTF-8 names", "N\xC3\xA9v,C\xC3\xADm\n\nN\xC3\xA9v->C\xC3\xADm\n", kUtf8InputWarning},
+      {"ISO 8859-2 names", "N\xE9v,C\xEDm\n\nN\xE9v->C\xEDm\n", ""},
       {"a sound input", "A,B\nB,C\n\nA->B\nB->C\nC->A\n", ""},
   };
   for (const Case& c : cases) {

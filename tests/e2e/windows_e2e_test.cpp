@@ -1,7 +1,8 @@
 // End-to-end checks that only the Windows build has to pass: file names
 // outside the ANSI code page, the same-file refusal through the spellings
 // that Windows treats as one path, the messages on stderr, the lock that
-// keeps a second run off a report, and a full disk. It runs the
+// keeps a second run off a report, a full disk, and a report shown on the
+// console. It runs the
 // executable named by FDPRESERVE_EXE through FDPRESERVE_LAUNCHER (wine), like
 // e2e_test.cpp does; the windows preset registers it.
 #include <fcntl.h>
@@ -11,6 +12,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -62,6 +64,11 @@ class WindowsEndToEnd : public ::testing::Test {
     return testing_support::run_process(command, directory_, redirects);
   }
 
+  // Runs `command` as it is, in the test's directory.
+  ProcessResult run_command(const std::vector<std::string>& command) const {
+    return testing_support::run_process(command, directory_);
+  }
+
   // The test directory as Windows sees it under wine, which maps the root of
   // the file system to drive Z:.
   std::string windows_directory() const {
@@ -100,6 +107,54 @@ TEST_F(WindowsEndToEnd, NamesOutsideTheAnsiCodePageOpenAsInputAndReport) {
     EXPECT_EQ(read_file(path(c.report)), kReport);
     fs::remove(path(c.report));
   }
+}
+
+// A report on the console is shown as text through the console's wide
+// output: UTF-8 lines as UTF-8, the others and the verdict as ISO 8859-2.
+// Under wine a console is a terminal, which `script` gives the run; wine
+// writes the console's text to it in the locale's encoding, UTF-8, among
+// escape sequences of its own and CR before each line end.
+TEST_F(WindowsEndToEnd, AReportOnTheConsoleIsShownAsText) {
+  if (launcher_.empty() || !fs::exists("/usr/bin/script")) {
+    GTEST_SKIP() << "needs wine and script(1) for a console";
+  }
+  write_file(path("utf8.txt"), "N\xC3\xA9v,C\xC3\xADm\n\nN\xC3\xA9v->C\xC3\xADm\n");
+  write_file(path("latin2.txt"), "Tan\xE1r,Id\xF5pont\n\nTan\xE1r->Id\xF5pont\n");
+  const std::string verdict = "\n\nf\xC3\xBCgg\xC5\x91s\xC3\xA9g\xC5\x91rz\xC5\x91\n";
+  struct Case {
+    std::vector<std::string> arguments;
+    std::string shown;
+  };
+  const Case cases[] = {
+      {{"utf8.txt"}, "N\xC3\xA9v,C\xC3\xADm\n\nN\xC3\xA9v->C\xC3\xADm" + verdict},
+      {{"--utf8-report", "utf8.txt"}, "N\xC3\xA9v,C\xC3\xADm\n\nN\xC3\xA9v->C\xC3\xADm" + verdict},
+      {{"latin2.txt"}, "Tan\xC3\xA1r,Id\xC5\x91pont\n\nTan\xC3\xA1r->Id\xC5\x91pont" + verdict},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.arguments.back());
+    std::string command = "'" + launcher_ + "' '" + exe_ + "' -q";
+    for (const std::string& argument : c.arguments) command += " '" + argument + "'";
+    command += " -";
+    const ProcessResult result = run_command({"/usr/bin/script", "-qec", command, "/dev/null"});
+    EXPECT_EQ(result.exit_status, 0);
+    std::string shown;
+    for (std::size_t at = 0; at < result.out.size(); ++at) {
+      const char c = result.out[at];
+      if (c == '\x1b' && at + 1 < result.out.size() && result.out[at + 1] == '[') {
+        at += 2;
+        while (at < result.out.size() && !std::isalpha(static_cast<unsigned char>(result.out[at])))
+          ++at;
+      } else if (c != '\r') {
+        shown += c;
+      }
+    }
+    EXPECT_EQ(shown, c.shown) << ::testing::PrintToString(result.out);
+  }
+  // Redirected, the report keeps its bytes.
+  const ProcessResult redirected = run({"-q", "latin2.txt", "-"});
+  EXPECT_EQ(
+      redirected.out,
+      "Tan\xE1r,Id\xF5pont\r\n\r\nTan\xE1r->Id\xF5pont\r\n\r\nf\xFCgg\xF5s\xE9g\xF5rz\xF5\r\n");
 }
 
 // Options, "--" and "-" come through the wide command line like the names.

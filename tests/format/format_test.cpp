@@ -169,6 +169,8 @@ TEST(Escaping, AMessageShowsTheFirstBytesAndTheSize) {
 TEST(Verdict, WordsOfTheReportAndOfTheExplanation) {
   EXPECT_EQ(verdict_line(Verdict::preserved), "\x66\xFC\x67\x67\xF5\x73\xE9\x67\xF5\x72\x7A\xF5");
   EXPECT_EQ(verdict_line(Verdict::not_preserved), "nem " + verdict_line(Verdict::preserved));
+  EXPECT_EQ(verdict_line(Verdict::not_preserved, ReportEncoding::utf8),
+            "nem f\xC3\xBCgg\xC5\x91s\xC3\xA9g\xC5\x91rz\xC5\x91");
   EXPECT_TRUE(explained_verdict(Verdict::preserved).ends_with(" (dependency-preserving)"));
   EXPECT_TRUE(explained_verdict(Verdict::not_preserved).starts_with("verdict: nem f\xC3\xBCgg"));
 }

@@ -4,9 +4,10 @@
     golden.py record --tool FDPRESERVE --generate FDPRESERVE_GENERATE
     golden.py check  --tool FDPRESERVE --generate FDPRESERVE_GENERATE [--keep DIR]
 
-Every case is one input run in several ways (plain, -q, --explain); each run's
-outputs are stored as SHA-256 digests in tests/golden/outputs.tsv, so that a
-change to any byte of any output, however large, fails the check. The inputs
+Every case is one input run in several ways (plain, -q, --explain,
+--utf8-report); each run's outputs are stored as SHA-256 digests in
+tests/golden/outputs.tsv, so that a change to any byte of any output, however
+large, fails the check. The inputs
 are the shipped examples, the end-to-end fixtures, every benchmark family at
 several sizes, and random small inputs full of the names that trip people up
 (spaces, empty names, CR, high bytes, brackets, doubled commas). The random
@@ -44,6 +45,7 @@ RANDOM_CASES = 300
 PLAIN = ("plain", [])
 QUIET = ("quiet", ["-q"])
 EXPLAIN = ("explain", ["--explain"])
+UTF8 = ("utf8", ["--utf8-report"])
 
 
 class Lcg:
@@ -108,12 +110,12 @@ class Cases:
 
     def __iter__(self):
         for path in sorted((ROOT / "examples").glob("*.txt")):
-            yield f"examples/{path.name}", path.read_bytes(), [PLAIN, QUIET, EXPLAIN]
+            yield f"examples/{path.name}", path.read_bytes(), [PLAIN, QUIET, EXPLAIN, UTF8]
         for folder in ("e2e", "explain"):
             for path in sorted((ROOT / "tests" / "data" / folder).glob("*.input")):
-                yield f"{folder}/{path.name}", path.read_bytes(), [PLAIN, QUIET, EXPLAIN]
+                yield f"{folder}/{path.name}", path.read_bytes(), [PLAIN, QUIET, EXPLAIN, UTF8]
         for seed in range(RANDOM_CASES):
-            yield f"random/{seed}", random_input(seed), [PLAIN, QUIET, EXPLAIN]
+            yield f"random/{seed}", random_input(seed), [PLAIN, QUIET, EXPLAIN, UTF8]
         for family in FAMILIES:
             for size in FAMILY_SIZES:
                 runs = [PLAIN, EXPLAIN] if size in EXPLAINED_SIZES else [PLAIN]

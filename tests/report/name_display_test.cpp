@@ -20,10 +20,14 @@ TEST(NameDisplay, QuotesWhatWouldBeInvisibleOrGarbled) {
       {" B", "\" B\"", "' B'"},
       {"A\t", "\"A\\x09\"", "'A\\x09'"},
       {std::string("A\0B", 3), "\"A\\x00B\"", "'A\\x00B'"},
-      {"f\xFCgg", "\"f\\xfcgg\"", "'f\\xfcgg'"},                     // ISO 8859-2, not UTF-8
-      {"\xC3", "\"\\xc3\"", "'\\xc3'"},                              // cut short
-      {"\xC0\xAF", "\"\\xc0\\xaf\"", "'\\xc0\\xaf'"},                // overlong
-      {"\xED\xA0\x80", "\"\\xed\\xa0\\x80\"", "'\\xed\\xa0\\x80'"},  // a surrogate
+      // Not UTF-8: the explanation reads ISO 8859-2, the messages escape.
+      {"f\xFCgg", "f\xC3\xBCgg", "'f\\xfcgg'"},
+      {"Tan\xE1r", "Tan\xC3\xA1r", "'Tan\\xe1r'"},
+      {"\xC3", "\xC4\x82", "'\\xc3'"},                   // UTF-8 cut short: U+0102
+      {"\xC0\xAF", "\xC5\x94\xC5\xBB", "'\\xc0\\xaf'"},  // overlong: U+0154 U+017B
+      {"\xED\xA0\x80", "\"\xC3\xAD\xC2\xA0\\x80\"",
+       "'\\xed\\xa0\\x80'"},  // a surrogate: U+00ED, U+00A0 and a C1 control
+      {"\xE1 b\t\"\\", "\"\xC3\xA1 b\\x09\\\"\\\\\"", "'\\xe1 b\\x09\"\\\\'"},
       {"\xEF\xBB\xBF"
        "A",
        "\"\\xef\\xbb\\xbfA\"", "'\\xef\\xbb\\xbfA'"},  // byte-order mark

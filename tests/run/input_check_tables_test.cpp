@@ -27,7 +27,32 @@ TEST(InputCheck, NamesEachProbableMistakeWithWhatToType) {
     std::vector<std::string> warnings;
     Verdict verdict;
     std::vector<std::string> hungarian = {};  // the warnings in Hungarian
+    ReportEncoding encoding = ReportEncoding::iso8859_2;
   };
+  const std::string utf8_input =
+      "0: the input is UTF-8 text, but the report's verdict is written in ISO 8859-2, so no one "
+      "encoding shows the whole report; give --utf8-report to write the verdict in UTF-8";
+  // Built piece by piece: GCC 12 warns falsely (-Wrestrict) on "1" + a string.
+  const auto not_utf8 = [](std::string line) {
+    line +=
+        ": line is not UTF-8 text, but --utf8-report writes the verdict in UTF-8, so no one "
+        "encoding shows the whole report; save the input as UTF-8, or leave out --utf8-report to "
+        "write the verdict in ISO 8859-2";
+    return line;
+  };
+  const std::string hu_utf8_input =
+      "0: a bemenet UTF-8 szöveg, de a jelentés döntése ISO 8859-2 kódolású, így egyetlen kódolás "
+      "sem mutatja helyesen az egész jelentést; a --utf8-report kapcsolóval a döntés UTF-8 "
+      "kódolású lesz";
+  const auto hu_not_utf8 = [](std::string line) {
+    line +=
+        ": a sor nem UTF-8 szöveg, de a --utf8-report a döntést UTF-8 kódolással írja, így "
+        "egyetlen kódolás sem mutatja helyesen az egész jelentést; mentse a bemenetet UTF-8 "
+        "kódolással, vagy hagyja el a --utf8-report kapcsolót, és a döntés ISO 8859-2 kódolású "
+        "lesz";
+    return line;
+  };
+  constexpr ReportEncoding utf8 = ReportEncoding::utf8;
   const Case cases[] = {
       {"A,B\nB,C\n\nA->\n",
        {"4: dependency has nothing after \"->\", so it determines no name and always holds; "
@@ -76,18 +101,21 @@ TEST(InputCheck, NamesEachProbableMistakeWithWhatToType) {
       {"A,\xC2\xA0"
        "B\nB,C\n\nB->C\n",
        {"1: name '\xC2\xA0"
-        "B' begins with the Unicode space U+00A0, which is part of the name; did you mean 'B'?"},
+        "B' begins with the Unicode space U+00A0, which is part of the name; did you mean 'B'?",
+        utf8_input},
        Verdict::preserved,
        {"1: a(z) '\xC2\xA0"
-        "B' név a(z) U+00A0 Unicode-szóközzel kezdődik, amely a név része; erre gondolt: 'B'?"}},
+        "B' név a(z) U+00A0 Unicode-szóközzel kezdődik, amely a név része; erre gondolt: 'B'?",
+        hu_utf8_input}},
       {"A,B\n\nA->B\xE2\x80\x89\n",
        {"3: name 'B\xE2\x80\x89' ends with the Unicode space U+2009, which is part of the name; "
         "did you mean 'B'?",
-        "3: no sub-scheme holds 'B\xE2\x80\x89'; did you mean 'B'?"},
+        "3: no sub-scheme holds 'B\xE2\x80\x89'; did you mean 'B'?", utf8_input},
        Verdict::not_preserved,
        {"3: a(z) 'B\xE2\x80\x89' név a(z) U+2009 Unicode-szóközre végződik, amely a név része; "
         "erre gondolt: 'B'?",
-        "3: egyik részséma sem tartalmazza ezt: 'B\xE2\x80\x89'; erre gondolt: 'B'?"}},
+        "3: egyik részséma sem tartalmazza ezt: 'B\xE2\x80\x89'; erre gondolt: 'B'?",
+        hu_utf8_input}},
       {"A,B\nb,C\n\nA->B\nB->C\n",
        {"0: the sub-schemes hold both 'B' and 'b', names that differ only in letter case; names "
         "are case-sensitive, so write the one you mean in every sub-scheme"},
@@ -180,11 +208,69 @@ TEST(InputCheck, NamesEachProbableMistakeWithWhatToType) {
       {"\xEF\xBB\xBF"
        "A,B\nB,C\n\nA->B\nB->C\n",
        {"1: the input begins with a UTF-8 byte-order mark, which is not read as part of the "
-        "first name; the report echoes it as it is"},
+        "first name; the report echoes it as it is",
+        utf8_input},
        Verdict::preserved,
        {"1: a bemenet UTF-8 bájtsorrendjellel (BOM) kezdődik, amely nem része az első névnek; a "
-        "jelentés változatlanul megismétli"}},
+        "jelentés változatlanul megismétli",
+        hu_utf8_input}},
       {"A,B\nB,C\n\nA->B\nB->C\n", {}, Verdict::preserved},
+      // The input's encoding against the verdict's: UTF-8 names under an
+      // ISO 8859-2 verdict, and with --utf8-report the first line that is
+      // not UTF-8 (ISO 8859-2 names, a UTF-8 sequence cut short). ASCII
+      // suits both, and the lines that are not read do not count.
+      {"N\xC3\xA9v,C\xC3\xADm\n\nN\xC3\xA9v->C\xC3\xADm\n",
+       {utf8_input},
+       Verdict::preserved,
+       {hu_utf8_input}},
+      {"N\xC3\xA9v,C\xC3\xADm\n\nN\xC3\xA9v->C\xC3\xADm\n", {}, Verdict::preserved, {}, utf8},
+      {"N\xE9v,C\xEDm\n\nN\xE9v->C\xEDm\n", {}, Verdict::preserved},
+      {"A,B\nN\xE9v,C\xEDm\n\nN\xE9v->C\xEDm\n",
+       {not_utf8("2")},
+       Verdict::preserved,
+       {hu_not_utf8("2")},
+       utf8},
+      {"N\xC3\xA9v,B\n\nN\xC3\xA9v->B\xC3\n",
+       {"3: no sub-scheme holds 'B\\xc3'"},
+       Verdict::not_preserved,
+       {"3: egyik részséma sem tartalmazza ezt: 'B\\xc3'"}},
+      {"N\xC3\xA9v,B\n\nN\xC3\xA9v->B\xC3\n",
+       {not_utf8("3"), "3: no sub-scheme holds 'B\\xc3'"},
+       Verdict::not_preserved,
+       {hu_not_utf8("3"), "3: egyik részséma sem tartalmazza ezt: 'B\\xc3'"},
+       utf8},
+      {"A,B\n\nA->B\n", {}, Verdict::preserved, {}, utf8},
+      {"A,B\n\nA->B\n\nN\xC3\xA9v\n",
+       {"5: 1 line after the empty line at line 4 was not read: the dependencies end at their "
+        "first empty line"},
+       Verdict::preserved,
+       {"5: a(z) 4. sorban álló üres sor utáni 1 sor nem olvasódott be: a függőségek az első üres "
+        "sorukig tartanak"}},
+      // A long line is looked at in wide steps: its one byte outside ASCII
+      // is at its end.
+      {std::string(70, 'x') + "\xC3\xA9\n\nx->x\n",
+       {"3: no sub-scheme holds 'x' (nor 1 other name of this line)", utf8_input},
+       Verdict::preserved,
+       {"3: egyik részséma sem tartalmazza ezt: 'x' (és a sor 1 további nevét sem)",
+        hu_utf8_input}},
+      {std::string(70, 'x') + "\xE9\n\nx->x\n",
+       {not_utf8("1"), "3: no sub-scheme holds 'x' (nor 1 other name of this line)"},
+       Verdict::preserved,
+       {hu_not_utf8("1"),
+        "3: egyik részséma sem tartalmazza ezt: 'x' (és a sor 1 további nevét sem)"},
+       utf8},
+      // UTF-16 gets its own warning and no other about the encoding.
+      {std::string("A\0\xE9\0,\0B\0\n\0", 10),
+       {"1: line holds NUL bytes: the file is probably UTF-16 text, which is not read as such; "
+        "save it as UTF-8 or in the ANSI code page instead",
+        "0: no dependency was read: the input has no empty line, so all its lines were read as "
+        "sub-schemes"},
+       Verdict::preserved,
+       {"1: a sorban NUL bájtok vannak: a fájl valószínűleg UTF-16 szöveg, amelyet a program nem "
+        "így olvas; mentse inkább UTF-8 vagy ANSI kódlapú szövegként",
+        "0: egyetlen függőség sem olvasódott be: a bemenetben nincs üres sor, így minden sora "
+        "részsémaként olvasódott"},
+       utf8},
       // The parts of a joined name are kept for a hint up to the fourth, and
       // for a name up to 64 bytes.
       {"A;B;C;D;E\n\nD->E\n",
@@ -219,7 +305,8 @@ TEST(InputCheck, NamesEachProbableMistakeWithWhatToType) {
       testing_support::MemorySource source(c.input);
       testing_support::StringSink sink;
       const RunResult result =
-          run_report(source, sink, {"in.txt", "out.txt"}, {.warnings = true, .accounts = accounts});
+          run_report(source, sink, {"in.txt", "out.txt"},
+                     {.report_encoding = c.encoding, .warnings = true, .accounts = accounts});
       std::vector<std::string> warnings;
       for (const InputWarning& warning : result.warnings.records()) {
         warnings.push_back(std::to_string(warning.line) + ": " + warning_message(warning));
@@ -233,8 +320,13 @@ TEST(InputCheck, NamesEachProbableMistakeWithWhatToType) {
       }
       set_message_locale({});
       EXPECT_EQ(warnings, c.hungarian);
-      // The report echoes the input's bytes, a byte-order mark too.
+      // The report echoes the input's bytes, a byte-order mark too, and
+      // its verdict has the encoding asked for, whatever the input's.
       EXPECT_TRUE(sink.bytes().starts_with(c.input.substr(0, c.input.find('\n'))));
+      std::string verdict = verdict_line(c.verdict, c.encoding);
+      verdict.insert(verdict.begin(), '\n');
+      verdict += '\n';
+      EXPECT_TRUE(sink.bytes().ends_with(verdict));
     }
   }
 }

@@ -21,9 +21,11 @@ const scratch = mkdtempSync(join(tmpdir(), "fdpreserve-web-"));
 after(() => rmSync(scratch, {recursive: true, force: true}));
 
 // The native run of `input` (bytes), named `name` in a scratch folder.
-function nativeRun(input, name, {explain = false, quiet = false, language = "en"} = {}) {
+function nativeRun(input, name, {explain = false, quiet = false, utf8Report = false,
+                                    language = "en"} = {}) {
   writeFileSync(join(scratch, name), input);
-  const args = [...(explain ? ["-e"] : []), ...(quiet ? ["-q"] : []), name, "report.out"];
+  const args = [...(explain ? ["-e"] : []), ...(quiet ? ["-q"] : []),
+                ...(utf8Report ? ["--utf8-report"] : []), name, "report.out"];
   rmSync(join(scratch, "report.out"), {force: true});
   const locale = language === "hu" ? "hu_HU.UTF-8" : "C";
   const child = spawnSync(native, args, {cwd: scratch, env: {LC_ALL: locale}});
@@ -62,7 +64,8 @@ test("every fixture gives the native report, explanation and warnings", async ()
   for (const folder of fixtureFolders) {
     for (const file of readdirSync(folder).filter((name) => name.endsWith(".input"))) {
       const input = readFileSync(join(folder, file));
-      for (const options of [{}, {explain: true}, {quiet: true}, {explain: true, language: "hu"}]) {
+      for (const options of [{}, {explain: true}, {quiet: true}, {utf8Report: true},
+                             {explain: true, language: "hu"}]) {
         await compare(input, file, options, file);
       }
       ++count;
@@ -98,6 +101,9 @@ test("the verdict, and a failed run's message", async () => {
   assert.equal(strict.verdict, null);
   assert.match(strict.error, /--strict/);
   assert.deepEqual(Buffer.from(strict.report), Buffer.from("A,B\n\nA->C\n\n"));
+  // --utf8-report: the verdict in UTF-8.
+  const utf8 = await run(encode("N\u00e9v\n\nN\u00e9v->N\u00e9v\n"), {utf8Report: true});
+  assert.ok(Buffer.from(utf8.report).toString("utf8").endsWith("\nf\u00fcgg\u0151s\u00e9g\u0151rz\u0151\n"));
   // The JSON document of --json, parsed.
   const document = JSON.parse((await run(encode("A,B\nB,C\n\nA->C\n"))).json);
   assert.equal(document.verdict, "not_preserved");
