@@ -196,15 +196,15 @@ std::string warning_message(const InputWarning& warning) {
                          warning.count),
                     {std::to_string(warning.count), std::to_string(warning.line - 1)});
     case WarningKind::utf8_input:
-      return tr(
-          "the input is UTF-8 text, but the report's verdict is written in ISO 8859-2, so "
-          "no one encoding shows the whole report; give --utf8-report to write the verdict "
-          "in UTF-8");
+      return std::string(
+          tr("the input is UTF-8 text, but the report's verdict is written in ISO 8859-2, so "
+             "no one encoding shows the whole report; give --utf8-report to write the verdict "
+             "in UTF-8"));
     case WarningKind::input_not_utf8:
-      return tr(
-          "line is not UTF-8 text, but --utf8-report writes the verdict in UTF-8, so no "
-          "one encoding shows the whole report; save the input as UTF-8, or leave out "
-          "--utf8-report to write the verdict in ISO 8859-2");
+      return std::string(
+          tr("line is not UTF-8 text, but --utf8-report writes the verdict in UTF-8, so no "
+             "one encoding shows the whole report; save the input as UTF-8, or leave out "
+             "--utf8-report to write the verdict in ISO 8859-2"));
   }
   return {};
 }
