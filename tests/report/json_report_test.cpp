@@ -130,8 +130,12 @@ class Instance {
     for (const std::string& name : names) set.insert(raw_.at(name));
     return set;
   }
-  Names reached(const Names& from) const {
-    return names_of(reference::reached_set(decomposition_, table_, set(from)));
+  // Steps of one document start from the same names again and again, so
+  // each reached set is found once.
+  const Names& reached(const Names& from) const {
+    auto [at, added] = reached_.try_emplace(from);
+    if (added) at->second = names_of(reference::reached_set(decomposition_, table_, set(from)));
+    return at->second;
   }
   bool preserved() const { return reference::preserves_dependencies(decomposition_, table_); }
   AttributeSet scheme(std::size_t line) const {
@@ -152,6 +156,7 @@ class Instance {
   Decomposition decomposition_;
   DependencyTable table_;
   std::map<std::string, std::string> raw_;  // shown name -> its bytes
+  mutable std::map<Names, Names> reached_;
 };
 
 // Replays the steps from `start`: each starts from names reached so far and
