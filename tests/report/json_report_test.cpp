@@ -19,6 +19,7 @@
 #include "format/dependency_line.h"
 #include "report/utf8_text.h"
 #include "run/run.h"
+#include "testing/family_sizes.h"
 #include "testing/instance_text.h"
 #include "testing/literal_preservation.h"
 #include "testing/memory_io.h"
@@ -290,7 +291,7 @@ TEST(JsonReport, AgreesWithTheLiteralTestOnRandomInstances) {
 TEST(JsonReport, AgreesWithTheLiteralTestOnFamilyMembers) {
   Citations citations;
   for (const bench::Family& family : bench::kFamilies) {
-    for (std::size_t n : {12, 30}) {
+    for (std::size_t n : {std::size_t{12}, testing_support::large_member_size(30)}) {
       SCOPED_TRACE(::testing::Message() << family.name << " of size " << n);
       check_document(Instance(bench::small_member(family, n).input_text()), citations);
       if (::testing::Test::HasFailure()) return;
