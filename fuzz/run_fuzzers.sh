@@ -3,31 +3,64 @@
 # starting from the example files and the target's saved corpus. Exits
 # non-zero at the first finding; the input that caused it is left in
 # build/fuzz/findings/ and belongs in fuzz/corpus/<target>/ once fixed.
-#   usage: fuzz/run_fuzzers.sh [SECONDS_PER_TARGET [TARGET...]]   (default 60, all)
+#   usage: fuzz/run_fuzzers.sh [--jobs N] [SECONDS_PER_TARGET [TARGET...]]
+#          (default: one target at a time, 60 s each, all targets)
+# With --jobs, N targets fuzz at once, each on a core of its own for its
+# whole time, so the run takes less time and no target less fuzzing.
 # New inputs go to build/fuzz/scratch-corpus/<target>/, never into the tree;
 # fuzz/merge_corpus.sh folds them into the saved corpus.
 set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")/.."
 source fuzz/targets.sh
 
+jobs=1
+if [[ ${1-} == --jobs ]]; then
+  jobs=$2
+  shift 2
+fi
 seconds=${1:-60}
 shift || true
 (($#)) || set -- "${fuzz_targets[@]}"
 build=build/fuzz
 mkdir -p "$build/findings"
-for target in "$@"; do
-  scratch="$build/scratch-corpus/$target"
+
+fuzz() {  # TARGET: fuzzes it; its output goes to its log
+  local target=$1
+  local scratch="$build/scratch-corpus/$target"
   mkdir -p "$scratch"
-  log="$build/findings/$target.log"
-  echo "fuzzing $target for ${seconds}s"
-  # The full log only on a finding; libFuzzer prints a line per new input.
-  if ! "$build/$target" -max_total_time="$seconds" -max_len="$(fuzz_max_len "$target")" \
+  "$build/$target" -max_total_time="$seconds" -max_len="$(fuzz_max_len "$target")" \
     -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 \
     -artifact_prefix="$build/findings/$target-" \
-    "$scratch" examples "fuzz/corpus/$target" >"$log" 2>&1; then
+    "$scratch" examples "fuzz/corpus/$target" >"$build/findings/$target.log" 2>&1
+}
+
+# Reports on one target that has ended with STATUS; false on a finding.
+report() {  # TARGET STATUS
+  local log="$build/findings/$1.log"
+  if (($2 != 0)); then
+    # The full log only on a finding; libFuzzer prints a line per new input.
     tail -n 80 "$log"
-    echo "$target found a fault; the input is in $build/findings/" >&2
-    exit 1
+    echo "$1 found a fault; the input is in $build/findings/" >&2
+    return 1
   fi
+  echo "$1:"
   grep -E '^#[0-9]+[[:space:]]+(INITED|DONE)' "$log" || true
+}
+
+failed=0
+declare -A running=()  # pid -> target
+wait_one() {
+  local pid status=0
+  wait -n -p pid "${!running[@]}" || status=$?
+  report "${running[$pid]}" "$status" || failed=1
+  unset "running[$pid]"
+}
+for target in "$@"; do
+  while ((${#running[@]} >= jobs)); do wait_one; done
+  ((failed == 0)) || break
+  echo "fuzzing $target for ${seconds}s"
+  fuzz "$target" &
+  running[$!]=$target
 done
+while ((${#running[@]})); do wait_one; done
+exit "$failed"

@@ -5,10 +5,18 @@
 # latest changelog entry stands in; the second with SOURCE_DATE_EPOCH set to
 # that date. Then the second is packed again with another SOURCE_DATE_EPOCH,
 # which every file of it must carry.
-#   packaging/check-reproducible.sh [JOBS]
+#   packaging/check-reproducible.sh [--first BUILD_DIR] [JOBS]
+# --first takes a build of the default preset made under umask 022 with
+# SOURCE_DATE_EPOCH unset (as .ci/run makes build/default) as the first of
+# the two, so that only the second is built here; JOBS defaults to nproc.
 set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")/.."
-jobs=${1:-4}
+first_dir=
+if [[ ${1-} == --first ]]; then
+  first_dir=$(realpath "$2")
+  shift 2
+fi
+jobs=${1:-$(nproc)}
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
@@ -27,7 +35,17 @@ build() {  # DIR UMASK [SOURCE_DATE_EPOCH] -> the path of the .deb
   ls "$dir"/packages/*.deb
 }
 
-first=$(build "$work/one" 022)
+if [[ -n $first_dir ]]; then
+  # Packed again here, under the first build's umask and with no date set.
+  first=$(
+    umask 022
+    unset SOURCE_DATE_EPOCH
+    rm -f "$first_dir"/packages/*.deb
+    cd "$first_dir" && cpack -G DEB >/dev/null && ls "$first_dir"/packages/*.deb
+  )
+else
+  first=$(build "$work/one" 022)
+fi
 second=$(build "$work/second-build" 002 "$changelog_epoch")
 if ! cmp "$first" "$second"; then
   echo "check-reproducible: two builds of the .deb differ:" >&2

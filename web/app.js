@@ -1,7 +1,7 @@
 // The page: the input as typed, pasted, opened or dropped; the run in a
 // worker (worker.mjs, or in the single file the worker-source script); the
-// verdict, each line's status and marks, and a line's account drawn from
-// the explanation's text.
+// verdict, each line's status and marks from the JSON document, and a
+// line's account from the explanation's text, drawn.
 "use strict";
 
 (() => {
@@ -288,14 +288,56 @@
     gutter.scrollTop = input.scrollTop;
   });
 
-  // ----- Reading the explanation and the warnings back into lines.
-  // An account starts "line N: ..." and its steps are indented; a rule
-  // "rule K: ..." likewise. Statuses: "preserved", "lost", or "the same
-  // dependency as line M" (an earlier line). The tool writes them in the
-  // page's language: in Hungarian "N. sor: ...", "K. szabály: ...",
-  // "megőrzött", "elveszett", "ugyanaz a függőség, mint a(z) M. sorban". Only the accounts of the lines
-  // up to `limit` are read, and a rule only when an account cites it, so
-  // that a long explanation costs the page little.
+  // ----- The lines of a result. The statuses come from the JSON document,
+  // which holds a record per line of its arrays (doc/json.md): only the
+  // records of the dependency lines up to `limit` are parsed, however long
+  // the input. Map: line number -> its record.
+  function readDependencies(json, limit) {
+    const records = new Map();
+    const head = '\n"dependencies":[';
+    let at = json ? json.indexOf(head) : -1;
+    if (at < 0) return records;
+    at += head.length + 1;  // past the line's end
+    while (at < json.length) {
+      let end = json.indexOf("\n", at);
+      if (end < 0) end = json.length;
+      const row = json.slice(at, end);
+      at = end + 1;
+      if (!row.startsWith("{")) break;  // the array's end
+      const record = JSON.parse(row.endsWith(",") ? row.slice(0, -1) : row);
+      if (record.line > limit) break;
+      records.set(record.line, record);
+    }
+    return records;
+  }
+
+  // The first `limit` lines of `text`, as text.split(/\r?\n|\r/) gives them,
+  // and the number of all its lines, without splitting the rest.
+  function headLines(text, limit) {
+    const rows = [];
+    const ends = /\r?\n|\r/g;
+    let at = 0;
+    for (let match; rows.length < limit && (match = ends.exec(text));) {
+      rows.push(text.slice(at, match.index));
+      at = ends.lastIndex;
+    }
+    if (rows.length < limit) {
+      rows.push(text.slice(at));
+      return {rows, count: rows.length};
+    }
+    let count = rows.length + 1;
+    if (text.indexOf("\r", at) < 0) {
+      for (let end = text.indexOf("\n", at); end >= 0; end = text.indexOf("\n", end + 1)) ++count;
+    } else {
+      for (ends.lastIndex = at; ends.exec(text);) ++count;
+    }
+    return {rows, count};
+  }
+
+  // The accounts of the explanation: one starts "line N: ..." and its steps
+  // are indented; a rule "rule K: ..." likewise. Only the accounts of the
+  // lines up to `limit` are read, and a rule only when an account cites
+  // it, so that a long explanation costs the page little.
   function* rows(text, from = 0) {
     for (let at = from; at < text.length;) {
       let end = text.indexOf("\n", at);
@@ -330,28 +372,10 @@
       for (row = lines.next(); !row.done && row.value.startsWith("  "); row = lines.next()) {
         steps.push(row.value.slice(2));
       }
-      const account = {head: match[0], rest: match[3], steps, number};
-      const same = /(?: the same dependency as line |ugyanaz a függőség, mint a\(z\) )(\d+)(?:\. sorban)?$/
-          .exec(account.rest);
-      if (same) {
-        account.same = Number(same[1]);
-        account.status = accounts.get(account.same)?.status ?? null;
-      } else {
-        const status =
-            /: (preserved|lost|megőrzött|elveszett)(?:: | in \d+ steps?:$| \d+ lépésben:$)/
-                .exec(account.rest);
-        account.status = status ? kStatuses[status[1]] : null;
-        const lost = /: (?:lost: the reached set is|elveszett: az elért halmaz) (.*); (?:missing|hiányzik): (.*)$/
-            .exec(account.rest);
-        if (lost) account.lost = {reached: lost[1], missing: lost[2]};
-      }
-      accounts.set(number, account);
+      accounts.set(number, {head: match[0], rest: match[3], steps, number});
     }
     return {accounts, text};
   }
-
-  const kStatuses = {preserved: "preserved", lost: "lost", megőrzött: "preserved",
-                     elveszett: "lost"};
 
   // Rule `number` of the explanation `text`, or null.
   function readRule(text, number) {
@@ -386,6 +410,20 @@
   // ----- Showing a result.
   let chosen = 0;
 
+  // The whole explanation, megabytes on a large input, is put in only when
+  // its panel is open, and then in a task of its own.
+  let wholeShown = null;
+  function fillWhole() {
+    if (!$("whole").open || !last || wholeShown === last) return;
+    wholeShown = last;
+    setTimeout(() => {
+      if (wholeShown !== last) return;
+      $("explanation").textContent = last.result.explanation;
+      $("warnings").textContent = last.result.warnings;
+    });
+  }
+  $("whole").addEventListener("toggle", fillWhole);
+
   function showFailure(message) {
     $("busy").hidden = true;
     $("error").hidden = false;
@@ -403,41 +441,33 @@
     $("error").textContent = result.error ?? "";
     $("download").disabled = false;
     $("download-json").disabled = result.json === null;
-    $("explanation").textContent = result.explanation;
-    $("warnings").textContent = result.warnings;
+    wholeShown = null;
+    fillWhole();
 
     const explained = readExplanation(result.explanation, kShownLines);
     const warned = readWarnings(result.warnings, name);
-    last.explained = explained;
-    last.warned = warned;
-    const rows = text.split(/\r?\n|\r/);
+    const records = readDependencies(result.json, kShownLines);
+    const {rows, count} = headLines(text, kShownLines);
+    Object.assign(last, {explained, warned, records, rows});
     const list = $("lines");
     list.replaceChildren();
     let dependencies = false;
     const marks = [];
+    const lineCount = rows.length === count && rows[count - 1] === "" ? count - 1 : count;
     rows.forEach((row, index) => {
       const number = index + 1;
-      if (number === rows.length && row === "") return;
-      if (number > kShownLines) {
-        if (number === kShownLines + 1) {
-          const item = document.createElement("li");
-          item.className = "more";
-          item.textContent = `… ${rows.length - kShownLines} ${say("moreLines")}`;
-          list.append(item);
-        }
-        return;
-      }
-      const account = explained.accounts.get(number);
+      if (number > lineCount) return;
+      const record = records.get(number);
       const warnings = warned.byLine.get(number) ?? [];
       const item = document.createElement("li");
       item.value = number;
-      const kind = account ? "dependency" : row === "" ? "separator" : dependencies ? "other" : "scheme";
+      const kind = record ? "dependency" : row === "" ? "separator" : dependencies ? "other" : "scheme";
       if (row === "" && !dependencies) dependencies = true;
-      const status = account?.status;
+      const status = record?.status ?? null;
       marks[number] = {status, warned: warnings.length > 0};
-      const button = document.createElement(account ? "button" : "div");
+      const button = document.createElement(record ? "button" : "div");
       button.className = `line ${kind} ${status ?? ""}`;
-      if (account) {
+      if (record) {
         button.type = "button";
         button.setAttribute("aria-pressed", String(number === chosen));
         button.addEventListener("click", () => choose(number));
@@ -463,6 +493,12 @@
       }
       list.append(item);
     });
+    if (count > kShownLines) {
+      const item = document.createElement("li");
+      item.className = "more";
+      item.textContent = `… ${count - kShownLines} ${say("moreLines")}`;
+      list.append(item);
+    }
     for (const message of warned.whole) {
       const item = document.createElement("li");
       item.className = "whole-warning";
@@ -473,14 +509,14 @@
       list.append(item);
     }
     if (input.value === text) {
-      updateGutter(marks, rows.length);
+      updateGutter(marks, count);
     } else if (input.value === "") {
       gutter.replaceChildren();  // a large file, not in the editor
     }
-    if (!explained.accounts.has(chosen)) {
-      const first = [...explained.accounts.values()].find((a) => a.status === "lost") ??
-                    explained.accounts.values().next().value;
-      chosen = first ? first.number : 0;
+    if (!records.has(chosen)) {
+      const first = [...records.values()].find((record) => record.status === "lost") ??
+                    records.values().next().value;
+      chosen = first ? first.line : 0;
     }
     showAccount();
   }
@@ -538,7 +574,7 @@
     }
     const {accounts, text} = last.explained;
     const account = accounts.get(chosen);
-    if (!account) {
+    if (!account || !last.records.has(chosen)) {
       box.textContent = say("noAccount");
       return;
     }
@@ -561,14 +597,14 @@
     }
     pre.textContent = texts.join("\n");
     box.append(pre);
-    box.append(drawing(account));
+    box.append(drawing(account, last.records.get(chosen)));
   }
 
   // The derivation as a column of boxes: the left side, then one box per
   // step (the sub-scheme or the line it rests on), each arrow labelled
   // with the names the step adds; a lost line ends in its reached set and
   // its missing names.
-  function drawing(account) {
+  function drawing(account, record) {
     const figure = document.createElement("figure");
     figure.className = "derivation";
     const caption = document.createElement("figcaption");
@@ -590,16 +626,16 @@
       box.textContent = match ? `${match[1]}  (${match[2]} → ${match[3]})` : step;
       figure.append(box);
     }
-    if (account.lost) {
+    if (record.status === "lost" && record.reached) {
       const connector = document.createElement("div");
       connector.className = "arrow";
       connector.textContent = "↓";
       const reached = document.createElement("div");
       reached.className = "box reached";
-      reached.textContent = `${say("reached")}: ${account.lost.reached}`;
+      reached.textContent = `${say("reached")}: ${record.reached.join(",")}`;
       const missing = document.createElement("div");
       missing.className = "box missing";
-      missing.textContent = `${say("missing")}: ${account.lost.missing}`;
+      missing.textContent = `${say("missing")}: ${record.missing.join(",")}`;
       figure.append(connector, reached, missing);
     }
     return figure;
@@ -607,7 +643,7 @@
 
   // The left side as the input line wrote it.
   function leftSide(account) {
-    const row = last.text.split(/\r?\n|\r/)[account.number - 1] ?? "";
+    const row = last.rows[account.number - 1] ?? "";
     const at = row.indexOf("->");
     return at < 0 ? row : row.slice(0, at);
   }

@@ -17,6 +17,7 @@
 #include "engine/preservation_engine.h"
 #include "families.h"
 #include "generators/schema_generators.h"
+#include "testing/family_sizes.h"
 #include "testing/instance_text.h"
 #include "testing/literal_preservation.h"
 #include "testing/random_instances.h"
@@ -210,7 +211,8 @@ TEST(EngineDifferentialTest, AgreesWithLiteralTestOnRandomCases) {
 
 TEST(EngineDifferentialTest, AgreesWithLiteralTestOnSmallFamilyMembers) {
   for (const bench::Family& family : bench::kFamilies) {
-    for (std::size_t n = 3; n <= 14; ++n) {
+    for (std::size_t n = testing_support::kFirstSmallMember; n <= testing_support::kLastSmallMember;
+         ++n) {
       SCOPED_TRACE(::testing::Message() << family.name << " of size " << n);
       bench::Instance instance = bench::small_member(family, n);
       const Decomposition decomposition = instance.decomposition();
@@ -277,7 +279,8 @@ TEST(EngineDifferentialTest, AgreesWithLiteralTestWithAnyShortcutsOff) {
                          literal_verdicts(instance.decomposition, instance.table), shortcut_sets());
   }
   for (const bench::Family& family : bench::kFamilies) {
-    for (std::size_t n = 3; n <= 14; ++n) {
+    for (std::size_t n = testing_support::kFirstSmallMember; n <= testing_support::kLastSmallMember;
+         ++n) {
       SCOPED_TRACE(::testing::Message() << family.name << " of size " << n);
       bench::Instance instance = bench::small_member(family, n);
       const Decomposition decomposition = instance.decomposition();

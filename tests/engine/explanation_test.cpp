@@ -15,6 +15,7 @@
 
 #include "families.h"
 #include "generators/schema_generators.h"
+#include "testing/family_sizes.h"
 #include "testing/literal_preservation.h"
 #include "testing/random_instances.h"
 
@@ -291,7 +292,8 @@ TEST(ExplanationFamilyTest, SplitRingCitesOnlyRulesThatExist) {
 TEST_P(ExplanationTest, AgreesWithTheLiteralTestOnSmallFamilyMembers) {
   Checked checked;
   for (const bench::Family& family : bench::kFamilies) {
-    for (std::size_t n = 3; n <= 12; ++n) {
+    for (std::size_t n = testing_support::kFirstSmallMember; n <= testing_support::kLastSmallMember;
+         ++n) {
       SCOPED_TRACE(::testing::Message() << family.name << " of size " << n);
       bench::Instance instance = bench::small_member(family, n);
       check_accounts(instance.decomposition(), instance.table(), GetParam().limits, checked);
@@ -311,7 +313,7 @@ TEST(ExplanationCitationTest, FamilyAccountsCiteAndStillReplay) {
   Checked checked;
   for (const bench::Family& family : bench::kFamilies) {
     SCOPED_TRACE(family.name);
-    bench::Instance instance = bench::small_member(family, 25);
+    bench::Instance instance = bench::small_member(family, testing_support::large_member_size(25));
     check_accounts(instance.decomposition(), instance.table(), limits, checked);
     if (::testing::Test::HasFailure()) return;
   }

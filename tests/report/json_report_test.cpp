@@ -19,6 +19,7 @@
 #include "format/dependency_line.h"
 #include "report/utf8_text.h"
 #include "run/run.h"
+#include "testing/family_sizes.h"
 #include "testing/instance_text.h"
 #include "testing/literal_preservation.h"
 #include "testing/memory_io.h"
@@ -130,8 +131,12 @@ class Instance {
     for (const std::string& name : names) set.insert(raw_.at(name));
     return set;
   }
-  Names reached(const Names& from) const {
-    return names_of(reference::reached_set(decomposition_, table_, set(from)));
+  // Steps of one document start from the same names again and again, so
+  // each reached set is found once.
+  const Names& reached(const Names& from) const {
+    auto [at, added] = reached_.try_emplace(from);
+    if (added) at->second = names_of(reference::reached_set(decomposition_, table_, set(from)));
+    return at->second;
   }
   bool preserved() const { return reference::preserves_dependencies(decomposition_, table_); }
   AttributeSet scheme(std::size_t line) const {
@@ -152,6 +157,7 @@ class Instance {
   Decomposition decomposition_;
   DependencyTable table_;
   std::map<std::string, std::string> raw_;  // shown name -> its bytes
+  mutable std::map<Names, Names> reached_;
 };
 
 // Replays the steps from `start`: each starts from names reached so far and
@@ -285,7 +291,7 @@ TEST(JsonReport, AgreesWithTheLiteralTestOnRandomInstances) {
 TEST(JsonReport, AgreesWithTheLiteralTestOnFamilyMembers) {
   Citations citations;
   for (const bench::Family& family : bench::kFamilies) {
-    for (std::size_t n : {12, 30}) {
+    for (std::size_t n : {std::size_t{12}, testing_support::large_member_size(30)}) {
       SCOPED_TRACE(::testing::Message() << family.name << " of size " << n);
       check_document(Instance(bench::small_member(family, n).input_text()), citations);
       if (::testing::Test::HasFailure()) return;

@@ -4,7 +4,8 @@ namespace fdpreserve::reference {
 
 // Both fixed points are grown pass by pass until a pass adds nothing. Every
 // pass but the last adds a name, and there are finitely many names, so the
-// passes end. A grown set replaces the old one by swap, never by copy.
+// passes end. A grown set replaces the old one by swap, never by copy; a
+// set that would add nothing is not formed at all.
 
 AttributeSet attribute_closure(const DependencyTable& table, const AttributeSet& start) {
   AttributeSet result = start;
@@ -12,12 +13,10 @@ AttributeSet attribute_closure(const DependencyTable& table, const AttributeSet&
   while (changed) {
     changed = false;
     for (const Dependency& dependency : table) {
-      if (!is_subset(dependency.left, result)) continue;
+      if (!is_subset(dependency.left, result) || is_subset(dependency.right, result)) continue;
       AttributeSet candidate = attribute_union(result, dependency.right);
-      if (!is_equal(candidate, result)) {
-        result.swap(candidate);
-        changed = true;
-      }
+      result.swap(candidate);
+      changed = true;
     }
   }
   return result;
@@ -32,11 +31,10 @@ AttributeSet reached_set(const Decomposition& decomposition, const DependencyTab
     for (const AttributeSet& scheme : decomposition) {
       const AttributeSet enforced = attribute_intersection(
           attribute_closure(table, attribute_intersection(reached, scheme)), scheme);
+      if (is_subset(enforced, reached)) continue;
       AttributeSet candidate = attribute_union(reached, enforced);
-      if (!is_equal(reached, candidate)) {
-        reached.swap(candidate);
-        changed = true;
-      }
+      reached.swap(candidate);
+      changed = true;
     }
   }
   return reached;

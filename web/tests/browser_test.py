@@ -134,6 +134,12 @@ def main():
         check(driver.find_element(By.CSS_SELECTOR, "#account pre").text.startswith("line 5:"),
               "the down arrow chooses line 5")
         line(4).find_element(By.TAG_NAME, "button").click()
+        # The whole explanation and the warnings, put in when their panel opens.
+        driver.find_element(By.CSS_SELECTOR, "#whole summary").click()
+        wait.until(lambda _: driver.find_element(By.ID, "explanation").text.startswith("line 4:"))
+        check("no sub-scheme holds 'Cty'" in driver.find_element(By.ID, "warnings").text,
+              "the whole warnings")
+        driver.find_element(By.CSS_SELECTOR, "#whole summary").click()
         shot = OUT / "lost-dependency.png"
         driver.save_screenshot(str(shot))
 
