@@ -67,8 +67,14 @@ struct EngineWork {
   std::uint64_t learned_rules = 0;
   std::uint64_t groups = 0;        // groups of units whose left sides imply each other
   std::uint64_t kept_reaches = 0;  // final reached sets kept for later searches
+  // The most steps that one use of a capped shortcut took, each within the
+  // cap that doc/engine.md states.
+  std::uint64_t key_steps = 0;               // names read to find the searches' keys
+  std::uint64_t largest_key = 0;             // one search's key
+  std::uint64_t largest_pull = 0;            // one sub-scheme's pull
+  std::uint64_t largest_dead_end_entry = 0;  // a unit's dead ends entering one closure
   std::uint64_t total() const {
-    return scheme_events + watch_steps + distributions + implied_steps + learning_steps;
+    return scheme_events + watch_steps + distributions + implied_steps + learning_steps + key_steps;
   }
 };
 
