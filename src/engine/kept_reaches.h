@@ -26,9 +26,6 @@ class KeptReaches {
   // Steps per name of a search's unit, on top of
   // EngineLimits::long_search_steps, after which the search is completed.
   static constexpr std::size_t kLongSearchStepsPerName = 8;
-  // Units watching a key's rarest name read to find the unit whose left
-  // side the key is.
-  static constexpr std::size_t kOwnerScan = 64;
 
   explicit KeptReaches(const Epoch& epoch) : used_(epoch, 0) {}
 

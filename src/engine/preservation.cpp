@@ -470,12 +470,9 @@ class PreservationEngine {
   // start (a name that no sub-scheme holds is dead). With D the dead names
   // and K the key, R(X) = D ∪ R(K) (doc/engine.md), and a target, which is
   // outside the start, is in R(X) exactly when it is in R(K); so the search
-  // grows R from K. Deciding costs at most kKeyStepsPerName steps per name
-  // of the start, plus kKeySteps: past that, a name counts as alive, which
-  // only makes the key larger.
-  static constexpr std::size_t kKeyStepsPerName = 4;
-  static constexpr std::size_t kKeySteps = 64;
-  static constexpr std::size_t kKeyRounds = 4;
+  // grows R from K. Deciding costs at most EngineLimits::key_steps_per_name
+  // steps per name of the start, plus key_steps: past that, a name counts
+  // as alive, which only makes the key larger.
 
   void find_key(Id unit) {
     start_.clear();
@@ -487,11 +484,11 @@ class PreservationEngine {
     reduce_key(unit);
     // In the plain run, K may be the left side of another unit, whose
     // proven names are in R(K) too: R(K) = R(K'), K' found the same way
-    // from that unit, at most kKeyRounds times. (An account cites no
+    // from that unit, at most EngineLimits::key_rounds times. (An account cites no
     // unit but the searched one, so there the key stops at K.)
     // A round is kept when it makes the key smaller, or no larger and again
     // a unit's left side.
-    for (std::size_t round = 1; !book_ && round < kKeyRounds; ++round) {
+    for (std::size_t round = 1; !book_ && round < limits_.key_rounds; ++round) {
       if (key_owner_ == kNoId || key_owner_ == unit) break;
       const Id owner = key_owner_;
       const bool whole = whole_key_;
@@ -521,7 +518,7 @@ class PreservationEngine {
     start_.erase(std::unique(start_.begin(), start_.end()), start_.end());
     ++key_round_;
     for (Id name : start_) name_state_.at(name).start = key_round_;
-    const std::size_t budget = kKeyStepsPerName * start_.size() + kKeySteps;
+    const std::size_t budget = limits_.key_steps_per_name * start_.size() + limits_.key_steps;
     std::size_t left = budget;
     // The names of fewest sub-schemes first, the likeliest to be dead.
     by_schemes_.assign(start_.begin(), start_.end());
@@ -556,13 +553,13 @@ class PreservationEngine {
   }
 
   // The unit whose left side is `names`, or kNoId; it watches the same
-  // name, and at most KeptReaches::kOwnerScan units watching it are read.
+  // name, and at most EngineLimits::owner_scan units watching it are read.
   Id unit_of_left(std::span<const Id> names) const {
     const Id rarest = rarest_unfree(names);
     if (rarest == kNoId) return kNoId;
     std::size_t scanned = 0;
     for (Id unit : implied_.units_watching(rarest)) {
-      if (++scanned > KeptReaches::kOwnerScan) break;
+      if (++scanned > limits_.owner_scan) break;
       const auto left = table_.left[unit];
       if (std::equal(left.begin(), left.end(), names.begin(), names.end())) return unit;
     }
