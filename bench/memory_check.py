@@ -30,9 +30,6 @@ KNOWN_OVER_LIMIT = {
     "pull_flood",
     "class_before_ring",
     "split_ring",
-    "rule_walk",
-    "foreign_first",
-    "ring_keys",
     "star_ring",
     "padded_fan",
 }

@@ -239,6 +239,7 @@ class PreservationEngine {
   // Below this many names the build's scratch data is small, and its freed
   // blocks are reused by the searches.
   static constexpr std::size_t kFewNames = std::size_t{1} << 16;
+  static constexpr std::size_t kLongWorkPerStep = 8;
 
   // ---- Built once ----------------------------------------------------------
 
@@ -418,12 +419,27 @@ class PreservationEngine {
     completing_ = false;
     bool completed = true;
     std::size_t steps = 0;
+    // Long by its steps, or by its work, which a step of the implied
+    // closure may multiply: kLongWorkPerStep times as much.
+    const std::uint64_t work_at_start = work_.total();
+    bool long_seen = false;
+    // Once long, a search is completed, even one that has just found its
+    // targets, or kept as it is when its queues ran dry.
+    const auto becomes_long = [&] {
+      if (long_seen || completing_ || joining_ != kNoId ||
+          (steps < long_search && work_.total() - work_at_start < kLongWorkPerStep * long_search))
+        return false;
+      long_seen = true;
+      completing_ =
+          kept_.should_complete(unit) && (key_owner_ == kNoId || kept_.should_complete(key_owner_));
+      return completing_;
+    };
     while (!finished()) {
       bool stepped = false;
       // The two implied queues take turns too: a name the exact closure
       // added may lead to a kept R sooner than a long walk along rules.
       if (implied_.step(*this, steps, learned_)) stepped = true;
-      if (finished()) break;
+      if (finished() && !becomes_long()) break;
       if (closures_.has_event()) {
         scheme_step(closures_.take_event());
         stepped = true;
@@ -432,16 +448,18 @@ class PreservationEngine {
         hand_one();
         stepped = true;
       }
-      if (!stepped) break;
+      if (!stepped) {
+        becomes_long();  // R is final: kept if long
+        break;
+      }
       ++steps;
       if (completing_) {
         if (!kept_.completion_step()) {
           completing_ = false;  // over budget: stop as a plain search does
           completed = false;
         }
-      } else if (steps == long_search && kept_.should_complete(unit) &&
-                 (key_owner_ == kNoId || kept_.should_complete(key_owner_))) {
-        completing_ = true;
+      } else {
+        becomes_long();
       }
     }
     const bool proven = targets_left_ == 0;
