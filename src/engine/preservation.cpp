@@ -19,7 +19,9 @@
 // names of most units without a search.
 //
 // Search. The unit's other names, its targets, are looked for by one search
-// that grows R from X with two closures taking turns, one step each:
+// that grows R from the unit's key K (see find_key: X and the unit's proven
+// names, less those that lead nowhere else, with R(X) = D ∪ R(K)) with two
+// closures taking turns, one step each:
 //  - the exact closure (scheme_closures.h): each S keeps its own closure_F,
 //    over classes, of the names of R handed to it; a derivable name of S
 //    that enters it enters R. Every name entering R is handed to each S that
