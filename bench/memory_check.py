@@ -27,11 +27,9 @@ import time
 # When the engine keeps them within it, delete them here: the check is then
 # strict for them too.
 KNOWN_OVER_LIMIT = {
-    "pull_flood",
     "class_before_ring",
     "split_ring",
     "star_ring",
-    "padded_fan",
 }
 
 MB = 1 << 20

@@ -1230,6 +1230,17 @@ class PreservationEngine {
     for (std::size_t i = 0; i < right.size(); ++i) {
       if (state[i] == kOpen) targets.push_back(right[i]);
     }
+    // A target that a kept R gave comes as fast from that R again: a rule
+    // for it would only add one more rule for every search to walk (as
+    // the n units {p, q, uj} -> Zj of foreign_first would, each one).
+    for (Id target : targets) {
+      const Id reason = name_state_.get(target).reason;
+      if (reason == kSeedReason || (reason & kRuleReason) == 0) continue;
+      const Id rule = reason & ~kRuleReason;
+      if (rule >= table_.unit_count()) continue;
+      const std::size_t value = right_value(rule, target);
+      if (value == kNoValue || proven_[value] != kProven) return;
+    }
     const auto first_visit = [&](Id name) {
       if (free_[name] || name_state_.get(name).traced) return false;
       name_state_.at(name).traced = true;
