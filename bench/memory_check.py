@@ -27,14 +27,9 @@ import time
 # When the engine keeps them within it, delete them here: the check is then
 # strict for them too.
 KNOWN_OVER_LIMIT = {
-    "pull_flood",
     "class_before_ring",
     "split_ring",
-    "rule_walk",
-    "foreign_first",
-    "ring_keys",
     "star_ring",
-    "padded_fan",
 }
 
 MB = 1 << 20

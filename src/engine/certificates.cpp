@@ -12,9 +12,10 @@ bool scheme_holds(const Rows& scheme_names, Id scheme, Id name) {
 }
 
 // Sub-schemes that hold the whole left side, among those of its rarest
-// name; the scan is capped, which only makes the certificate rarer.
-void find_covering_schemes(const CertificateInput& input, std::span<const Id> left,
-                           std::vector<Id>& covering) {
+// name; the scan is capped, which only makes the certificate rarer. Returns
+// how many sub-schemes that rarest name is in.
+std::size_t find_covering_schemes(const CertificateInput& input, std::span<const Id> left,
+                                  std::vector<Id>& covering) {
   covering.clear();
   Id rarest = left.front();
   for (Id name : left) {
@@ -27,6 +28,23 @@ void find_covering_schemes(const CertificateInput& input, std::span<const Id> le
                     [&](Id name) { return scheme_holds(input.scheme_names, scheme, name); }))
       covering.push_back(scheme);
   }
+  return candidates.size();
+}
+
+// A sub-scheme that holds `name` and the whole left side, among those of
+// `name` when it is in fewer sub-schemes than the rarest name of the left
+// side: at most `scans` of them are read, and `scans` counts them down.
+Id covering_of_name(const CertificateInput& input, std::span<const Id> left, Id name,
+                    std::size_t& scans) {
+  for (Id scheme : input.schemes_of_name[name]) {
+    if (scans == 0) return kNoId;
+    --scans;
+    if (input.scheme_names[scheme].size() <= left.size()) continue;
+    if (std::all_of(left.begin(), left.end(),
+                    [&](Id other) { return scheme_holds(input.scheme_names, scheme, other); }))
+      return scheme;
+  }
+  return kNoId;
 }
 
 }  // namespace
@@ -45,6 +63,9 @@ Certificates certify(const CertificateInput& input, bool with_sources, bool stop
     const auto right = input.right[unit];
     bool all_possible = true;
     bool covering_known = false;
+    std::size_t rarest_count = 0;  // sub-schemes of the left side's rarest name
+    // Reads of the sub-schemes of the right side's rarer names, per unit.
+    std::size_t scans = input.covering_scan;
     for (std::size_t i = 0; i < right.size(); ++i) {
       const Id name = right[i];
       const std::size_t value = input.right.offset(unit) + i;
@@ -58,15 +79,21 @@ Certificates certify(const CertificateInput& input, bool with_sources, bool stop
         state = kProven;  // {} -> name is enforced by a sub-scheme that holds it
       } else {
         if (!covering_known) {
-          find_covering_schemes(input, left, covering);
+          rarest_count = find_covering_schemes(input, left, covering);
           covering_known = true;
         }
         const auto found = std::find_if(covering.begin(), covering.end(), [&](Id scheme) {
           return scheme_holds(input.scheme_names, scheme, name);
         });
-        if (found != covering.end()) {
+        Id scheme = found != covering.end() ? *found : kNoId;
+        // The scan of the left side's rarest name may have stopped short of
+        // a sub-scheme that a rarer name on the right leads to.
+        if (scheme == kNoId && rarest_count > input.covering_scan &&
+            input.schemes_of_name[name].size() < rarest_count)
+          scheme = covering_of_name(input, left, name, scans);
+        if (scheme != kNoId) {
           state = kProven;
-          if (with_sources) result.certificate_scheme[value] = *found;
+          if (with_sources) result.certificate_scheme[value] = scheme;
         }
       }
       if (with_sources && state == kProven) result.certified[value] = 1;

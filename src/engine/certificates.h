@@ -37,7 +37,9 @@ struct CertificateInput {
 
 // A name y of the unit with left side X is proven when y ∈ X; when some
 // sub-scheme holds y and y is free or X is empty; or when one sub-scheme,
-// among the first `covering_scan` of X's rarest name, holds X ∪ {y}. A name
+// among the first `covering_scan` of X's rarest name, holds X ∪ {y}; when
+// that scan stopped short, also among those of y when y is in fewer, at
+// most `covering_scan` of them per unit in all. A name
 // that no sub-scheme holds and X lacks is lost. With `stop_at_lost`, the
 // units after the first with a lost name are left open.
 Certificates certify(const CertificateInput& input, bool with_sources, bool stop_at_lost);

@@ -52,6 +52,9 @@ class ImpliedClosure {
     units_watching_ = watched.inverted(name_count);
   }
 
+  // The units that watch `name`.
+  std::span<const Id> units_watching(Id name) const { return units_watching_[name]; }
+
   // Empty queues, for a new search.
   void clear() {
     by_rule_.clear();

@@ -53,8 +53,8 @@ class KeptReaches {
   // the search then stops as a plain search does.
   bool completion_step() { return completion_steps_left_ != 0 && --completion_steps_left_ != 0; }
 
-  // Keeps `reached` as the final R of the unit's left side if the budget
-  // allows; returns its id, or kNoId.
+  // Keeps `reached` as the final R of the unit's left side (of no unit's,
+  // for kNoId) if the budget allows; returns its id, or kNoId.
   Id keep(Id unit, const std::vector<Id>& reached) {
     if (reached.size() > ids_left_) {
       ids_left_ = 0;
@@ -64,7 +64,7 @@ class KeptReaches {
     std::vector<Id> names = reached;
     std::sort(names.begin(), names.end());
     const Id reach = static_cast<Id>(reaches_.size());
-    unit_reach_[unit] = reach;
+    if (unit != kNoId) unit_reach_[unit] = reach;
     reaches_.push_back(std::move(names));
     used_.resize(reaches_.size());
     return reach;

@@ -19,7 +19,9 @@
 // names of most units without a search.
 //
 // Search. The unit's other names, its targets, are looked for by one search
-// that grows R from X with two closures taking turns, one step each:
+// that grows R from the unit's key K (see find_key: X and the unit's proven
+// names, less those that lead nowhere else, with R(X) = D ∪ R(K)) with two
+// closures taking turns, one step each:
 //  - the exact closure (scheme_closures.h): each S keeps its own closure_F,
 //    over classes, of the names of R handed to it; a derivable name of S
 //    that enters it enters R. Every name entering R is handed to each S that
@@ -69,6 +71,7 @@
 #include <string_view>
 #include <tuple>
 #include <type_traits>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -238,6 +241,7 @@ class PreservationEngine {
   // Below this many names the build's scratch data is small, and its freed
   // blocks are reused by the searches.
   static constexpr std::size_t kFewNames = std::size_t{1} << 16;
+  static constexpr std::size_t kLongWorkPerStep = 8;
 
   // ---- Built once ----------------------------------------------------------
 
@@ -300,6 +304,7 @@ class PreservationEngine {
             : no_groups(classes);
     work_.groups = groups.count;
     closures_.set_units(std::move(classes), std::move(groups));
+    closures_.set_schemes(scheme_names_, closures_.classes().class_of);
     implied_.build(table_.left, name_count_,
                    [&](std::span<const Id> left) { return rarest_unfree(left); });
     name_state_.resize(name_count);
@@ -402,7 +407,12 @@ class PreservationEngine {
         ++targets_left_;
       }
     }
-    for (Id name : table_.left[unit]) {
+    find_key(unit);
+    if (!book_) {
+      const Id kept = kept_by_key();
+      if (kept != kNoId) return answer_from(kept, unit);
+    }
+    for (Id name : key_) {
       if (!reached(name)) reach(name, kSeedReason);
     }
     // A search that runs long is completed to its final R instead, which
@@ -411,12 +421,27 @@ class PreservationEngine {
     completing_ = false;
     bool completed = true;
     std::size_t steps = 0;
+    // Long by its steps, or by its work, which a step of the implied
+    // closure may multiply: kLongWorkPerStep times as much.
+    const std::uint64_t work_at_start = work_.total();
+    bool long_seen = false;
+    // Once long, a search is completed, even one that has just found its
+    // targets, or kept as it is when its queues ran dry.
+    const auto becomes_long = [&] {
+      if (long_seen || completing_ || joining_ != kNoId ||
+          (steps < long_search && work_.total() - work_at_start < kLongWorkPerStep * long_search))
+        return false;
+      long_seen = true;
+      completing_ =
+          kept_.should_complete(unit) && (key_owner_ == kNoId || kept_.should_complete(key_owner_));
+      return completing_;
+    };
     while (!finished()) {
       bool stepped = false;
       // The two implied queues take turns too: a name the exact closure
       // added may lead to a kept R sooner than a long walk along rules.
       if (implied_.step(*this, steps, learned_)) stepped = true;
-      if (finished()) break;
+      if (finished() && !becomes_long()) break;
       if (closures_.has_event()) {
         scheme_step(closures_.take_event());
         stepped = true;
@@ -425,15 +450,18 @@ class PreservationEngine {
         hand_one();
         stepped = true;
       }
-      if (!stepped) break;
+      if (!stepped) {
+        becomes_long();  // R is final: kept if long
+        break;
+      }
       ++steps;
       if (completing_) {
         if (!kept_.completion_step()) {
           completing_ = false;  // over budget: stop as a plain search does
           completed = false;
         }
-      } else if (steps == long_search && kept_.should_complete(unit)) {
-        completing_ = true;
+      } else {
+        becomes_long();
       }
     }
     const bool proven = targets_left_ == 0;
@@ -452,6 +480,136 @@ class PreservationEngine {
     learn_scheme_steps();
     for (std::size_t i = 0; i < right.size(); ++i) {
       if (state[i] == kOpen) state[i] = reached(right[i]) ? kProven : kLost;
+    }
+    return proven;
+  }
+
+  // The key of the search: the names of X and of the unit's proven names P
+  // (the start, X ∪ P), less the dead ones: a name of the start is dead
+  // when every sub-scheme that holds it has all its derivable names in the
+  // start (a name that no sub-scheme holds is dead). With D the dead names
+  // and K the key, R(X) = D ∪ R(K) (doc/engine.md), and a target, which is
+  // outside the start, is in R(X) exactly when it is in R(K); so the search
+  // grows R from K. Deciding costs at most EngineLimits::key_steps_per_name
+  // steps per name of the start, plus key_steps: past that, a name counts
+  // as alive, which only makes the key larger.
+
+  void find_key(Id unit) {
+    start_.clear();
+    key_round_ = 0;
+    whole_key_ = true;
+    for (Id name : table_.left[unit]) {
+      if (!free_[name]) start_.push_back(name);
+    }
+    reduce_key(unit);
+    // In the plain run, K may be the left side of another unit, whose
+    // proven names are in R(K) too: R(K) = R(K'), K' found the same way
+    // from that unit, at most EngineLimits::key_rounds times. (An account cites no
+    // unit but the searched one, so there the key stops at K.)
+    // A round is kept when it makes the key smaller, or no larger and again
+    // a unit's left side.
+    for (std::size_t round = 1; !book_ && round < limits_.key_rounds; ++round) {
+      if (key_owner_ == kNoId || key_owner_ == unit) break;
+      const Id owner = key_owner_;
+      const bool whole = whole_key_;
+      kept_key_.assign(key_.begin(), key_.end());
+      start_.assign(key_.begin(), key_.end());
+      reduce_key(owner);
+      if (key_.size() < kept_key_.size() ||
+          (key_.size() == kept_key_.size() && key_owner_ != kNoId && key_owner_ != owner))
+        continue;
+      key_.swap(kept_key_);
+      key_owner_ = owner;
+      whole_key_ = whole;
+      break;
+    }
+  }
+
+  // The key from start_ (less the free names) and the proven names of
+  // `unit`.
+  void reduce_key(Id unit) {
+    key_.clear();
+    const auto right = table_.right[unit];
+    const char* const state = proven_.data() + table_.right.offset(unit);
+    for (std::size_t i = 0; i < right.size(); ++i) {
+      if (state[i] == kProven && !free_[right[i]]) start_.push_back(right[i]);
+    }
+    std::sort(start_.begin(), start_.end());
+    start_.erase(std::unique(start_.begin(), start_.end()), start_.end());
+    ++key_round_;
+    for (Id name : start_) name_state_.at(name).start = key_round_;
+    const std::size_t budget = limits_.key_steps_per_name * start_.size() + limits_.key_steps;
+    std::size_t left = budget;
+    // The names of fewest sub-schemes first, the likeliest to be dead.
+    by_schemes_.assign(start_.begin(), start_.end());
+    std::sort(by_schemes_.begin(), by_schemes_.end(),
+              [&](Id a, Id b) { return schemes_of_name_[a].size() < schemes_of_name_[b].size(); });
+    for (Id name : by_schemes_) {
+      if (!dead(name, left)) key_.push_back(name);
+    }
+    std::sort(key_.begin(), key_.end());
+    work_.key_steps += budget - left;
+    if (budget - left > work_.largest_key) work_.largest_key = budget - left;
+    whole_key_ = whole_key_ && key_.size() == start_.size();
+    key_owner_ = unit_of_left(key_);
+  }
+
+  // A target is never dead: in a later round it may lie in the start.
+  bool dead(Id name, std::size_t& budget) const {
+    if (heavy(name) || name_state_.get(name).target) return false;
+    const auto schemes = schemes_of_name_[name];
+    for (Id scheme : schemes) {
+      if (scheme_derivable_[scheme] > start_.size()) return false;
+    }
+    for (Id scheme : schemes) {
+      const auto members = scheme_names_[scheme];
+      if (members.size() > budget) return false;
+      for (Id member : members) {
+        --budget;
+        if (derivable_[member] && name_state_.get(member).start != key_round_) return false;
+      }
+    }
+    return true;
+  }
+
+  // The unit whose left side is `names`, or kNoId; it watches the same
+  // name, and at most EngineLimits::owner_scan units watching it are read.
+  Id unit_of_left(std::span<const Id> names) const {
+    const Id rarest = rarest_unfree(names);
+    if (rarest == kNoId) return kNoId;
+    std::size_t scanned = 0;
+    for (Id unit : implied_.units_watching(rarest)) {
+      if (++scanned > limits_.owner_scan) break;
+      const auto left = table_.left[unit];
+      if (std::equal(left.begin(), left.end(), names.begin(), names.end())) return unit;
+    }
+    return kNoId;
+  }
+
+  std::uint64_t key_hash() const {
+    std::uint64_t hash = seed_.k1;
+    for (Id name : key_) hash = (hash ^ name) * (seed_.k0 | 1);
+    return hash ^ (hash >> 29);
+  }
+
+  // A kept R(K) for this search's key K, or kNoId.
+  Id kept_by_key() const {
+    const auto at = kept_keys_.find(key_hash());
+    if (at == kept_keys_.end()) return kNoId;
+    const auto& [key, kept] = at->second;
+    return key == key_ ? kept : kNoId;
+  }
+
+  // The search of `unit` is answered by a kept R(K): each target is in it
+  // or lost.
+  bool answer_from(Id kept, Id unit) {
+    const auto right = table_.right[unit];
+    char* const state = proven_.data() + table_.right.offset(unit);
+    bool proven = true;
+    for (std::size_t i = 0; i < right.size(); ++i) {
+      if (state[i] != kOpen) continue;
+      state[i] = in_kept(kept, right[i]) ? kProven : kLost;
+      proven = proven && state[i] == kProven;
     }
     return proven;
   }
@@ -479,16 +637,25 @@ class PreservationEngine {
   // ---- Complete reached sets -----------------------------------------------
 
   // Keeps the final R of the unit's left side, if the budget allows.
+  // R grew from the key K: it is R(K), kept for the unit whose left side
+  // is K, for this unit when K is its whole start (then R(K) = R(X)), and
+  // in the plain run for every later search whose key is K.
   void keep_reach(Id unit) {
-    const Id kept = kept_.keep(unit, reached_list_);
+    const Id keeper = key_owner_ != kNoId ? key_owner_ : (whole_key_ ? unit : kNoId);
+    if (book_ && keeper == kNoId) return;  // an account cites a unit's kept R
+    const Id kept = kept_.keep(keeper, reached_list_);
     if (kept == kNoId) return;
     ++work_.kept_reaches;
+    if (!book_) {
+      if (whole_key_ && keeper != unit) kept_.share(unit, kept);
+      kept_keys_.emplace(key_hash(), std::pair(key_, kept));
+    }
     if (book_) {
       // Its derivation is read back when the next search starts, while
       // this search's records still stand: only a later search can cite
       // it, and a run without one never holds it.
       kept_rule_.push_back(kNoId);
-      keeper_.push_back(unit);
+      keeper_.push_back(keeper);
       unread_reach_ = kept;
     }
   }
@@ -515,9 +682,8 @@ class PreservationEngine {
     for (Id target : target_list_) {
       if (!reached(target) && in_kept(reach_id, target)) reach(target, kRuleReason | unit);
     }
-    const auto left = table_.left[searched_unit_];
     if (joining_ == kNoId &&
-        std::all_of(left.begin(), left.end(), [&](Id name) { return in_kept(reach_id, name); })) {
+        std::all_of(key_.begin(), key_.end(), [&](Id name) { return in_kept(reach_id, name); })) {
       joining_ = reach_id;
       joined_via_ = unit;
     }
@@ -569,7 +735,10 @@ class PreservationEngine {
   // count only lags.
   void pull_heavy(Id scheme) {
     scheme_state_.at(scheme).pulled = true;
-    pull_.pull(scheme_names_[scheme], classes().class_of, work_, [&](Id name) {
+    const auto pulled = [&](Id name) {
+      return heavy(name) && classes().class_of[name] != kNoId && name_state_.get(name).reached;
+    };
+    pull_.pull(scheme_names_[scheme], classes().class_of, work_, pulled, [&](Id name) {
       if (closures_.enter(scheme, classes().class_of[name]) && book_) record_handoff(scheme, name);
     });
   }
@@ -780,7 +949,17 @@ class PreservationEngine {
       }
       const NameState& state = name_state_.get(name);
       const Id reason = state.reason;
-      if (reason == kSeedReason) continue;  // in X, and so in base
+      if (reason == kSeedReason) {
+        // In X, and so in base; or a proven name of the unit, by its
+        // certificate from X.
+        const std::size_t value = right_value(searched_unit_, name);
+        if (value != kNoValue && certified_[value]) {
+          produce(Producer::certificate, certificate_scheme_[value], searched_unit_, kNoId, 0,
+                  name);
+          for (Id from : table_.left[searched_unit_]) visit(from);
+        }
+        continue;
+      }
       if (reason < kRuleReason) {
         const Id head = reach_head_[state.reach_order - 1];
         produce(Producer::scheme, reason, head, kNoId, state.reach_order, name);
@@ -1016,6 +1195,7 @@ class PreservationEngine {
         account.kind = Explanation::Kind::lost;
         if (reached_set == kNoId) {
           ids.assign(left.begin(), left.end());
+          ids.insert(ids.end(), start_.begin(), start_.end());  // X and P are in R
           if (joining_ != kNoId) {
             ids.insert(ids.end(), kept_.names(joining_).begin(), kept_.names(joining_).end());
           } else {
@@ -1050,6 +1230,17 @@ class PreservationEngine {
     for (std::size_t i = 0; i < right.size(); ++i) {
       if (state[i] == kOpen) targets.push_back(right[i]);
     }
+    // A target that a kept R gave comes as fast from that R again: a rule
+    // for it would only add one more rule for every search to walk (as
+    // the n units {p, q, uj} -> Zj of foreign_first would, each one).
+    for (Id target : targets) {
+      const Id reason = name_state_.get(target).reason;
+      if (reason == kSeedReason || (reason & kRuleReason) == 0) continue;
+      const Id rule = reason & ~kRuleReason;
+      if (rule >= table_.unit_count()) continue;
+      const std::size_t value = right_value(rule, target);
+      if (value == kNoValue || proven_[value] != kProven) return;
+    }
     const auto first_visit = [&](Id name) {
       if (free_[name] || name_state_.get(name).traced) return false;
       name_state_.at(name).traced = true;
@@ -1057,8 +1248,12 @@ class PreservationEngine {
     };
     // Why the name entered R: false for a name of X, which is needed.
     const auto sources = [&](Id name, const auto& visit) {
-      const Id reason = name_state_.get(name).reason;
-      if (reason == kSeedReason) return false;
+      // A name of X is needed, whether the search grew R from it or found
+      // it dead; a proven name of the unit that R grew from comes from X.
+      const auto left = table_.left[unit];
+      if (std::binary_search(left.begin(), left.end(), name)) return false;
+      Id reason = name_state_.get(name).reason;
+      if (reason == kSeedReason) reason = kRuleReason | unit;
       if (reason & kRuleReason) {
         for (Id from : rule_left(reason & ~kRuleReason)) visit(from);
         return true;
@@ -1157,6 +1352,7 @@ class PreservationEngine {
     bool target = false;
     bool traced = false;      // by learning
     bool implied = false;     // in the implied closure
+    std::uint8_t start = 0;   // in the start of this key round
     Id reason = 0;            // why it entered R
     Id reach_order = 0;       // its place in the order of entry into R, from 1
     Id rule_waiting = kNoId;  // first entry of implied_ waiting on it
@@ -1175,6 +1371,15 @@ class PreservationEngine {
   Id searched_unit_ = kNoId;
   std::vector<Id> target_list_;
   std::vector<Id> reached_list_;
+  std::vector<Id> start_;  // X ∪ P, ascending
+  std::vector<Id> key_;    // K, ascending
+  std::vector<Id> by_schemes_;
+  std::vector<Id> kept_key_;  // the key before a round
+  bool whole_key_ = true;     // K = X ∪ P, so R(K) = R(X)
+  std::uint8_t key_round_ = 0;
+  Id key_owner_ = kNoId;  // the unit whose left side is K
+  // Plain run: kept R(K) by the hash of K.
+  std::unordered_map<std::uint64_t, std::pair<std::vector<Id>, Id>> kept_keys_;
   bool completing_ = false;
   Id joining_ = kNoId;  // a kept R that equals this search's R
   ImpliedClosure implied_{limits_, work_};

@@ -37,6 +37,14 @@ struct EngineLimits {
   // Steps that finding the groups may spend on testing which unit implies
   // which, per id of the units; past it, fewer groups are found.
   std::size_t group_steps_per_id = 8;
+  // A search's key (see doc/engine.md): the steps that deciding which names
+  // of its start are dead may spend, per name of the start and on top; the
+  // rounds through the units whose left sides a key is, in the plain run;
+  // and the units watching a key's rarest name read to find that unit.
+  std::size_t key_steps_per_name = 4;
+  std::size_t key_steps = 64;
+  std::size_t key_rounds = 4;
+  std::size_t owner_scan = 64;
   // Ids of kept final reached sets, and steps spent completing them, per id.
   std::size_t kept_ids_per_id = 2;
   std::size_t completion_steps_per_id = 4;
@@ -67,8 +75,14 @@ struct EngineWork {
   std::uint64_t learned_rules = 0;
   std::uint64_t groups = 0;        // groups of units whose left sides imply each other
   std::uint64_t kept_reaches = 0;  // final reached sets kept for later searches
+  // The most steps that one use of a capped shortcut took, each within the
+  // cap that doc/engine.md states.
+  std::uint64_t key_steps = 0;               // names read to find the searches' keys
+  std::uint64_t largest_key = 0;             // one search's key
+  std::uint64_t largest_pull = 0;            // one sub-scheme's pull
+  std::uint64_t largest_dead_end_entry = 0;  // a unit's dead ends entering one closure
   std::uint64_t total() const {
-    return scheme_events + watch_steps + distributions + implied_steps + learning_steps;
+    return scheme_events + watch_steps + distributions + implied_steps + learning_steps + key_steps;
   }
 };
 

@@ -25,6 +25,13 @@ namespace fdpreserve::analysis {
 // of many sub-schemes, once per sub-scheme per search. Whether S has
 // pulled in this search is kept in the search core's record of S, beside
 // the other fields that a hand-off reads.
+//
+// Cap. A pull can gain at most the names that S and R share, so it walks
+// the shorter of the two lists: the reached names of many sub-schemes,
+// each looked up in S, or the names of S, each asked whether it is one of
+// them. A pull costs min(|S|, heavy names of R) steps, and a search at most
+// the sum of |S| over the sub-schemes it hands a name to, which is no more
+// than the input.
 class Pull {
  public:
   explicit Pull(const EngineLimits& limits) : on_(limits.pull) {}
@@ -38,15 +45,24 @@ class Pull {
   void reached(Id name) { heavy_reached_.push_back(name); }
 
   // The names of R in many sub-schemes that S holds (`members`, ordered by
-  // class, then id), each given to `hand`.
-  template <typename Hand>
+  // class, then id), each given to `hand`; `pulled(name)` tells a name of S
+  // that this search's pull gives (in R, in many sub-schemes, in a class).
+  template <typename Pulled, typename Hand>
   void pull(std::span<const Id> members, std::span<const Id> class_of, EngineWork& work,
-            const Hand& hand) const {
+            const Pulled& pulled, const Hand& hand) const {
+    const std::size_t steps = std::min(members.size(), heavy_reached_.size());
+    work.distributions += steps;
+    if (steps > work.largest_pull) work.largest_pull = steps;
+    if (members.size() < heavy_reached_.size()) {
+      for (Id name : members) {
+        if (pulled(name)) hand(name);
+      }
+      return;
+    }
     const auto by_class = [&](Id a, Id b) {
       return std::pair(class_of[a], a) < std::pair(class_of[b], b);
     };
     for (Id name : heavy_reached_) {
-      ++work.distributions;
       if (std::binary_search(members.begin(), members.end(), name, by_class)) hand(name);
     }
   }

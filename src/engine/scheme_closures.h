@@ -3,8 +3,10 @@
 #ifndef FDPRESERVE_ENGINE_SCHEME_CLOSURES_H_
 #define FDPRESERVE_ENGINE_SCHEME_CLOSURES_H_
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <type_traits>
 #include <utility>
 #include <vector>
@@ -28,6 +30,13 @@ namespace fdpreserve::analysis {
 // it. A fired unit enters its gained classes, or its whole group. An entry
 // is new at most once per sub-scheme and search, so a search takes at most
 // one event per (S, class) and per (S, group).
+//
+// Cap. A gained class that no left side holds and no group owns (a dead
+// end) can change the closure of S only by the names of S in it, so a
+// fired unit enters its dead ends that S holds and no others, found by
+// walking the shorter of its dead ends and the names of S. A unit that
+// gains n such classes, firing in each of n sub-schemes of two names, so
+// costs each of them two steps instead of n.
 class SchemeClosures {
  public:
   SchemeClosures(RunSeed seed, std::size_t map_capacity, EngineWork& work)
@@ -37,9 +46,30 @@ class SchemeClosures {
         work_(work) {}
 
   // The classes and groups that the closures grow by.
+  // Also splits each unit's gained classes into those that lead further
+  // and the dead ends.
   void set_units(UnitClasses&& classes, Groups&& groups) {
     classes_ = std::move(classes);
     groups_ = std::move(groups);
+    std::vector<char> in_left(classes_.count, 0);
+    for (Id unit = 0; unit < classes_.left.size(); ++unit) {
+      for (Id c : classes_.left[unit]) in_left[c] = 1;
+    }
+    const std::size_t gains = classes_.right.value_count();
+    live_gains_.reserve(classes_.right.size(), gains);
+    dead_gains_.reserve(classes_.right.size(), gains);
+    for (Id unit = 0; unit < classes_.right.size(); ++unit) {
+      for (Id c : classes_.right[unit]) {
+        (in_left[c] || groups_.owner[c] != kNoId ? live_gains_ : dead_gains_).push(c);
+      }
+      live_gains_.end_row();
+      dead_gains_.end_row();
+    }
+  }
+  // The names of each sub-scheme, ordered by class while the searches run.
+  void set_schemes(const Rows& scheme_names, std::span<const Id> class_of) {
+    scheme_names_ = &scheme_names;
+    class_of_ = class_of;
   }
   const UnitClasses& classes() const { return classes_; }
   const Groups& groups() const { return groups_; }
@@ -145,7 +175,8 @@ class SchemeClosures {
       if (group != kNoId) {
         enter(scheme, group_event(group));
       } else {
-        for (Id gained : classes_.right[unit]) enter(scheme, gained);
+        for (Id gained : live_gains_[unit]) enter(scheme, gained);
+        enter_dead_ends(scheme, unit);
       }
       return;
     }
@@ -154,6 +185,31 @@ class SchemeClosures {
     wait_on(scheme, left[i], unit, position);
     const Id group = groups_.owner[left[i]];
     if (group != kNoId) wait_on(scheme, group_event(group), unit, position);
+  }
+
+  // The unit's dead ends that S holds a name of, from the shorter list.
+  void enter_dead_ends(Id scheme, Id unit) {
+    const auto dead = dead_gains_[unit];
+    if (dead.empty()) return;
+    const auto members = (*scheme_names_)[scheme];
+    const std::size_t steps = std::min(dead.size(), members.size());
+    work_.watch_steps += steps;
+    if (steps > work_.largest_dead_end_entry) work_.largest_dead_end_entry = steps;
+    if (dead.size() <= members.size()) {
+      for (Id c : dead) {
+        const auto at = std::lower_bound(members.begin(), members.end(), c,
+                                         [&](Id name, Id id) { return class_of_[name] < id; });
+        if (at != members.end() && class_of_[*at] == c) enter(scheme, c);
+      }
+      return;
+    }
+    Id last = kNoId;
+    for (Id name : members) {
+      const Id c = class_of_[name];
+      if (c == kNoId || c == last) continue;
+      last = c;
+      if (std::binary_search(dead.begin(), dead.end(), c)) enter(scheme, c);
+    }
   }
 
   void wait_on(Id scheme, Id entry_id, Id unit, Id position) {
@@ -165,6 +221,10 @@ class SchemeClosures {
 
   UnitClasses classes_;
   Groups groups_;
+  Rows live_gains_;  // unit -> its gained classes in a left side or a group
+  Rows dead_gains_;  // unit -> its other gained classes, ascending
+  const Rows* scheme_names_ = nullptr;
+  std::span<const Id> class_of_;
   KeySet entered_;  // (S, class or group) in the closure of S
   KeyMap cursor_;   // (S, unit) -> position its watch waits at, kNoId once fired
   KeyMap waiting_;  // (S, class or group) -> first waiting_pool_ entry waiting on it

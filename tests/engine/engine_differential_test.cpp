@@ -93,6 +93,22 @@ const std::vector<NamedLimits>& limit_sets() {
     l.beside_ids = 0;
     result.push_back({"certificates found beside the build", l});
     l = {};
+    l.key_steps_per_name = 0;
+    l.key_steps = 0;
+    result.push_back({"keys drop only the names that no sub-scheme holds", l});
+    l = {};
+    l.key_steps_per_name = 0;
+    l.key_steps = 3;
+    result.push_back({"keys run out of steps midway", l});
+    l = {};
+    l.key_rounds = 1;
+    l.owner_scan = 0;
+    result.push_back({"keys are no unit's left side", l});
+    l = {};
+    l.key_rounds = 100;
+    l.long_search_steps = 0;
+    result.push_back({"keys go through every unit and every search is kept", l});
+    l = {};
     l.first_epoch = std::numeric_limits<analysis::Id>::max() - 2;
     l.map_capacity = 2;
     l.retained_scratch = 0;
@@ -105,6 +121,9 @@ const std::vector<NamedLimits>& limit_sets() {
     l.kept_ids_per_id = 1;
     l.completion_steps_per_id = 2;
     l.beside_ids = 0;
+    l.key_steps_per_name = 0;
+    l.key_steps = 1;
+    l.owner_scan = 1;
     result.push_back({"all limits shrunk", l});
     return result;
   }();
@@ -248,6 +267,15 @@ const CraftedCase kCraftedCases[] = {
     {"a ring of two-name links whose sub-schemes skip a link",
      {"a,b,e,f", "c,d,a,b", "e,f,c,d"},
      {"a,b->c,d", "c,d->e,f", "e,f->a,b"}},
+    // One unit gains classes that no left side holds: sub-schemes smaller
+    // than that list and larger ones, some holding none of them.
+    {"a fan of dead ends into small and large sub-schemes",
+     {"h,t1", "h,t2,x", "h,t1,t2,t3,t4,x,y", "h,y", "x,y,z"},
+     {"h->t1,t2,t3,t4", "x->y", "h,y->z", "t2->x"}},
+    // A key that drops names: x, y, p in no other sub-scheme, q foreign.
+    {"keys that drop names whose sub-schemes are done",
+     {"x,a,b", "y,a,c", "a,b,c,d", "c,e", "p,a"},
+     {"x->a,b", "y->a,c", "a,b->c", "c->d,e", "x,q->e", "y,q->d", "p->a", "p,q->e,b"}},
     {"a hub in every left side and sub-scheme",
      {"h,x,k", "h,k,t", "h,y,m"},
      {"h,x->k", "h,k->t", "h,x->t", "h,y->m", "h,m->t", "h,y->t"}},

@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <cctype>
 #include <cstddef>
+#include <map>
+#include <set>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -59,9 +61,9 @@ TEST(EngineWorkTest, StaysLinearOnEveryAttackingShape) {
     std::string_view family;
     double steps_per_id;
   } bounds[] = {
-      {"ring", 3},        {"broken_ring", 1.5}, {"skip_chain", 3},
-      {"hub", 2},         {"multi_ring", 30},   {"pair_ring", 30},
-      {"split_chain", 4}, {"far_chain", 3},     {"hash_flood", 3},
+      {"ring", 3},        {"broken_ring", 1.5}, {"skip_chain", 3},     {"hub", 2},
+      {"multi_ring", 30}, {"pair_ring", 30},    {"split_chain", 4},    {"far_chain", 3},
+      {"hash_flood", 3},  {"rule_walk", 4},     {"foreign_first", 12}, {"ring_keys", 5},
   };
   for (const auto& bound : bounds) {
     for (const bench::Family& family : bench::kFamilies) {
@@ -119,8 +121,9 @@ TEST(EngineWorkTest, StaysLinearWhateverTheOrderOfNamesAndLines) {
     std::string_view family;
     double steps_per_id;
   } bounds[] = {
-      {"ring", 3},        {"broken_ring", 1.5}, {"skip_chain", 3},  {"hub", 2},
-      {"multi_ring", 30}, {"pair_ring", 30},    {"split_chain", 4}, {"far_chain", 3},
+      {"ring", 3},        {"broken_ring", 1.5},  {"skip_chain", 3},  {"hub", 2},
+      {"multi_ring", 30}, {"pair_ring", 30},     {"split_chain", 4}, {"far_chain", 3},
+      {"rule_walk", 4},   {"foreign_first", 12}, {"ring_keys", 5},
   };
   for (const auto& bound : bounds) {
     for (const bench::Family& family : bench::kFamilies) {
@@ -261,6 +264,64 @@ TEST(EngineShortcutTest, NoPullWhileASearchCompletes) {
   const bench::Family& family = family_named("multi_ring");
   EXPECT_LE(run_with(family.generate(2000), {}).distributions_per_id, 1.3);
   EXPECT_LE(run_with(family.generate(16000), {}).distributions_per_id, 1.3);
+}
+
+// Each capped shortcut within its cap in every single search, on the
+// family whose shape it is capped against, at two sizes eight times apart:
+// without the caps, each of these grows with n.
+//  - the pull walks the shorter of S and the reached names of many
+//    sub-schemes: at most the largest sub-scheme (pull_flood: n/4 names of
+//    many sub-schemes are reached, each sub-scheme holds at most 17);
+//  - a fired unit enters its dead-end classes from the shorter of them and
+//    S (ring_keys: one unit gains n classes, in n sub-schemes of two);
+//  - a search's key reads at most key_steps_per_name steps per name of X
+//    and of the unit's proven names, plus key_steps.
+TEST(EngineCapTest, EachCappedShortcutStaysWithinItsCapInOneSearch) {
+  const analysis::EngineLimits defaults;
+  for (std::size_t n : {500, 4000}) {
+    SCOPED_TRACE(n);
+    for (std::string_view name : {"pull_flood", "ring_keys", "rule_walk", "foreign_first"}) {
+      SCOPED_TRACE(name);
+      const bench::Instance instance = family_named(name).generate(n);
+      std::size_t largest_scheme = 0;
+      for (const auto& scheme : instance.schemes)
+        largest_scheme = std::max(largest_scheme, scheme.size());
+      // A unit is one left side with its lines' right sides united.
+      std::map<std::set<std::string>, std::set<std::string>> units;
+      for (const auto& [left, right] : instance.dependencies) {
+        auto& names = units[std::set<std::string>(left.begin(), left.end())];
+        names.insert(left.begin(), left.end());
+        names.insert(right.begin(), right.end());
+      }
+      std::size_t largest_unit = 0;
+      for (const auto& [left, names] : units) largest_unit = std::max(largest_unit, names.size());
+      for (std::size_t light : {defaults.light_schemes, std::size_t{1}}) {
+        analysis::EngineLimits limits;
+        limits.light_schemes = light;
+        analysis::EngineWork work;
+        EXPECT_TRUE(
+            analysis::all_preserved(instance.decomposition(), instance.table(), limits, &work));
+        EXPECT_LE(work.largest_pull, largest_scheme);
+        EXPECT_LE(work.largest_dead_end_entry, largest_scheme);
+        EXPECT_LE(work.largest_key, limits.key_steps_per_name * largest_unit + limits.key_steps);
+      }
+    }
+  }
+}
+
+// The shapes the caps are for do reach them: pull_flood pulls, and
+// ring_keys enters dead ends, both many times, so the bounds above are not
+// met by a shortcut that never runs.
+TEST(EngineCapTest, TheCappedShortcutsRunOnTheirFamilies) {
+  analysis::EngineWork pulled;
+  const bench::Instance flood = family_named("pull_flood").generate(1000);
+  EXPECT_TRUE(analysis::all_preserved(flood.decomposition(), flood.table(), {}, &pulled));
+  EXPECT_GT(pulled.largest_pull, 0u);
+  analysis::EngineWork entered;
+  const bench::Instance keys = family_named("ring_keys").generate(1000);
+  EXPECT_TRUE(analysis::all_preserved(keys.decomposition(), keys.table(), {}, &entered));
+  EXPECT_GT(entered.largest_dead_end_entry, 0u);
+  EXPECT_GT(entered.key_steps, 0u);
 }
 
 }  // namespace

@@ -186,7 +186,16 @@ std::vector<NamedLimits> limit_sets() {
   l.completion_steps_per_id = 1;
   l.covering_scan = 0;
   l.retained_scratch = 0;
+  l.key_steps_per_name = 0;
+  l.key_steps = 1;
+  l.owner_scan = 1;
   sets.push_back({"budgets run out midway", l});
+  l = {};
+  l.long_search_steps = 0;
+  l.key_steps_per_name = 0;
+  l.key_steps = 0;
+  l.owner_scan = 0;
+  sets.push_back({"kept reached sets of keys that drop no name but foreign ones", l});
   return sets;
 }
 
