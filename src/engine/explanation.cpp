@@ -11,6 +11,18 @@
 // each rule keeps the steps that lead to the names cited from it, with only
 // those names added, and cites in turn what those steps cite. The work is
 // that of the stored steps.
+//
+// Then each sub-scheme's step gets the dependency lines that justify it.
+// A step from X adds names Y of S that closure_F(X) holds. The lines are
+// found by Beeri and Bernstein's counting closure from X over the
+// dependencies, the lines of one left side firing together, stopped as
+// soon as Y is held; then each name of Y leads back to the line that first
+// gave it, and that line's left side to the lines of its names, and so on
+// down to X. The lines kept go in the order they fired, so the left side of
+// each lies in X and the right sides of the lines before it. A step's work
+// is that of its closure up to Y, and all steps together spend at most the
+// budget that explain() gives, a multiple of the engine's own work: past
+// it, a step keeps no lines, as a search past a budget learns nothing.
 
 #include <algorithm>
 #include <string_view>
@@ -23,7 +35,7 @@ namespace fdpreserve {
 
 namespace analysis {
 
-Explanation ExplanationBuilder::finish() && {
+Explanation ExplanationBuilder::finish(std::uint64_t trace_budget) && {
   Explanation& value = value_;
   const std::size_t name_count = value.name_starts_.size() - 1;
   const std::size_t rule_count = value.rules_.size();
@@ -122,6 +134,7 @@ Explanation ExplanationBuilder::finish() && {
   }
   value.rules_ = std::move(rules);
   std::vector<std::pair<Id, Id>>().swap(citations);
+  trace_lines(trace_budget);
 
   std::vector<Id> by_name(name_count);
   for (Id id = 0; id < by_name.size(); ++id) by_name[id] = id;
@@ -130,6 +143,144 @@ Explanation ExplanationBuilder::finish() && {
   value.rank_.resize(by_name.size());
   for (Id rank = 0; rank < by_name.size(); ++rank) value.rank_[by_name[rank]] = rank;
   return std::move(value_);
+}
+
+void ExplanationBuilder::trace_lines(std::uint64_t budget) {
+  Explanation& value = value_;
+  const auto dependencies = static_cast<Id>(value.lefts_.size());
+  if (dependencies == 0) return;
+  const std::size_t name_count = value.name_starts_.size() - 1;
+  // The table is in the order of left sides: a unit is a run of positions
+  // with one left side, and it fires as one.
+  std::vector<Id> unit_first;  // unit -> its first position, then one past the last
+  for (Id position = 0; position < dependencies; ++position) {
+    if (position == 0 || value.lefts_[position] != value.lefts_[position - 1])
+      unit_first.push_back(position);
+  }
+  const auto unit_count = static_cast<Id>(unit_first.size());
+  unit_first.push_back(dependencies);
+  const auto unit_left = [&](Id unit) { return value.set(value.lefts_[unit_first[unit]]); };
+  // name -> the units whose left side holds it: uses[use_begin[n], use_begin[n + 1]).
+  std::vector<Id> use_begin(name_count + 1, 0);
+  std::vector<Id> empty_left;
+  for (Id unit = 0; unit < unit_count; ++unit) {
+    if (unit_left(unit).empty()) empty_left.push_back(unit);
+    for (Id name : unit_left(unit)) ++use_begin[name + 1];
+  }
+  for (std::size_t name = 0; name < name_count; ++name) use_begin[name + 1] += use_begin[name];
+  std::vector<Id> uses(use_begin.back());
+  {
+    std::vector<Id> at(use_begin.begin(), use_begin.end() - 1);
+    for (Id unit = 0; unit < unit_count; ++unit) {
+      for (Id name : unit_left(unit)) uses[at[name]++] = unit;
+    }
+  }
+  // One closure's scratch, reset through the lists of what it touched.
+  constexpr Id kFrom = kNoId - 1;
+  std::vector<Id> reason(name_count, kNoId);  // the position that gave the name, or kFrom
+  std::vector<char> target(name_count, 0);
+  std::vector<char> traced(name_count, 0);
+  std::vector<Id> missing(unit_count, kNoId);  // left names not yet held, once touched
+  std::vector<Id> fired(unit_count, kNoId);    // its place in the order of firing
+  std::vector<char> cited(dependencies, 0);
+  std::vector<Id> held;  // in order of entry, also the closure's queue
+  std::vector<Id> touched_units;
+  std::vector<Id> stack;
+  std::vector<Id> lines;
+  std::uint64_t spent = 0;
+
+  const auto trace = [&](Step& step) {
+    const auto from = value.set(step.from);
+    const auto added = value.set(step.added);
+    Id open = 0;
+    const auto hold = [&](Id name, Id why) {
+      reason[name] = why;
+      held.push_back(name);
+      if (target[name]) --open;
+    };
+    for (Id name : added) {
+      target[name] = 1;
+      ++open;
+    }
+    for (Id name : from) {
+      if (reason[name] == kNoId) hold(name, kFrom);
+    }
+    Id order = 0;
+    const auto fire = [&](Id unit) {
+      fired[unit] = order++;
+      for (Id position = unit_first[unit]; position < unit_first[unit + 1]; ++position) {
+        for (Id name : value.right(position)) {
+          ++spent;
+          if (reason[name] == kNoId) hold(name, position);
+        }
+      }
+    };
+    const auto touch = [&](Id unit) {
+      if (missing[unit] != kNoId) return;
+      missing[unit] = static_cast<Id>(unit_left(unit).size());
+      touched_units.push_back(unit);
+    };
+    for (Id unit : empty_left) {
+      if (open == 0) break;
+      touch(unit);
+      fire(unit);
+    }
+    for (std::size_t head = 0; open != 0 && head < held.size() && spent < budget; ++head) {
+      const Id name = held[head];
+      for (Id i = use_begin[name]; i < use_begin[name + 1] && open != 0; ++i) {
+        const Id unit = uses[i];
+        ++spent;
+        touch(unit);
+        if (--missing[unit] == 0) fire(unit);
+      }
+    }
+    if (open == 0) {
+      lines.clear();
+      stack.assign(added.begin(), added.end());
+      while (!stack.empty()) {
+        const Id name = stack.back();
+        stack.pop_back();
+        if (traced[name]) continue;
+        traced[name] = 1;
+        const Id position = reason[name];
+        if (position == kFrom || cited[position]) continue;
+        cited[position] = 1;
+        lines.push_back(position);
+        for (Id left : value.set(value.lefts_[position])) stack.push_back(left);
+      }
+      const auto unit_of = [&](Id position) {
+        return static_cast<Id>(std::upper_bound(unit_first.begin(), unit_first.end(), position) -
+                               unit_first.begin() - 1);
+      };
+      std::sort(lines.begin(), lines.end(), [&](Id a, Id b) {
+        return std::pair(fired[unit_of(a)], a) < std::pair(fired[unit_of(b)], b);
+      });
+      for (Id position : lines) cited[position] = 0;
+      const Id set = add_long_set(lines);
+      if (set < Explanation::kMaxRules) step.set_lines(set);
+    }
+    for (Id name : held) {
+      reason[name] = kNoId;
+      traced[name] = 0;
+    }
+    for (Id name : added) {
+      target[name] = 0;
+      traced[name] = 0;
+    }
+    held.clear();
+    for (Id unit : touched_units) {
+      missing[unit] = kNoId;
+      fired[unit] = kNoId;
+    }
+    touched_units.clear();
+  };
+  const auto trace_range = [&](Id begin, Id end) {
+    for (Id i = begin; i < end && spent < budget; ++i) {
+      if (value.steps_[i].source() == StepSource::scheme) trace(value.steps_[i]);
+    }
+  };
+  for (const Account& account : value.accounts_) trace_range(account.steps_begin(), account.steps_end());
+  for (const Explanation::Rule& rule : value.rules_) trace_range(rule.steps_begin, rule.steps_end);
 }
 
 }  // namespace analysis
@@ -152,9 +303,11 @@ std::vector<DerivationStep> steps_of(const analysis::Explanation& explanation, a
     DerivationStep converted;
     converted.source = step.source();
     converted.id = step.id;
-    if (step.second() != analysis::kNoId) converted.second = step.second();
+    if (step.source() == analysis::StepSource::rule && step.second() != analysis::kNoId)
+      converted.second = step.second();
     converted.from = set_of(explanation, explanation.set(step.from));
     converted.added = set_of(explanation, explanation.set(step.added));
+    for (analysis::Id line : explanation.lines(step)) converted.lines.push_back(line);
     steps.push_back(std::move(converted));
   }
   return steps;
