@@ -7,6 +7,7 @@
 
 #include "engine/explanation.h"
 #include "format/verdict.h"
+#include "report/explanation_phrases.h"
 #include "report/name_display.h"
 #include "run/run_accounts.h"
 
@@ -33,14 +34,13 @@ class AccountWriter {
   // "A,B (line 1)", or "the sub-scheme of line 1" for a long one written
   // before.
   std::string scheme(std::size_t index) {
-    const std::string line =
-        std::to_string(accounts_.scheme_line(static_cast<analysis::Id>(index)));
-    if (scheme_written_[index]) return "the sub-scheme of line " + line;
+    const std::size_t line = accounts_.scheme_line(static_cast<analysis::Id>(index));
+    if (scheme_written_[index]) return phrases::long_scheme(line);
     explanation_.scheme_names_in_order(index, names_);
     std::string text = explained_ordered_list(names_);
     if (names_.size() > kLongSchemeNames || text.size() > kLongSchemeBytes)
       scheme_written_[index] = 1;
-    return text + " (line " + line + ")";
+    return phrases::scheme(text, line);
   }
 
   std::string set(analysis::Id set) {
@@ -57,29 +57,38 @@ class AccountWriter {
     return explained_ordered_list(names_);
   }
 
+  // The steps, a line each, after the head that counts them.
   std::string steps(analysis::Id begin, analysis::Id end) {
-    const std::size_t count = end - begin;
-    std::string text = "in " + std::to_string(count) + (count == 1 ? " step:\n" : " steps:\n");
+    std::string text;
     for (const analysis::Explanation::Step& step : explanation_.steps(begin, end)) {
-      text += "  ";
+      std::string source;
       switch (step.source()) {
         case analysis::StepSource::scheme:
-          text += scheme(step.id);
+          source = scheme(step.id);
           break;
         case analysis::StepSource::line:
-          text += "by line " + std::to_string(accounts_.dependency_line(step.id));
+          source = phrases::by_line(accounts_.dependency_line(step.id));
           break;
         case analysis::StepSource::reached:
-          text +=
-              "by the reached set of line " + std::to_string(accounts_.dependency_line(step.id));
+          source = phrases::by_reached_set(accounts_.dependency_line(step.id));
           break;
         case analysis::StepSource::rule:
-          text += step.second() == analysis::kNoId ? "by rule " + std::to_string(step.id + 1)
-                                                   : "by rules " + std::to_string(step.id + 1) +
-                                                         ", " + std::to_string(step.second() + 1);
+          source = step.second() == analysis::kNoId
+                       ? phrases::by_rule(step.id + 1)
+                       : phrases::by_rules(step.id + 1, step.second() + 1);
           break;
       }
-      text += ": from " + set(step.from) + " adds " + set(step.added) + "\n";
+      text += "  " + phrases::step(source, set(step.from), set(step.added));
+      const auto lines = explanation_.lines(step);
+      if (!lines.empty()) {
+        std::string numbers;
+        for (analysis::Id line : lines) {
+          if (!numbers.empty()) numbers += phrases::kLineSeparator;
+          numbers += std::to_string(accounts_.dependency_line(line));
+        }
+        text += phrases::using_lines(numbers, lines.size());
+      }
+      text += '\n';
     }
     return text;
   }
@@ -102,38 +111,41 @@ void write_explanation(std::ostream& out, const RunResult& result) {
     const LineRecord record = result.lines[number];
     if (record.kind != LineKind::dependency) continue;
     const analysis::Id index = accounts.position(record.entry);
-    text = "line " + std::to_string(number) + ": " + writer.side(explanation.left(index)) + "->" +
-           writer.side(explanation.right(index)) + ": ";
+    text = phrases::line_head(number, writer.side(explanation.left(index)),
+                              writer.side(explanation.right(index)));
+    const analysis::Explanation::Account& account = explanation.account(index);
     if (record.first_line != number) {
-      text += "the same dependency as line " + std::to_string(record.first_line) + "\n";
-      out << text;
+      out << text << phrases::same_dependency(explanation.preserved(index), record.first_line)
+          << '\n';
       continue;
     }
-    const analysis::Explanation::Account& account = explanation.account(index);
     switch (account.kind) {
       case analysis::Explanation::Kind::left_holds:
-        text += "preserved: the left side holds the right side\n";
+        text += phrases::left_holds() + "\n";
         break;
       case analysis::Explanation::Kind::held:
-        text += "preserved: one sub-scheme holds it: " + writer.scheme(account.scheme()) + "\n";
+        text += phrases::held(writer.scheme(account.scheme())) + "\n";
         break;
       case analysis::Explanation::Kind::derived:
-        text += "preserved " + writer.steps(account.steps_begin(), account.steps_end());
+        text += phrases::derived(account.steps_end() - account.steps_begin()) + "\n" +
+                writer.steps(account.steps_begin(), account.steps_end());
         break;
       case analysis::Explanation::Kind::lost:
-        text += "lost: the reached set is " + writer.set(account.reached()) +
-                "; missing: " + writer.set(account.missing()) + "\n";
+        text += phrases::lost(writer.set(account.reached()), writer.set(account.missing())) + "\n";
         break;
     }
     out << text;
   }
   const auto& rules = explanation.rules();
   for (std::size_t rule = 0; rule < rules.size(); ++rule) {
-    out << "rule " << rule + 1 << ": " << writer.side(explanation.set(rules[rule].left)) << "->"
-        << writer.side(explanation.set(rules[rule].right)) << ": derived "
-        << writer.steps(rules[rule].steps_begin, rules[rule].steps_end);
+    const analysis::Explanation::Rule& entry = rules[rule];
+    out << phrases::rule_head(rule + 1, writer.side(explanation.set(entry.left)),
+                              writer.side(explanation.set(entry.right)),
+                              entry.steps_end - entry.steps_begin)
+        << '\n'
+        << writer.steps(entry.steps_begin, entry.steps_end);
   }
-  out << "verdict: " << explained_verdict(accounts.verdict()) << '\n';
+  out << phrases::verdict(explained_verdict(accounts.verdict())) << '\n';
 }
 
 }  // namespace fdpreserve
