@@ -818,8 +818,8 @@ TEST_F(EndToEnd, ExplanationCitesTheFirstLineOfARepeatedSubScheme) {
             with_line_ends("line 7: C->B: preserved: one sub-scheme holds it: B,C (line 2)\n"
                            "line 8: B->A: preserved: one sub-scheme holds it: A,B (line 3)\n"
                            "line 9: C->A: preserved in 2 steps:\n"
-                           "  B,C (line 2): from C adds B\n"
-                           "  A,B (line 3): from B adds A\n"
+                           "  B,C (line 2): from C adds B using line 7\n"
+                           "  A,B (line 3): from B adds A using line 8\n"
                            "verdict: f\xC3\xBCgg\xC5\x91s\xC3\xA9g\xC5\x91rz\xC5\x91 "
                            "(dependency-preserving)\n"));
 }
