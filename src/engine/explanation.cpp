@@ -14,9 +14,9 @@
 //
 // Then each sub-scheme's step gets the dependency lines that justify it.
 // A step from X adds names Y of S that closure_F(X) holds. The lines are
-// found by Beeri and Bernstein's counting closure from X over the
-// dependencies, the lines of one left side firing together, stopped as
-// soon as Y is held; then each name of Y leads back to the line that first
+// found by a closure from X over the dependencies, in which the lines of
+// one left side fire together once a watch on its names, as in the
+// engine's closures, finds them all held, stopped as soon as Y is held; then each name of Y leads back to the line that first
 // gave it, and that line's left side to the lines of its names, and so on
 // down to X. The lines kept go in the order they fired, so the left side of
 // each lies in X and the right sides of the lines before it. A step's work
@@ -160,31 +160,52 @@ void ExplanationBuilder::trace_lines(std::uint64_t budget) {
   const auto unit_count = static_cast<Id>(unit_first.size());
   unit_first.push_back(dependencies);
   const auto unit_left = [&](Id unit) { return value.set(value.lefts_[unit_first[unit]]); };
-  // name -> the units whose left side holds it: uses[use_begin[n], use_begin[n + 1]).
-  std::vector<Id> use_begin(name_count + 1, 0);
+  // Each left side watches one name at a time, as the engine's closures
+  // do: first its rarest, then, once that is held, the next one not held,
+  // so that a name in every left side costs nothing. watchers[watch_begin[n],
+  // watch_begin[n + 1]) are the units that watch name n first.
+  std::vector<Id> left_uses(name_count, 0);
   std::vector<Id> empty_left;
   for (Id unit = 0; unit < unit_count; ++unit) {
     if (unit_left(unit).empty()) empty_left.push_back(unit);
-    for (Id name : unit_left(unit)) ++use_begin[name + 1];
+    for (Id name : unit_left(unit)) ++left_uses[name];
   }
-  for (std::size_t name = 0; name < name_count; ++name) use_begin[name + 1] += use_begin[name];
-  std::vector<Id> uses(use_begin.back());
+  const auto rarest = [&](Id unit) {
+    Id best = kNoId;
+    for (Id name : unit_left(unit)) {
+      if (best == kNoId || left_uses[name] < left_uses[best]) best = name;
+    }
+    return best;
+  };
+  std::vector<Id> watch_begin(name_count + 1, 0);
+  for (Id unit = 0; unit < unit_count; ++unit) {
+    if (!unit_left(unit).empty()) ++watch_begin[rarest(unit) + 1];
+  }
+  for (std::size_t name = 0; name < name_count; ++name) watch_begin[name + 1] += watch_begin[name];
+  std::vector<Id> watchers(watch_begin.back());
   {
-    std::vector<Id> at(use_begin.begin(), use_begin.end() - 1);
+    std::vector<Id> at(watch_begin.begin(), watch_begin.end() - 1);
     for (Id unit = 0; unit < unit_count; ++unit) {
-      for (Id name : unit_left(unit)) uses[at[name]++] = unit;
+      if (!unit_left(unit).empty()) watchers[at[rarest(unit)]++] = unit;
     }
   }
+  std::vector<Id>().swap(left_uses);
   // One closure's scratch, reset through the lists of what it touched.
   constexpr Id kFrom = kNoId - 1;
   std::vector<Id> reason(name_count, kNoId);  // the position that gave the name, or kFrom
   std::vector<char> target(name_count, 0);
   std::vector<char> traced(name_count, 0);
-  std::vector<Id> missing(unit_count, kNoId);  // left names not yet held, once touched
-  std::vector<Id> fired(unit_count, kNoId);    // its place in the order of firing
+  std::vector<Id> waiting(name_count, kNoId);  // the first entry of `waits` on the name
+  struct Wait {
+    Id unit;
+    Id next;  // entry
+  };
+  std::vector<Wait> waits;
+  std::vector<Id> waited;  // the names that `waiting` holds entries for
+  std::vector<Id> fired(unit_count, kNoId);  // its place in the order of firing
   std::vector<char> cited(dependencies, 0);
   std::vector<Id> held;  // in order of entry, also the closure's queue
-  std::vector<Id> touched_units;
+  std::vector<Id> fired_units;
   std::vector<Id> stack;
   std::vector<Id> lines;
   std::uint64_t spent = 0;
@@ -205,9 +226,9 @@ void ExplanationBuilder::trace_lines(std::uint64_t budget) {
     for (Id name : from) {
       if (reason[name] == kNoId) hold(name, kFrom);
     }
-    Id order = 0;
     const auto fire = [&](Id unit) {
-      fired[unit] = order++;
+      fired[unit] = static_cast<Id>(fired_units.size());
+      fired_units.push_back(unit);
       for (Id position = unit_first[unit]; position < unit_first[unit + 1]; ++position) {
         for (Id name : value.right(position)) {
           ++spent;
@@ -215,24 +236,27 @@ void ExplanationBuilder::trace_lines(std::uint64_t budget) {
         }
       }
     };
-    const auto touch = [&](Id unit) {
-      if (missing[unit] != kNoId) return;
-      missing[unit] = static_cast<Id>(unit_left(unit).size());
-      touched_units.push_back(unit);
+    // The unit's watched name is held: it waits on a name not held, or fires.
+    const auto woken = [&](Id unit) {
+      for (Id name : unit_left(unit)) {
+        ++spent;
+        if (reason[name] != kNoId) continue;
+        if (waiting[name] == kNoId) waited.push_back(name);
+        waits.push_back({unit, waiting[name]});
+        waiting[name] = static_cast<Id>(waits.size() - 1);
+        return;
+      }
+      fire(unit);
     };
     for (Id unit : empty_left) {
       if (open == 0) break;
-      touch(unit);
       fire(unit);
     }
     for (std::size_t head = 0; open != 0 && head < held.size() && spent < budget; ++head) {
       const Id name = held[head];
-      for (Id i = use_begin[name]; i < use_begin[name + 1] && open != 0; ++i) {
-        const Id unit = uses[i];
-        ++spent;
-        touch(unit);
-        if (--missing[unit] == 0) fire(unit);
-      }
+      for (Id i = watch_begin[name]; i < watch_begin[name + 1] && open != 0; ++i) woken(watchers[i]);
+      for (Id entry = waiting[name]; entry != kNoId && open != 0; entry = waits[entry].next)
+        woken(waits[entry].unit);
     }
     if (open == 0) {
       lines.clear();
@@ -267,12 +291,12 @@ void ExplanationBuilder::trace_lines(std::uint64_t budget) {
       target[name] = 0;
       traced[name] = 0;
     }
+    for (Id name : waited) waiting[name] = kNoId;
+    waited.clear();
     held.clear();
-    for (Id unit : touched_units) {
-      missing[unit] = kNoId;
-      fired[unit] = kNoId;
-    }
-    touched_units.clear();
+    waits.clear();
+    for (Id unit : fired_units) fired[unit] = kNoId;
+    fired_units.clear();
   };
   const auto trace_range = [&](Id begin, Id end) {
     for (Id i = begin; i < end && spent < budget; ++i) {

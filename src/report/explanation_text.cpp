@@ -57,8 +57,9 @@ class AccountWriter {
     return explained_ordered_list(names_);
   }
 
-  // The steps, a line each, after the head that counts them.
-  std::string steps(analysis::Id begin, analysis::Id end) {
+  // Writes the steps, a line each, as each is made: an account may hold
+  // as many steps as the input has lines.
+  void steps(std::ostream& out, analysis::Id begin, analysis::Id end) {
     std::string text;
     for (const analysis::Explanation::Step& step : explanation_.steps(begin, end)) {
       std::string source;
@@ -78,7 +79,7 @@ class AccountWriter {
                        : phrases::by_rules(step.id + 1, step.second() + 1);
           break;
       }
-      text += "  " + phrases::step(source, set(step.from), set(step.added));
+      text = "  " + phrases::step(source, set(step.from), set(step.added));
       const auto lines = explanation_.lines(step);
       if (!lines.empty()) {
         std::string numbers;
@@ -89,8 +90,8 @@ class AccountWriter {
         text += phrases::using_lines(numbers, lines.size());
       }
       text += '\n';
+      out << text;
     }
-    return text;
   }
 
  private:
@@ -127,9 +128,9 @@ void write_explanation(std::ostream& out, const RunResult& result) {
         text += phrases::held(writer.scheme(account.scheme())) + "\n";
         break;
       case analysis::Explanation::Kind::derived:
-        text += phrases::derived(account.steps_end() - account.steps_begin()) + "\n" +
-                writer.steps(account.steps_begin(), account.steps_end());
-        break;
+        out << text << phrases::derived(account.steps_end() - account.steps_begin()) << '\n';
+        writer.steps(out, account.steps_begin(), account.steps_end());
+        continue;
       case analysis::Explanation::Kind::lost:
         text += phrases::lost(writer.set(account.reached()), writer.set(account.missing())) + "\n";
         break;
@@ -142,8 +143,8 @@ void write_explanation(std::ostream& out, const RunResult& result) {
     out << phrases::rule_head(rule + 1, writer.side(explanation.set(entry.left)),
                               writer.side(explanation.set(entry.right)),
                               entry.steps_end - entry.steps_begin)
-        << '\n'
-        << writer.steps(entry.steps_begin, entry.steps_end);
+        << '\n';
+    writer.steps(out, entry.steps_begin, entry.steps_end);
   }
   out << phrases::verdict(explained_verdict(accounts.verdict())) << '\n';
 }
