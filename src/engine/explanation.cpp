@@ -16,13 +16,12 @@
 // A step from X adds names Y of S that closure_F(X) holds. The lines are
 // found by a closure from X over the dependencies, in which the lines of
 // one left side fire together once a watch on its names, as in the
-// engine's closures, finds them all held, stopped as soon as Y is held; then each name of Y leads back to the line that first
-// gave it, and that line's left side to the lines of its names, and so on
-// down to X. The lines kept go in the order they fired, so the left side of
-// each lies in X and the right sides of the lines before it. A step's work
-// is that of its closure up to Y, and all steps together spend at most the
-// budget that explain() gives, a multiple of the engine's own work: past
-// it, a step keeps no lines, as a search past a budget learns nothing.
+// engine's closures, finds them all held, stopped as soon as Y is held; then each name of Y leads
+// back to the line that first gave it, and that line's left side to the lines of its names, and so
+// on down to X. The lines kept go in the order they fired, so the left side of each lies in X and
+// the right sides of the lines before it. A step's work is that of its closure up to Y, and all
+// steps together spend at most the budget that explain() gives, a multiple of the engine's own
+// work: past it, a step keeps no lines, as a search past a budget learns nothing.
 
 #include <algorithm>
 #include <string_view>
@@ -145,6 +144,11 @@ Explanation ExplanationBuilder::finish(std::uint64_t trace_budget) && {
   return std::move(value_);
 }
 
+// The steps that tracing one step may take, beside the budget of all: a
+// step that the engine took in one event around a ring of groups would
+// need the whole ring's lines, and spend the budget of many short ones.
+constexpr std::uint64_t kStepTrace = std::uint64_t{1} << 10;
+
 void ExplanationBuilder::trace_lines(std::uint64_t budget) {
   Explanation& value = value_;
   const auto dependencies = static_cast<Id>(value.lefts_.size());
@@ -201,7 +205,7 @@ void ExplanationBuilder::trace_lines(std::uint64_t budget) {
     Id next;  // entry
   };
   std::vector<Wait> waits;
-  std::vector<Id> waited;  // the names that `waiting` holds entries for
+  std::vector<Id> waited;                    // the names that `waiting` holds entries for
   std::vector<Id> fired(unit_count, kNoId);  // its place in the order of firing
   std::vector<char> cited(dependencies, 0);
   std::vector<Id> held;  // in order of entry, also the closure's queue
@@ -252,9 +256,12 @@ void ExplanationBuilder::trace_lines(std::uint64_t budget) {
       if (open == 0) break;
       fire(unit);
     }
-    for (std::size_t head = 0; open != 0 && head < held.size() && spent < budget; ++head) {
+    // A step whose trace runs long is given up past its own share.
+    const std::uint64_t stop = std::min(budget, spent + kStepTrace);
+    for (std::size_t head = 0; open != 0 && head < held.size() && spent < stop; ++head) {
       const Id name = held[head];
-      for (Id i = watch_begin[name]; i < watch_begin[name + 1] && open != 0; ++i) woken(watchers[i]);
+      for (Id i = watch_begin[name]; i < watch_begin[name + 1] && open != 0; ++i)
+        woken(watchers[i]);
       for (Id entry = waiting[name]; entry != kNoId && open != 0; entry = waits[entry].next)
         woken(waits[entry].unit);
     }
@@ -303,7 +310,8 @@ void ExplanationBuilder::trace_lines(std::uint64_t budget) {
       if (value.steps_[i].source() == StepSource::scheme) trace(value.steps_[i]);
     }
   };
-  for (const Account& account : value.accounts_) trace_range(account.steps_begin(), account.steps_end());
+  for (const Account& account : value.accounts_)
+    trace_range(account.steps_begin(), account.steps_end());
   for (const Explanation::Rule& rule : value.rules_) trace_range(rule.steps_begin, rule.steps_end);
 }
 

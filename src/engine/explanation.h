@@ -153,6 +153,18 @@ class Explanation {
     names.clear();
     for (Id id : ordered_) names.push_back(name(id));
   }
+  // The same as ids, in name order.
+  template <typename Range>
+  void ids_in_order(const Range& ids, std::vector<Id>& out) const {
+    out.assign(ids.begin(), ids.end());
+    std::sort(out.begin(), out.end(), [&](Id a, Id b) { return rank_[a] < rank_[b]; });
+  }
+  void scheme_ids_in_order(std::size_t position, std::vector<Id>& out) const {
+    out.assign(schemes_[position].begin(), schemes_[position].end());
+    out.insert(out.end(), scheme_extras_[position].begin(), scheme_extras_[position].end());
+    std::sort(out.begin(), out.end(), [&](Id a, Id b) { return rank_[a] < rank_[b]; });
+  }
+  std::size_t name_count() const { return name_starts_.size() - 1; }
   std::string_view name(Id id) const {
     return {name_bytes_.data() + name_starts_[id], name_starts_[id + 1] - name_starts_[id]};
   }

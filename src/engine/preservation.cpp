@@ -1227,7 +1227,7 @@ class PreservationEngine {
 // many on any input, so that a small one is traced whole, and a multiple of
 // the engine's own work beyond.
 constexpr std::uint64_t kTraceBase = std::uint64_t{1} << 16;
-constexpr std::uint64_t kTracePerWork = 2;
+constexpr std::uint64_t kTracePerWork = 1;
 
 Explanation explain(Decomposition&& decomposition, DependencyTable&& table,
                     const EngineLimits& limits) {

@@ -1,6 +1,9 @@
 #include "report/explanation_text.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <ostream>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -23,38 +26,59 @@ constexpr std::size_t kLongSchemeNames = 16;
 constexpr std::size_t kLongSchemeBytes = 256;
 
 // Writes the accounts: the text of each line's account, then the rules they
-// cite, each once.
+// cite, each once. Names are shown as their line wrote them: a side or a
+// sub-scheme in the order of its line, and the names of a step in the
+// order of the line it rests on; other sets (a reached set, a rule's
+// sides) in byte order.
 class AccountWriter {
  public:
-  explicit AccountWriter(const RunAccounts& accounts)
+  AccountWriter(const RunAccounts& accounts, const InputLines& lines)
       : accounts_(accounts),
         explanation_(accounts.explanation()),
-        scheme_written_(accounts.scheme_count(), 0) {}
+        orders_(lines.written_orders()),
+        scheme_written_(accounts.scheme_count(), 0),
+        place_(explanation_.name_count(), analysis::kNoId) {}
 
   // "A,B (line 1)", or "the sub-scheme of line 1" for a long one written
   // before.
   std::string scheme(std::size_t index) {
     const std::size_t line = accounts_.scheme_line(static_cast<analysis::Id>(index));
     if (scheme_written_[index]) return phrases::long_scheme(line);
-    explanation_.scheme_names_in_order(index, names_);
-    std::string text = explained_ordered_list(names_);
-    if (names_.size() > kLongSchemeNames || text.size() > kLongSchemeBytes)
+    explanation_.scheme_ids_in_order(index, ids_);
+    as_written(ids_, orders_.order(line, 0));
+    std::string text = list(ids_);
+    if (ids_.size() > kLongSchemeNames || text.size() > kLongSchemeBytes)
       scheme_written_[index] = 1;
     return phrases::scheme(text, line);
   }
 
-  std::string set(analysis::Id set) {
-    explanation_.names_in_order(explanation_.set(set), names_);
-    return explained_ordered_list(names_);
+  // A set in byte order, or in the order of the names of `reference`.
+  std::string set(analysis::Id set, const std::vector<analysis::Id>* reference = nullptr) {
+    explanation_.ids_in_order(explanation_.set(set), ids_);
+    if (reference != nullptr) {
+      for (std::size_t i = 0; i < reference->size(); ++i)
+        place_[(*reference)[i]] = static_cast<analysis::Id>(i);
+      std::stable_sort(ids_.begin(), ids_.end(),
+                       [&](analysis::Id a, analysis::Id b) { return place_[a] < place_[b]; });
+      for (analysis::Id id : *reference) place_[id] = analysis::kNoId;
+    }
+    return list(ids_);
   }
 
-  // The names joined by commas, nothing for no names: a side of a
-  // dependency as it is written.
+  // The names joined by commas, nothing for no names: side `side` of
+  // dependency line `line`, as it is written.
   template <typename Range>
-  std::string side(const Range& ids) {
+  std::string side(const Range& ids, std::size_t line, int side) {
     if (ids.empty()) return std::string();
-    explanation_.names_in_order(ids, names_);
-    return explained_ordered_list(names_);
+    explanation_.ids_in_order(ids, ids_);
+    as_written(ids_, orders_.order(line, side));
+    return list(ids_);
+  }
+
+  // The lost line's missing names, in the order of its right side.
+  std::string missing(analysis::Id missing, std::size_t position, std::size_t line) {
+    written_side(explanation_.right(position), line, 1, reference_);
+    return set(missing, &reference_);
   }
 
   // Writes the steps, a line each, as each is made: an account may hold
@@ -63,23 +87,35 @@ class AccountWriter {
     std::string text;
     for (const analysis::Explanation::Step& step : explanation_.steps(begin, end)) {
       std::string source;
+      const std::vector<analysis::Id>* from_order = nullptr;
+      const std::vector<analysis::Id>* added_order = nullptr;
       switch (step.source()) {
-        case analysis::StepSource::scheme:
+        case analysis::StepSource::scheme: {
           source = scheme(step.id);
+          const std::size_t line = accounts_.scheme_line(step.id);
+          explanation_.scheme_ids_in_order(step.id, reference_);
+          as_written(reference_, orders_.order(line, 0));
+          from_order = added_order = &reference_;
           break;
+        }
         case analysis::StepSource::line:
-          source = phrases::by_line(accounts_.dependency_line(step.id));
+        case analysis::StepSource::reached: {
+          const std::size_t line = accounts_.dependency_line(step.id);
+          source = step.source() == analysis::StepSource::line ? phrases::by_line(line)
+                                                               : phrases::by_reached_set(line);
+          written_side(explanation_.left(step.id), line, 0, reference_);
+          written_side(explanation_.right(step.id), line, 1, second_reference_);
+          from_order = &reference_;
+          added_order = &second_reference_;
           break;
-        case analysis::StepSource::reached:
-          source = phrases::by_reached_set(accounts_.dependency_line(step.id));
-          break;
+        }
         case analysis::StepSource::rule:
           source = step.second() == analysis::kNoId
                        ? phrases::by_rule(step.id + 1)
                        : phrases::by_rules(step.id + 1, step.second() + 1);
           break;
       }
-      text = "  " + phrases::step(source, set(step.from), set(step.added));
+      text = "  " + phrases::step(source, set(step.from, from_order), set(step.added, added_order));
       const auto lines = explanation_.lines(step);
       if (!lines.empty()) {
         std::string numbers;
@@ -95,9 +131,34 @@ class AccountWriter {
   }
 
  private:
+  // `ids` in byte order, put in the order `order` gives (WrittenOrders);
+  // left as they are when it is empty.
+  void as_written(std::vector<analysis::Id>& ids, std::span<const std::uint32_t> order) {
+    if (order.size() != ids.size()) return;
+    permuted_.clear();
+    for (std::uint32_t place : order) permuted_.push_back(ids[place]);
+    ids.swap(permuted_);
+  }
+  template <typename Range>
+  void written_side(const Range& ids, std::size_t line, int side, std::vector<analysis::Id>& out) {
+    explanation_.ids_in_order(ids, out);
+    as_written(out, orders_.order(line, side));
+  }
+  std::string list(const std::vector<analysis::Id>& ids) {
+    names_.clear();
+    for (analysis::Id id : ids) names_.push_back(explanation_.name(id));
+    return explained_ordered_list(names_);
+  }
+
   const RunAccounts& accounts_;
   const analysis::Explanation& explanation_;
+  const WrittenOrders& orders_;
   std::vector<char> scheme_written_;
+  std::vector<analysis::Id> place_;  // per name, its place in a reference order, else kNoId
+  std::vector<analysis::Id> ids_;
+  std::vector<analysis::Id> permuted_;
+  std::vector<analysis::Id> reference_;
+  std::vector<analysis::Id> second_reference_;
   std::vector<std::string_view> names_;
 };
 
@@ -106,14 +167,14 @@ class AccountWriter {
 void write_explanation(std::ostream& out, const RunResult& result) {
   const RunAccounts& accounts = *result.accounts;
   const analysis::Explanation& explanation = accounts.explanation();
-  AccountWriter writer(accounts);
+  AccountWriter writer(accounts, result.lines);
   std::string text;
   for (std::size_t number = 1; number <= result.lines.size(); ++number) {
     const LineRecord record = result.lines[number];
     if (record.kind != LineKind::dependency) continue;
     const analysis::Id index = accounts.position(record.entry);
-    text = phrases::line_head(number, writer.side(explanation.left(index)),
-                              writer.side(explanation.right(index)));
+    text = phrases::line_head(number, writer.side(explanation.left(index), number, 0),
+                              writer.side(explanation.right(index), number, 1));
     const analysis::Explanation::Account& account = explanation.account(index);
     if (record.first_line != number) {
       out << text << phrases::same_dependency(explanation.preserved(index), record.first_line)
@@ -132,7 +193,9 @@ void write_explanation(std::ostream& out, const RunResult& result) {
         writer.steps(out, account.steps_begin(), account.steps_end());
         continue;
       case analysis::Explanation::Kind::lost:
-        text += phrases::lost(writer.set(account.reached()), writer.set(account.missing())) + "\n";
+        text += phrases::lost(writer.set(account.reached()),
+                              writer.missing(account.missing(), index, number)) +
+                "\n";
         break;
     }
     out << text;
@@ -140,8 +203,8 @@ void write_explanation(std::ostream& out, const RunResult& result) {
   const auto& rules = explanation.rules();
   for (std::size_t rule = 0; rule < rules.size(); ++rule) {
     const analysis::Explanation::Rule& entry = rules[rule];
-    out << phrases::rule_head(rule + 1, writer.side(explanation.set(entry.left)),
-                              writer.side(explanation.set(entry.right)),
+    out << phrases::rule_head(rule + 1, writer.side(explanation.set(entry.left), 0, 0),
+                              writer.side(explanation.set(entry.right), 0, 0),
                               entry.steps_end - entry.steps_begin)
         << '\n';
     writer.steps(out, entry.steps_begin, entry.steps_end);
