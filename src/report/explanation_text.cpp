@@ -6,6 +6,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "engine/explanation.h"
@@ -28,16 +29,15 @@ constexpr std::size_t kLongSchemeBytes = 256;
 // Writes the accounts: the text of each line's account, then the rules they
 // cite, each once. Names are shown as their line wrote them: a side or a
 // sub-scheme in the order of its line, and the names of a step in the
-// order of the line it rests on; other sets (a reached set, a rule's
-// sides) in byte order.
+// order of the line it rests on when that is short; other sets (a reached
+// set, a rule's sides) in byte order.
 class AccountWriter {
  public:
   AccountWriter(const RunAccounts& accounts, const InputLines& lines)
       : accounts_(accounts),
         explanation_(accounts.explanation()),
         orders_(lines.written_orders()),
-        scheme_written_(accounts.scheme_count(), 0),
-        place_(explanation_.name_count(), analysis::kNoId) {}
+        scheme_written_(accounts.scheme_count(), 0) {}
 
   // "A,B (line 1)", or "the sub-scheme of line 1" for a long one written
   // before.
@@ -52,15 +52,20 @@ class AccountWriter {
     return phrases::scheme(text, line);
   }
 
-  // A set in byte order, or in the order of the names of `reference`.
+  // A set in byte order, or in the order of the names of `reference`, a
+  // short list (see reference()); names that it lacks go last.
   std::string set(analysis::Id set, const std::vector<analysis::Id>* reference = nullptr) {
     explanation_.ids_in_order(explanation_.set(set), ids_);
-    if (reference != nullptr) {
-      for (std::size_t i = 0; i < reference->size(); ++i)
-        place_[(*reference)[i]] = static_cast<analysis::Id>(i);
-      std::stable_sort(ids_.begin(), ids_.end(),
-                       [&](analysis::Id a, analysis::Id b) { return place_[a] < place_[b]; });
-      for (analysis::Id id : *reference) place_[id] = analysis::kNoId;
+    if (reference != nullptr && !reference->empty()) {
+      keyed_.clear();
+      for (std::size_t i = 0; i < ids_.size(); ++i) {
+        const auto at = std::find(reference->begin(), reference->end(), ids_[i]);
+        keyed_.emplace_back(static_cast<std::size_t>(at - reference->begin()), i);
+      }
+      std::sort(keyed_.begin(), keyed_.end());
+      permuted_.clear();
+      for (const auto& [place, i] : keyed_) permuted_.push_back(ids_[i]);
+      ids_.swap(permuted_);
     }
     return list(ids_);
   }
@@ -77,7 +82,7 @@ class AccountWriter {
 
   // The lost line's missing names, in the order of its right side.
   std::string missing(analysis::Id missing, std::size_t position, std::size_t line) {
-    written_side(explanation_.right(position), line, 1, reference_);
+    reference(explanation_.right(position), line, 1, reference_);
     return set(missing, &reference_);
   }
 
@@ -93,8 +98,13 @@ class AccountWriter {
         case analysis::StepSource::scheme: {
           source = scheme(step.id);
           const std::size_t line = accounts_.scheme_line(step.id);
-          explanation_.scheme_ids_in_order(step.id, reference_);
-          as_written(reference_, orders_.order(line, 0));
+          reference_.clear();
+          if (!orders_.order(line, 0).empty() &&
+              (explanation_.set(step.added).size() > 1 || explanation_.set(step.from).size() > 1)) {
+            explanation_.scheme_ids_in_order(step.id, reference_);
+            if (reference_.size() > kLongSchemeNames) reference_.clear();
+            as_written(reference_, orders_.order(line, 0));
+          }
           from_order = added_order = &reference_;
           break;
         }
@@ -103,8 +113,8 @@ class AccountWriter {
           const std::size_t line = accounts_.dependency_line(step.id);
           source = step.source() == analysis::StepSource::line ? phrases::by_line(line)
                                                                : phrases::by_reached_set(line);
-          written_side(explanation_.left(step.id), line, 0, reference_);
-          written_side(explanation_.right(step.id), line, 1, second_reference_);
+          reference(explanation_.left(step.id), line, 0, reference_);
+          reference(explanation_.right(step.id), line, 1, second_reference_);
           from_order = &reference_;
           added_order = &second_reference_;
           break;
@@ -139,10 +149,17 @@ class AccountWriter {
     for (std::uint32_t place : order) permuted_.push_back(ids[place]);
     ids.swap(permuted_);
   }
+  // The order in which line `line` wrote side `side`, `ids`, as ids, to
+  // order the names of a step that rests on it; empty when it is byte
+  // order, or when the side is long: ordering a step's names by a long
+  // list in every step would cost the square of the input.
   template <typename Range>
-  void written_side(const Range& ids, std::size_t line, int side, std::vector<analysis::Id>& out) {
+  void reference(const Range& ids, std::size_t line, int side, std::vector<analysis::Id>& out) {
+    out.clear();
+    const auto order = orders_.order(line, side);
+    if (order.empty() || ids.size() > kLongSchemeNames) return;
     explanation_.ids_in_order(ids, out);
-    as_written(out, orders_.order(line, side));
+    as_written(out, order);
   }
   std::string list(const std::vector<analysis::Id>& ids) {
     names_.clear();
@@ -154,7 +171,7 @@ class AccountWriter {
   const analysis::Explanation& explanation_;
   const WrittenOrders& orders_;
   std::vector<char> scheme_written_;
-  std::vector<analysis::Id> place_;  // per name, its place in a reference order, else kNoId
+  std::vector<std::pair<std::size_t, std::size_t>> keyed_;  // (place in a reference, index)
   std::vector<analysis::Id> ids_;
   std::vector<analysis::Id> permuted_;
   std::vector<analysis::Id> reference_;

@@ -1,21 +1,46 @@
 #include "run/written_orders.h"
 
 #include <algorithm>
+#include <optional>
 
 #include "format/attribute_list.h"
 
 namespace fdpreserve {
 
+namespace {
+
+// The names of a comma list one after another, as written_names() cuts
+// them, calling `each(name)` until it returns false; false then.
+template <typename Each>
+bool each_name(std::string_view list, Each each) {
+  if (list.empty()) return true;
+  std::size_t start = 0;
+  for (std::size_t comma; (comma = list.find(',', start)) != std::string_view::npos;
+       start = comma + 1) {
+    if (!each(list.substr(start, comma - start))) return false;
+  }
+  return start == list.size() || each(list.substr(start));
+}
+
+}  // namespace
+
+// A line in byte order, the most common, is told without a copy of its
+// names.
 bool WrittenOrders::encode(std::string_view list, std::vector<std::uint32_t>& code) {
-  const std::vector<std::string_view> names = written_names(list);
-  const bool byte_order = std::adjacent_find(names.begin(), names.end(), [](auto a, auto b) {
-                            return !(a < b);
-                          }) == names.end();
+  std::optional<std::string_view> last;
+  std::uint32_t count = 0;
+  const bool byte_order = each_name(list, [&](std::string_view name) {
+    if (last && !(*last < name)) return false;
+    last = name;
+    ++count;
+    return true;
+  });
   code.push_back(0);
   const std::size_t size_at = code.size() - 1;
   if (byte_order) {
-    for (std::size_t i = 0; i < names.size(); ++i) code.push_back(static_cast<std::uint32_t>(i));
+    for (std::uint32_t i = 0; i < count; ++i) code.push_back(i);
   } else {
+    const std::vector<std::string_view> names = written_names(list);
     std::vector<std::string_view> sorted = names;
     std::sort(sorted.begin(), sorted.end());
     sorted.erase(std::unique(sorted.begin(), sorted.end()), sorted.end());
