@@ -4,7 +4,8 @@
 // A derivation starts from the left side as the reached set R, and each of
 // its steps adds names to R. A step rests on one of:
 //  - a sub-scheme S: the names of S that the closure of `from` (names of R
-//    in S) holds under all the dependencies;
+//    in S) holds under all the dependencies, with the dependency lines that
+//    this closure applies to reach them (lines());
 //  - a dependency line that is preserved: its left side is in R, so its
 //    right side is too, since R is closed under what the sub-schemes
 //    enforce, and a preserved dependency is enforced;
@@ -164,7 +165,6 @@ class Explanation {
     out.insert(out.end(), scheme_extras_[position].begin(), scheme_extras_[position].end());
     std::sort(out.begin(), out.end(), [&](Id a, Id b) { return rank_[a] < rank_[b]; });
   }
-  std::size_t name_count() const { return name_starts_.size() - 1; }
   std::string_view name(Id id) const {
     return {name_bytes_.data() + name_starts_[id], name_starts_[id + 1] - name_starts_[id]};
   }

@@ -95,8 +95,8 @@ class ExplanationBuilder {
   static constexpr std::uint64_t kUnlimitedTrace = ~std::uint64_t{0};
 
  private:
-  // Long sets only, so that a step's 30 bits hold the handle; kNoId when
-  // there is no room for it.
+  // A list kept as a long set, whatever its size, so that a step's 30 bits
+  // hold its handle (the caller checks that it is below kMaxRules).
   template <typename Range>
   Id add_long_set(const Range& ids) {
     const auto begin = static_cast<Id>(value_.set_values_.size());
