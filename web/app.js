@@ -39,6 +39,7 @@
       reached: "elért halmaz",
       missing: "hiányzik",
       adds: "hozzáad",
+      using: "felhasznált sorok",
       encodingUtf8: "UTF-8",
       encodingLatin2: "ISO 8859-2",
       encodingBytes: "a fájl bájtjai",
@@ -78,6 +79,7 @@
       reached: "reached set",
       missing: "missing",
       adds: "adds",
+      using: "using lines",
       encodingUtf8: "UTF-8",
       encodingLatin2: "ISO 8859-2",
       encodingBytes: "the file's bytes",
@@ -616,14 +618,19 @@
     start.textContent = `${say("leftSide")}: ${leftSide(account)}`;
     figure.append(start);
     for (const step of account.steps) {
-      const match = /^(.*): from (.*) adds (.*)$/.exec(step);
+      // "B,C (line 2): from C adds B using lines 6, 4", or in Hungarian
+      // "B,C (2. sor): C ismeretében hozzáveszi: B (felhasznált sorok: 6, 4)".
+      const match = /^(.*): from (.*) adds (.*?)(?: using lines? ([\d, ]+))?$/.exec(step) ??
+          /^(.*): (.*) ismeretében hozzáveszi: (.*?)(?: \(felhasznált sorok?: ([\d, ]+)\))?$/.exec(step);
       const connector = document.createElement("div");
       connector.className = "arrow";
       connector.textContent = match ? `↓ ${say("adds")} ${match[3]}` : "↓";
       figure.append(connector);
       const box = document.createElement("div");
       box.className = "box";
-      box.textContent = match ? `${match[1]}  (${match[2]} → ${match[3]})` : step;
+      box.textContent = match
+        ? `${match[1]}  (${match[2]} → ${match[3]})` + (match[4] ? `  ${say("using")} ${match[4]}` : "")
+        : step;
       figure.append(box);
     }
     if (record.status === "lost" && record.reached) {

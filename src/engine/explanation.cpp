@@ -11,6 +11,17 @@
 // each rule keeps the steps that lead to the names cited from it, with only
 // those names added, and cites in turn what those steps cite. The work is
 // that of the stored steps.
+//
+// Then each sub-scheme's step gets the dependency lines that justify it.
+// A step from X adds names Y of S that closure_F(X) holds. The lines are
+// found by a closure from X over the dependencies, in which the lines of
+// one left side fire together once a watch on its names, as in the
+// engine's closures, finds them all held, stopped as soon as Y is held; then each name of Y leads
+// back to the line that first gave it, and that line's left side to the lines of its names, and so
+// on down to X. The lines kept go in the order they fired, so the left side of each lies in X and
+// the right sides of the lines before it. A step's work is that of its closure up to Y, and all
+// steps together spend at most the budget that explain() gives, a multiple of the engine's own
+// work: past it, a step keeps no lines, as a search past a budget learns nothing.
 
 #include <algorithm>
 #include <string_view>
@@ -23,7 +34,7 @@ namespace fdpreserve {
 
 namespace analysis {
 
-Explanation ExplanationBuilder::finish() && {
+Explanation ExplanationBuilder::finish(std::uint64_t trace_budget) && {
   Explanation& value = value_;
   const std::size_t name_count = value.name_starts_.size() - 1;
   const std::size_t rule_count = value.rules_.size();
@@ -122,6 +133,7 @@ Explanation ExplanationBuilder::finish() && {
   }
   value.rules_ = std::move(rules);
   std::vector<std::pair<Id, Id>>().swap(citations);
+  trace_lines(trace_budget);
 
   std::vector<Id> by_name(name_count);
   for (Id id = 0; id < by_name.size(); ++id) by_name[id] = id;
@@ -130,6 +142,177 @@ Explanation ExplanationBuilder::finish() && {
   value.rank_.resize(by_name.size());
   for (Id rank = 0; rank < by_name.size(); ++rank) value.rank_[by_name[rank]] = rank;
   return std::move(value_);
+}
+
+// The steps that tracing one step may take, beside the budget of all: a
+// step that the engine took in one event around a ring of groups would
+// need the whole ring's lines, and spend the budget of many short ones.
+constexpr std::uint64_t kStepTrace = std::uint64_t{1} << 10;
+
+void ExplanationBuilder::trace_lines(std::uint64_t budget) {
+  Explanation& value = value_;
+  const auto dependencies = static_cast<Id>(value.lefts_.size());
+  if (dependencies == 0) return;
+  const std::size_t name_count = value.name_starts_.size() - 1;
+  // The table is in the order of left sides: a unit is a run of positions
+  // with one left side, and it fires as one.
+  std::vector<Id> unit_first;  // unit -> its first position, then one past the last
+  for (Id position = 0; position < dependencies; ++position) {
+    if (position == 0 || value.lefts_[position] != value.lefts_[position - 1])
+      unit_first.push_back(position);
+  }
+  const auto unit_count = static_cast<Id>(unit_first.size());
+  unit_first.push_back(dependencies);
+  const auto unit_left = [&](Id unit) { return value.set(value.lefts_[unit_first[unit]]); };
+  // Each left side watches one name at a time, as the engine's closures
+  // do: first its rarest, then, once that is held, the next one not held,
+  // so that a name in every left side costs nothing. watchers[watch_begin[n],
+  // watch_begin[n + 1]) are the units that watch name n first.
+  std::vector<Id> left_uses(name_count, 0);
+  std::vector<Id> empty_left;
+  for (Id unit = 0; unit < unit_count; ++unit) {
+    if (unit_left(unit).empty()) empty_left.push_back(unit);
+    for (Id name : unit_left(unit)) ++left_uses[name];
+  }
+  const auto rarest = [&](Id unit) {
+    Id best = kNoId;
+    for (Id name : unit_left(unit)) {
+      if (best == kNoId || left_uses[name] < left_uses[best]) best = name;
+    }
+    return best;
+  };
+  std::vector<Id> watch_begin(name_count + 1, 0);
+  for (Id unit = 0; unit < unit_count; ++unit) {
+    if (!unit_left(unit).empty()) ++watch_begin[rarest(unit) + 1];
+  }
+  for (std::size_t name = 0; name < name_count; ++name) watch_begin[name + 1] += watch_begin[name];
+  std::vector<Id> watchers(watch_begin.back());
+  {
+    std::vector<Id> at(watch_begin.begin(), watch_begin.end() - 1);
+    for (Id unit = 0; unit < unit_count; ++unit) {
+      if (!unit_left(unit).empty()) watchers[at[rarest(unit)]++] = unit;
+    }
+  }
+  std::vector<Id>().swap(left_uses);
+  // One closure's scratch, reset through the lists of what it touched.
+  constexpr Id kFrom = kNoId - 1;
+  std::vector<Id> reason(name_count, kNoId);  // the position that gave the name, or kFrom
+  std::vector<char> target(name_count, 0);
+  std::vector<char> traced(name_count, 0);
+  std::vector<Id> waiting(name_count, kNoId);  // the first entry of `waits` on the name
+  struct Wait {
+    Id unit;
+    Id next;  // entry
+  };
+  std::vector<Wait> waits;
+  std::vector<Id> waited;                    // the names that `waiting` holds entries for
+  std::vector<Id> fired(unit_count, kNoId);  // its place in the order of firing
+  std::vector<char> cited(dependencies, 0);
+  std::vector<Id> held;  // in order of entry, also the closure's queue
+  std::vector<Id> fired_units;
+  std::vector<Id> stack;
+  std::vector<Id> lines;
+  std::uint64_t spent = 0;
+
+  const auto trace = [&](Step& step) {
+    const auto from = value.set(step.from);
+    const auto added = value.set(step.added);
+    Id open = 0;
+    const auto hold = [&](Id name, Id why) {
+      reason[name] = why;
+      held.push_back(name);
+      if (target[name]) --open;
+    };
+    for (Id name : added) {
+      target[name] = 1;
+      ++open;
+    }
+    for (Id name : from) {
+      if (reason[name] == kNoId) hold(name, kFrom);
+    }
+    const auto fire = [&](Id unit) {
+      fired[unit] = static_cast<Id>(fired_units.size());
+      fired_units.push_back(unit);
+      for (Id position = unit_first[unit]; position < unit_first[unit + 1]; ++position) {
+        for (Id name : value.right(position)) {
+          ++spent;
+          if (reason[name] == kNoId) hold(name, position);
+        }
+      }
+    };
+    // The unit's watched name is held: it waits on a name not held, or fires.
+    const auto woken = [&](Id unit) {
+      for (Id name : unit_left(unit)) {
+        ++spent;
+        if (reason[name] != kNoId) continue;
+        if (waiting[name] == kNoId) waited.push_back(name);
+        waits.push_back({unit, waiting[name]});
+        waiting[name] = static_cast<Id>(waits.size() - 1);
+        return;
+      }
+      fire(unit);
+    };
+    for (Id unit : empty_left) {
+      if (open == 0) break;
+      fire(unit);
+    }
+    // A step whose trace runs long is given up past its own share.
+    const std::uint64_t stop = std::min(budget, spent + kStepTrace);
+    for (std::size_t head = 0; open != 0 && head < held.size() && spent < stop; ++head) {
+      const Id name = held[head];
+      for (Id i = watch_begin[name]; i < watch_begin[name + 1] && open != 0; ++i)
+        woken(watchers[i]);
+      for (Id entry = waiting[name]; entry != kNoId && open != 0; entry = waits[entry].next)
+        woken(waits[entry].unit);
+    }
+    if (open == 0) {
+      lines.clear();
+      stack.assign(added.begin(), added.end());
+      while (!stack.empty()) {
+        const Id name = stack.back();
+        stack.pop_back();
+        if (traced[name]) continue;
+        traced[name] = 1;
+        const Id position = reason[name];
+        if (position == kFrom || cited[position]) continue;
+        cited[position] = 1;
+        lines.push_back(position);
+        for (Id left : value.set(value.lefts_[position])) stack.push_back(left);
+      }
+      const auto unit_of = [&](Id position) {
+        return static_cast<Id>(std::upper_bound(unit_first.begin(), unit_first.end(), position) -
+                               unit_first.begin() - 1);
+      };
+      std::sort(lines.begin(), lines.end(), [&](Id a, Id b) {
+        return std::pair(fired[unit_of(a)], a) < std::pair(fired[unit_of(b)], b);
+      });
+      for (Id position : lines) cited[position] = 0;
+      const Id set = add_long_set(lines);
+      if (set < Explanation::kMaxRules) step.set_lines(set);
+    }
+    for (Id name : held) {
+      reason[name] = kNoId;
+      traced[name] = 0;
+    }
+    for (Id name : added) {
+      target[name] = 0;
+      traced[name] = 0;
+    }
+    for (Id name : waited) waiting[name] = kNoId;
+    waited.clear();
+    held.clear();
+    waits.clear();
+    for (Id unit : fired_units) fired[unit] = kNoId;
+    fired_units.clear();
+  };
+  const auto trace_range = [&](Id begin, Id end) {
+    for (Id i = begin; i < end && spent < budget; ++i) {
+      if (value.steps_[i].source() == StepSource::scheme) trace(value.steps_[i]);
+    }
+  };
+  for (const Account& account : value.accounts_)
+    trace_range(account.steps_begin(), account.steps_end());
+  for (const Explanation::Rule& rule : value.rules_) trace_range(rule.steps_begin, rule.steps_end);
 }
 
 }  // namespace analysis
@@ -152,9 +335,11 @@ std::vector<DerivationStep> steps_of(const analysis::Explanation& explanation, a
     DerivationStep converted;
     converted.source = step.source();
     converted.id = step.id;
-    if (step.second() != analysis::kNoId) converted.second = step.second();
+    if (step.source() == analysis::StepSource::rule && step.second() != analysis::kNoId)
+      converted.second = step.second();
     converted.from = set_of(explanation, explanation.set(step.from));
     converted.added = set_of(explanation, explanation.set(step.added));
+    for (analysis::Id line : explanation.lines(step)) converted.lines.push_back(line);
     steps.push_back(std::move(converted));
   }
   return steps;

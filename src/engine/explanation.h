@@ -4,7 +4,8 @@
 // A derivation starts from the left side as the reached set R, and each of
 // its steps adds names to R. A step rests on one of:
 //  - a sub-scheme S: the names of S that the closure of `from` (names of R
-//    in S) holds under all the dependencies;
+//    in S) holds under all the dependencies, with the dependency lines that
+//    this closure applies to reach them (lines());
 //  - a dependency line that is preserved: its left side is in R, so its
 //    right side is too, since R is closed under what the sub-schemes
 //    enforce, and a preserved dependency is enforced;
@@ -58,7 +59,8 @@ class Explanation {
     lost,        // the reached set lacks some names of the right side
   };
   // A step in 16 bytes: its source shares a word with `second`, which is
-  // a rule, and rules are numbered below kMaxRules.
+  // a rule, and rules are numbered below kMaxRules; a sub-scheme's step,
+  // which cites no rule, keeps its justifying lines there instead.
   struct Step {
     Id id = kNoId;
     Id from = kNoId;   // a set
@@ -73,6 +75,10 @@ class Explanation {
     void set_second(Id second) {
       tail_ = (tail_ & ~kSecondMask) | (second == kNoId ? kSecondMask : second);
     }
+    // Only for a sub-scheme's step whose lines were traced: a long set of
+    // dependency positions (Explanation::lines()); else kNoId.
+    Id lines() const { return second(); }
+    void set_lines(Id lines) { set_second(lines); }
 
    private:
     static constexpr int kSourceShift = 30;
@@ -129,6 +135,16 @@ class Explanation {
     for (Id id : ordered_) names.push_back(name(id));
   }
   Ids left(std::size_t position) const { return set(lefts_[position]); }
+  // The dependency lines that justify a sub-scheme's step, as positions in
+  // table order, in the order they fire: the closure of the step's `from`
+  // under them alone holds the names it adds, each line's left side lying
+  // in `from` and the right sides of the lines before it. Empty when the
+  // step was not traced (past the budget of ExplanationBuilder::finish).
+  Ids lines(const Step& step) const {
+    if (step.source() != StepSource::scheme || step.lines() == kNoId)
+      return {set_values_.end(), set_values_.end()};
+    return set(step.lines());
+  }
   std::span<const Id> right(std::size_t position) const { return rights_[position]; }
   // The names of `ids` in name order, into `names`.
   template <typename Range>
@@ -137,6 +153,17 @@ class Explanation {
     std::sort(ordered_.begin(), ordered_.end(), [&](Id a, Id b) { return rank_[a] < rank_[b]; });
     names.clear();
     for (Id id : ordered_) names.push_back(name(id));
+  }
+  // The same as ids, in name order.
+  template <typename Range>
+  void ids_in_order(const Range& ids, std::vector<Id>& out) const {
+    out.assign(ids.begin(), ids.end());
+    std::sort(out.begin(), out.end(), [&](Id a, Id b) { return rank_[a] < rank_[b]; });
+  }
+  void scheme_ids_in_order(std::size_t position, std::vector<Id>& out) const {
+    out.assign(schemes_[position].begin(), schemes_[position].end());
+    out.insert(out.end(), scheme_extras_[position].begin(), scheme_extras_[position].end());
+    std::sort(out.begin(), out.end(), [&](Id a, Id b) { return rank_[a] < rank_[b]; });
   }
   std::string_view name(Id id) const {
     return {name_bytes_.data() + name_starts_[id], name_starts_[id + 1] - name_starts_[id]};
@@ -191,6 +218,7 @@ struct DerivationStep {
   std::optional<std::size_t> second;
   AttributeSet from;
   AttributeSet added;
+  std::vector<std::size_t> lines;  // a sub-scheme's step: its justifying lines, in order
 };
 
 struct DependencyAccount {

@@ -5,6 +5,7 @@
 #define FDPRESERVE_ENGINE_EXPLANATION_BUILDER_H_
 
 #include <cstddef>
+#include <cstdint>
 #include <span>
 #include <stdexcept>
 #include <utility>
@@ -86,10 +87,26 @@ class ExplanationBuilder {
   }
 
   // Keeps of each rule only what the citations need, numbers the rules that
-  // are cited, and ranks the names.
-  Explanation finish() &&;
+  // are cited, ranks the names, and traces the lines that justify each
+  // sub-scheme's step, spending at most `trace_budget` steps on that (a
+  // step past it keeps no lines).
+  Explanation finish(std::uint64_t trace_budget = kUnlimitedTrace) &&;
+
+  static constexpr std::uint64_t kUnlimitedTrace = ~std::uint64_t{0};
 
  private:
+  // A list kept as a long set, whatever its size, so that a step's 30 bits
+  // hold its handle (the caller checks that it is below kMaxRules).
+  template <typename Range>
+  Id add_long_set(const Range& ids) {
+    const auto begin = static_cast<Id>(value_.set_values_.size());
+    value_.set_values_.insert(value_.set_values_.end(), ids.begin(), ids.end());
+    value_.set_bounds_.push_back(begin);
+    value_.set_bounds_.push_back(static_cast<Id>(value_.set_values_.size()));
+    return static_cast<Id>(value_.set_bounds_.size() / 2 - 1);
+  }
+  void trace_lines(std::uint64_t budget);
+
   Explanation value_;
 };
 

@@ -1428,6 +1428,12 @@ class PreservationEngine {
 
 }  // namespace
 
+// The steps that tracing the lines of the sub-schemes' steps may take: so
+// many on any input, so that a small one is traced whole, and a multiple of
+// the engine's own work beyond.
+constexpr std::uint64_t kTraceBase = std::uint64_t{1} << 16;
+constexpr std::uint64_t kTracePerWork = 1;
+
 Explanation explain(Decomposition&& decomposition, DependencyTable&& table,
                     const EngineLimits& limits) {
   ExplanationBuilder book;
@@ -1435,13 +1441,14 @@ Explanation explain(Decomposition&& decomposition, DependencyTable&& table,
     Decomposition().swap(decomposition);
     return std::move(book).finish();
   }
+  EngineWork work;
   {
-    EngineWork work;
     PreservationEngine engine(std::move(decomposition), std::move(table), book, limits, work);
     engine.explain_all();
   }
-  // The engine is gone: the rules are cut down in the memory it held.
-  return std::move(book).finish();
+  // The engine is gone: the rules are cut down, and the steps' lines
+  // traced, in the memory it held, at most at the cost of its own work.
+  return std::move(book).finish(kTraceBase + kTracePerWork * work.total());
 }
 
 std::vector<bool> dependency_verdicts(const Decomposition& decomposition,

@@ -246,6 +246,12 @@ class AccountRecords {
       }
       record["from"] = set(step.from);
       record["adds"] = set(step.added);
+      const auto lines = explanation_.lines(step);
+      if (!lines.empty()) {
+        Json numbers = Json::array();
+        for (analysis::Id line : lines) numbers.push_back(accounts_.dependency_line(line));
+        record["lines"] = std::move(numbers);
+      }
       steps.push_back(std::move(record));
     }
     return steps;

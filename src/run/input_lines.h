@@ -14,6 +14,7 @@
 
 #include "attributes/containers.h"
 #include "format/sections.h"
+#include "run/written_orders.h"
 #include "support/run_seed.h"
 
 namespace fdpreserve {
@@ -69,6 +70,11 @@ class InputLines {
   void entries_found(bool keep_text);
   void add_ignored(std::size_t count);
 
+  // How each line wrote its names, for a run that shows them as written
+  // without their text (the accounts); the run records each line there.
+  WrittenOrders& written_orders() { return written_orders_; }
+  const WrittenOrders& written_orders() const { return written_orders_; }
+
  private:
   void add(std::size_t number, LineKind kind, std::string_view line);
   // Finds the line's entry among those of its kind by `hash`; `same(entry)`
@@ -110,6 +116,7 @@ class InputLines {
   std::size_t used_slots_ = 0;
   int shift_ = 32;  // a slot is the top bits of the hash's high half
   bool has_text_ = true;
+  WrittenOrders written_orders_;
 };
 
 }  // namespace fdpreserve

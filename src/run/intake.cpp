@@ -34,8 +34,10 @@ void Intake::take_scheme_line(std::size_t number, std::string_view line) {
   // A UTF-8 byte-order mark at the start of the input is no part of the
   // first name; the report echoes it all the same, as the line's bytes.
   constexpr std::string_view kUtf8Mark = "\xEF\xBB\xBF";
-  AttributeSet scheme = parse_attribute_list(
-      number == 1 && line.starts_with(kUtf8Mark) ? line.substr(kUtf8Mark.size()) : line);
+  const std::string_view names =
+      number == 1 && line.starts_with(kUtf8Mark) ? line.substr(kUtf8Mark.size()) : line;
+  AttributeSet scheme = parse_attribute_list(names);
+  if (options_.accounts) lines_->written_orders().add(number, names);
   if (check_) check_->scheme_line(number, line, scheme);
   const bool new_entry =
       lines_ && (lines_->has_text() ? lines_->add_scheme(number, line, scheme)
@@ -54,7 +56,9 @@ void Intake::schemes_end(std::size_t empty_line) {
 
 void Intake::take_dependency_line(std::size_t number, std::string_view line, std::size_t arrow) {
   if (!dependency_seen_) first_dependency();
-  Dependency dependency = parse_dependency(sides_at(line, arrow));
+  const DependencySides sides = sides_at(line, arrow);
+  Dependency dependency = parse_dependency(sides);
+  if (options_.accounts) lines_->written_orders().add(number, sides.left, sides.right);
   if (check_) check_->dependency_line(number, line, arrow, dependency);
   const bool new_entry =
       lines_ &&

@@ -584,8 +584,8 @@ TEST_F(EndToEnd, SpeaksHungarianWhenTheLocaleAsksAndKeepsTheReport) {
             with_line_ends("4. sor: A->B: megőrzött: egy részséma tartalmazza: A,B (1. sor)\n"
                            "5. sor: B->C: megőrzött: egy részséma tartalmazza: B,C (2. sor)\n"
                            "6. sor: C->A: megőrzött 2 lépésben:\n"
-                           "  B,C (2. sor): C ismeretében hozzáveszi: B\n"
-                           "  A,B (1. sor): B ismeretében hozzáveszi: A\n"
+                           "  B,C (2. sor): C ismeretében hozzáveszi: B (felhasznált sorok: 6, 4)\n"
+                           "  A,B (1. sor): B ismeretében hozzáveszi: A (felhasznált sorok: 5, 6)\n"
                            "döntés: függőségőrző\n"));
 }
 
@@ -1014,8 +1014,8 @@ TEST_F(EndToEnd, ExplanationCitesTheFirstLineOfARepeatedSubScheme) {
             with_line_ends("line 7: C->B: preserved: one sub-scheme holds it: B,C (line 2)\n"
                            "line 8: B->A: preserved: one sub-scheme holds it: A,B (line 3)\n"
                            "line 9: C->A: preserved in 2 steps:\n"
-                           "  B,C (line 2): from C adds B\n"
-                           "  A,B (line 3): from B adds A\n"
+                           "  B,C (line 2): from C adds B using line 7\n"
+                           "  A,B (line 3): from B adds A using line 8\n"
                            "verdict: f\xC3\xBCgg\xC5\x91s\xC3\xA9g\xC5\x91rz\xC5\x91 "
                            "(dependency-preserving)\n"));
 }

@@ -1,7 +1,8 @@
 // explain_preservation against the literal pass-by-pass test on random
 // instances: the verdict of each dependency, the reached set of each lost
 // one, and each derivation replayed step by step, its citations of other
-// lines and of rules included.
+// lines and of rules and the lines that justify each sub-scheme's step
+// included.
 #include "engine/explanation.h"
 
 #include <gtest/gtest.h>
@@ -56,6 +57,30 @@ struct Replay {
   const Accounts* accounts = nullptr;
 };
 
+// Replays the lines that justify a sub-scheme's step: each cited line's
+// left side lies in the closure so far, the step's start and the right
+// sides of the lines before it, and together they give the names it adds.
+// Small inputs are traced whole, so every such step has its lines, and
+// none is cited twice or needlessly: each gives a name that the added
+// names or a later line's left side use.
+void check_lines(const Replay& replay, const DerivationStep& step) {
+  ASSERT_FALSE(step.lines.empty()) << "no lines for a step that adds " << step.added;
+  AttributeSet closure = step.from;
+  for (std::size_t i = 0; i < step.lines.size(); ++i) {
+    ASSERT_LT(step.lines[i], replay.dependencies.size());
+    const Dependency& line = *replay.dependencies[step.lines[i]];
+    SCOPED_TRACE(::testing::Message() << "cited line " << line);
+    EXPECT_TRUE(is_subset(line.left, closure)) << closure;
+    AttributeSet used = step.added;
+    for (std::size_t later = i + 1; later < step.lines.size(); ++later)
+      used = attribute_union(used, replay.dependencies[step.lines[later]]->left);
+    EXPECT_FALSE(attribute_intersection(difference(line.right, closure), used).empty())
+        << "gives nothing used";
+    closure = attribute_union(closure, line.right);
+  }
+  EXPECT_TRUE(is_subset(step.added, closure)) << closure;
+}
+
 // Replays a derivation from `start`: every step starts from names of the
 // reached set and adds names that it did not hold, at least one of them
 // needed by the right side or by a later step; together they reach `right`.
@@ -82,6 +107,7 @@ void check_derivation(const Replay& replay, const AttributeSet& start, const Att
             step.added,
             attribute_intersection(reference::attribute_closure(*replay.table, step.from), scheme)))
             << step.added;
+        check_lines(replay, step);
         break;
       }
       case analysis::StepSource::line:

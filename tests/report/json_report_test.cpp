@@ -175,6 +175,15 @@ Names replay(const Instance& instance, const json& document, const json& steps, 
       const Names scheme = names_of(instance.scheme(step.at("line")));
       EXPECT_TRUE(within(from, scheme));
       EXPECT_TRUE(within(adds, scheme));
+      // The lines, applied in order from `from`, each with its left side
+      // held, give the names it adds.
+      AttributeSet closure = instance.set(from);
+      for (const json& line : step.at("lines")) {
+        const Dependency cited = instance.dependency(line);
+        EXPECT_TRUE(is_subset(cited.left, closure)) << line;
+        closure = attribute_union(closure, cited.right);
+      }
+      EXPECT_TRUE(is_subset(instance.set(adds), closure));
     } else if (by == "dependency" || by == "reached_set") {
       const std::size_t line = step.at("line");
       const json& cited = document.at("dependencies").at(line - instance.first_dependency_line());

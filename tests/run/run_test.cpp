@@ -14,6 +14,7 @@
 #include "report/explanation_text.h"
 #include "report/report_text.h"
 #include "report/warning_text.h"
+#include "run/written_orders.h"
 #include "support/run_seed.h"
 #include "testing/memory_io.h"
 
@@ -563,6 +564,79 @@ TEST_P(NarrowedHashes, EveryOutputIsThatOfFullHashes) {
   }
   EXPECT_TRUE(outputs(inputs[0]).report.ends_with(kNotPreserved + "\n"));
   EXPECT_TRUE(outputs(inputs[1]).report.ends_with("\n" + kPreserved + "\n"));
+}
+
+// How a line wrote its names, as places in the byte order of its set: a
+// line in byte order costs nothing, repeats count once where first
+// written, and a dependency's two sides are kept apart.
+TEST(WrittenOrdersTest, KeepsEachLinesOrderOfNames) {
+  using Order = std::vector<std::uint32_t>;
+  const auto order = [](const WrittenOrders& orders, std::size_t line, int side) {
+    const auto span = orders.order(line, side);
+    return Order(span.begin(), span.end());
+  };
+  const struct {
+    const char* first;
+    std::optional<const char*> second;
+    Order left;
+    Order right;
+  } cases[] = {
+      {"A,B,C", std::nullopt, {}, {}},
+      {"Street,City", std::nullopt, {1, 0}, {}},
+      {"B,A,B", std::nullopt, {1, 0}, {}},
+      {"A,A", std::nullopt, {0}, {}},
+      {",A", std::nullopt, {}, {}},
+      {"A,", std::nullopt, {}, {}},
+      {"A8,A10,B", std::nullopt, {1, 0, 2}, {}},
+      {"A,B", "C,B", {0, 1}, {1, 0}},
+      {"B,A", "C", {1, 0}, {0}},
+      {"", "B,A", {}, {1, 0}},
+      {"A,B", "C", {}, {}},
+  };
+  WrittenOrders orders;
+  std::size_t line = 0;
+  for (const auto& row : cases) {
+    line += 2;  // the lines between are not recorded, as a separator is not
+    orders.add(line, row.first,
+               row.second ? std::optional<std::string_view>(*row.second) : std::nullopt);
+  }
+  line = 0;
+  for (const auto& row : cases) {
+    line += 2;
+    SCOPED_TRACE(row.first);
+    EXPECT_EQ(order(orders, line, 0), row.left);
+    if (row.second) {
+      EXPECT_EQ(order(orders, line, 1), row.right);
+    }
+    EXPECT_TRUE(orders.order(line - 1, 0).empty());
+  }
+  EXPECT_TRUE(orders.order(line + 1, 0).empty());
+}
+
+// Past the orders that lines share, each line keeps its own, and a shared
+// one is still found.
+TEST(WrittenOrdersTest, KeepsOrdersBeyondTheSharedOnes) {
+  WrittenOrders orders;
+  const std::size_t lines = 600;
+  const auto text = [](std::size_t i) {
+    // Names that sort as i + 2 first, then the rest: a new order per line.
+    std::string list = "N";
+    list += std::to_string(1000 + i);
+    for (std::size_t k = 0; k < i % 300 + 1; ++k) {
+      list += ",A";
+      list += std::to_string(1000 + k);
+    }
+    return list;
+  };
+  for (std::size_t i = 1; i <= lines; ++i) orders.add(i, text(i));
+  for (std::size_t i = 1; i <= lines; ++i) {
+    SCOPED_TRACE(i);
+    const auto order = orders.order(i, 0);
+    const std::size_t names = i % 300 + 2;
+    ASSERT_EQ(order.size(), names);
+    EXPECT_EQ(order[0], names - 1);  // "N..." sorts after every "A..."
+    for (std::size_t k = 1; k < names; ++k) EXPECT_EQ(order[k], k - 1);
+  }
 }
 
 }  // namespace
