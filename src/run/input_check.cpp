@@ -1,7 +1,7 @@
 #include "run/input_check.h"
 
 #include <algorithm>
-#include <array>
+#include <cstdint>
 #include <cstring>
 #include <utility>
 
@@ -16,54 +16,14 @@ bool is_blank(char c) { return c == ' ' || c == '\t'; }
 
 constexpr std::string_view kUtf8Mark = "\xEF\xBB\xBF";
 
-// The bytes that some check must look at more closely. One pass over a line
-// finds which of them it holds; most lines hold none, and then no check
-// looks at the line again or at its names one by one.
-constexpr unsigned kNul = 1;
-constexpr unsigned kBlank = 2;       // a space or a tab
-constexpr unsigned kBracket = 4;     // ( { [ ) } ]
-constexpr unsigned kGreater = 8;     // the end of "->"
-constexpr unsigned kMarkByte = 16;   // the first byte of a byte-order mark, or of U+FEFF
-constexpr unsigned kSpaceLead = 32;  // the first byte of another Unicode space in UTF-8
-constexpr unsigned kSemicolon = 64;
-
-constexpr std::array<unsigned char, 256> kByteClasses = [] {
-  std::array<unsigned char, 256> classes{};
-  classes['\0'] = kNul;
-  classes[' '] = classes['\t'] = kBlank;
-  for (const char c : std::string_view("({[)}]")) classes[static_cast<unsigned char>(c)] = kBracket;
-  classes['>'] = kGreater;
-  classes[0xEF] = kMarkByte;
-  classes[0xC2] = classes[0xE1] = classes[0xE2] = classes[0xE3] = kSpaceLead;
-  classes[';'] = kSemicolon;
-  return classes;
-}();
-
-// A long line is tested with comparisons, which the compiler turns into
-// tests of many bytes at a time; a short one, as most are, byte by byte
-// with a table, which costs less than the setup of those wide tests.
-unsigned byte_classes(std::string_view line) {
-  if (line.size() < 64) {
-    unsigned seen = 0;
-    for (const char c : line) seen |= kByteClasses[static_cast<unsigned char>(c)];
-    return seen;
-  }
-  unsigned char nul = 0, blank = 0, bracket = 0, greater = 0, mark = 0, lead = 0, semicolon = 0;
-  for (const char byte : line) {
-    const auto c = static_cast<unsigned char>(byte);
-    nul |= static_cast<unsigned char>(c == 0);
-    blank |= static_cast<unsigned char>((c == ' ') | (c == '\t'));
-    bracket |= static_cast<unsigned char>((c == '(') | (c == '{') | (c == '[') | (c == ')') |
-                                          (c == '}') | (c == ']'));
-    greater |= static_cast<unsigned char>(c == '>');
-    mark |= static_cast<unsigned char>(c == 0xEF);
-    lead |= static_cast<unsigned char>((c == 0xC2) | (c == 0xE1) | (c == 0xE2) | (c == 0xE3));
-    semicolon |= static_cast<unsigned char>(c == ';');
-  }
-  return (nul != 0 ? kNul : 0u) | (blank != 0 ? kBlank : 0u) | (bracket != 0 ? kBracket : 0u) |
-         (greater != 0 ? kGreater : 0u) | (mark != 0 ? kMarkByte : 0u) |
-         (lead != 0 ? kSpaceLead : 0u) | (semicolon != 0 ? kSemicolon : 0u);
-}
+using internal::byte_classes;
+using internal::kBlank;
+using internal::kBracket;
+using internal::kGreater;
+using internal::kMarkByte;
+using internal::kNul;
+using internal::kSemicolon;
+using internal::kSpaceLead;
 
 // A Unicode space in UTF-8, other than the space and the tab: its code
 // point and its length in bytes, or a length of 0.
@@ -222,6 +182,56 @@ std::string in_case(std::string_view name, LetterCase letter_case) {
 
 namespace internal {
 
+namespace {
+
+// Sixteen bytes at a time: the compiler makes each comparison one
+// instruction for all of them where the target has vectors, and a loop
+// where it has none. Lines are short, so the bytes are read through a copy,
+// and a line's last sixteen once more rather than one by one: a class seen
+// twice is seen all the same.
+using Bytes16 = unsigned char __attribute__((vector_size(16)));
+
+Bytes16 tags_of(Bytes16 x) {
+  const auto tag = [](auto mask, unsigned byte_class) {
+    return reinterpret_cast<Bytes16>(mask) & static_cast<unsigned char>(byte_class);
+  };
+  const Bytes16 folded = x | 0x20;  // '[' and ']' as '{' and '}'
+  return tag(x == 0, kNul) | tag((x == ' ') | (x == '\t'), kBlank) |
+         tag((folded == '{') | (folded == '}') | ((x | 1) == ')'), kBracket) |
+         tag(x == '>', kGreater) | tag(x == 0xEF, kMarkByte) |
+         tag((x == 0xC2) | (static_cast<Bytes16>(x - 0xE1) < 3), kSpaceLead) |
+         tag(x == ';', kSemicolon);
+}
+
+}  // namespace
+
+unsigned byte_classes(std::string_view line) {
+  Bytes16 bytes;
+  Bytes16 tags{};
+  if (line.size() < sizeof bytes) {
+    std::memset(&bytes, 'a', sizeof bytes);
+    std::memcpy(&bytes, line.data(), line.size());
+    tags = tags_of(bytes);
+  } else {
+    std::size_t at = 0;
+    for (; at + sizeof bytes <= line.size(); at += sizeof bytes) {
+      std::memcpy(&bytes, line.data() + at, sizeof bytes);
+      tags |= tags_of(bytes);
+    }
+    if (at < line.size()) {
+      std::memcpy(&bytes, line.data() + line.size() - sizeof bytes, sizeof bytes);
+      tags |= tags_of(bytes);
+    }
+  }
+  std::uint64_t halves[2];
+  std::memcpy(halves, &tags, sizeof halves);
+  std::uint64_t seen = halves[0] | halves[1];
+  seen |= seen >> 32;
+  seen |= seen >> 16;
+  seen |= seen >> 8;
+  return static_cast<unsigned>(seen & 0xFF);
+}
+
 void SchemeNames::index_hashed(std::string_view name, std::uint64_t hash) {
   own_->reserve_more(1);
   const std::size_t slot = own_->probe(hash, [&](analysis::Id id) { return view(id) == name; });
@@ -357,7 +367,7 @@ void InputCheck::scheme_line(std::size_t number, std::string_view line,
   // The run drops a byte-order mark from the first name; so do the checks.
   if (number == 1 && line.starts_with(kUtf8Mark)) line.remove_prefix(kUtf8Mark.size());
   if (line.starts_with('#')) add({.kind = WarningKind::comment_line, .line = number});
-  if (scheme.contains("")) {
+  if (!scheme.empty() && (*scheme.begin()).empty()) {  // the empty name comes first
     add({.kind = WarningKind::empty_name_in_scheme,
          .line = number,
          .hint = WarningHint::empty_name,
@@ -523,7 +533,8 @@ void InputCheck::index_schemes(const analysis::NameIds& scheme_names) {
 }
 
 void InputCheck::dependency_line(std::size_t number, std::string_view line, std::size_t arrow,
-                                 const Dependency& dependency) {
+                                 const Dependency& dependency,
+                                 std::optional<std::size_t> unknown_names) {
   lines_ = number;
   ++dependency_lines_;
   const unsigned classes = byte_classes(line);
@@ -540,6 +551,7 @@ void InputCheck::dependency_line(std::size_t number, std::string_view line, std:
     add({.kind = WarningKind::empty_left_side, .line = number});
   }
 
+  if (unknown_names == 0) return;
   std::string_view first_unknown;
   bool unknown_left = false;
   std::size_t unknown = 0;

@@ -53,7 +53,11 @@ void Intake::schemes_end(std::size_t empty_line) {
 void Intake::take_dependency_line(std::size_t number, std::string_view line, std::size_t arrow) {
   if (!dependency_seen_) first_dependency();
   Dependency dependency = parse_dependency(sides_at(line, arrow));
-  if (check_) check_->dependency_line(number, line, arrow, dependency);
+  // The engine input interns the names first and counts those that no
+  // sub-scheme holds, so the check need not hash them again.
+  std::optional<std::size_t> unknown_names;
+  if (engine_input_) unknown_names = engine_input_->add_dependency(dependency);
+  if (check_) check_->dependency_line(number, line, arrow, dependency, unknown_names);
   const bool new_entry =
       lines_ &&
       (lines_->has_text() ? lines_->add_dependency(number, line, dependency)
@@ -62,11 +66,7 @@ void Intake::take_dependency_line(std::size_t number, std::string_view line, std
     if (new_entry) dependency_entries_.push_back(std::move(dependency));
     return;
   }
-  if (engine_input_) {
-    engine_input_->add_dependency(dependency);
-  } else {
-    table_.insert(std::move(dependency));
-  }
+  if (!engine_input_) table_.insert(std::move(dependency));
 }
 
 // The first dependency is the last use of the decomposition before the
