@@ -186,50 +186,77 @@ namespace {
 
 // Sixteen bytes at a time: the compiler makes each comparison one
 // instruction for all of them where the target has vectors, and a loop
-// where it has none. Lines are short, so the bytes are read through a copy,
-// and a line's last sixteen once more rather than one by one: a class seen
-// twice is seen all the same.
+// where it has none. The bytes are read through copies, and those of a
+// line that sixteen do not divide are read once more: the last sixteen
+// overlap the ones before, and a line of 8 to 15 bytes is read as its first
+// eight and its last eight. A byte seen twice is seen all the same.
 using Bytes16 = unsigned char __attribute__((vector_size(16)));
+using SignedBytes16 = signed char __attribute__((vector_size(16)));
 
-Bytes16 tags_of(Bytes16 x) {
-  const auto tag = [](auto mask, unsigned byte_class) {
-    return reinterpret_cast<Bytes16>(mask) & static_cast<unsigned char>(byte_class);
-  };
-  const Bytes16 folded = x | 0x20;  // '[' and ']' as '{' and '}'
-  return tag(x == 0, kNul) | tag((x == ' ') | (x == '\t'), kBlank) |
-         tag((folded == '{') | (folded == '}') | ((x | 1) == ')'), kBracket) |
-         tag(x == '>', kGreater) | tag(x == 0xEF, kMarkByte) |
-         tag((x == 0xC2) | (static_cast<Bytes16>(x - 0xE1) < 3), kSpaceLead) |
-         tag(x == ';', kSemicolon);
+// The or of `tags` over the sixteen-byte pieces of the line.
+template <typename Tags>
+[[gnu::always_inline]] inline Bytes16 tags_over(std::string_view line, const Tags& tags) {
+  const char* const data = line.data();
+  const std::size_t size = line.size();
+  constexpr std::size_t kWidth = sizeof(Bytes16);
+  Bytes16 bytes;
+  if (size >= kWidth) {
+    std::memcpy(&bytes, data + size - kWidth, kWidth);
+    Bytes16 seen = tags(bytes);
+    for (std::size_t at = 0; at + kWidth < size; at += kWidth) {
+      std::memcpy(&bytes, data + at, kWidth);
+      seen |= tags(bytes);
+    }
+    return seen;
+  }
+  if (size >= kWidth / 2) {
+    std::memcpy(&bytes, data, kWidth / 2);
+    std::memcpy(reinterpret_cast<char*>(&bytes) + kWidth / 2, data + size - kWidth / 2, kWidth / 2);
+  } else {
+    std::memset(&bytes, 'a', kWidth);
+    std::memcpy(&bytes, data, size);
+  }
+  return tags(bytes);
+}
+
+std::uint64_t folded(Bytes16 tags) {
+  std::uint64_t halves[2];
+  std::memcpy(halves, &tags, sizeof halves);
+  return halves[0] | halves[1];
 }
 
 }  // namespace
 
-unsigned byte_classes(std::string_view line) {
-  Bytes16 bytes;
-  Bytes16 tags{};
-  if (line.size() < sizeof bytes) {
-    std::memset(&bytes, 'a', sizeof bytes);
-    std::memcpy(&bytes, line.data(), line.size());
-    tags = tags_of(bytes);
-  } else {
-    std::size_t at = 0;
-    for (; at + sizeof bytes <= line.size(); at += sizeof bytes) {
-      std::memcpy(&bytes, line.data() + at, sizeof bytes);
-      tags |= tags_of(bytes);
-    }
-    if (at < line.size()) {
-      std::memcpy(&bytes, line.data() + line.size() - sizeof bytes, sizeof bytes);
-      tags |= tags_of(bytes);
-    }
-  }
-  std::uint64_t halves[2];
-  std::memcpy(halves, &tags, sizeof halves);
-  std::uint64_t seen = halves[0] | halves[1];
+// Most lines hold none of the bytes, and a first pass looks for them with
+// fewer comparisons: all bytes below ',' and from 0x80 up in one (they are
+// the negative ones below ',' when taken as signed), then the brackets, ';'
+// and, when asked for, '>'. Only a line that has one of them, or another
+// byte of those ranges, is looked at class by class.
+unsigned byte_classes(std::string_view line, bool greater) {
+  const auto suspect = [greater](Bytes16 x) {
+    const Bytes16 upper = x | 0x20;  // '[' and ']' as '{' and '}'
+    Bytes16 seen = reinterpret_cast<Bytes16>(reinterpret_cast<SignedBytes16>(x) < ',') |
+                   reinterpret_cast<Bytes16>((upper == '{') | (upper == '}') | (x == ';'));
+    if (greater) seen |= reinterpret_cast<Bytes16>(x == '>');
+    return seen;
+  };
+  if (folded(tags_over(line, suspect)) == 0) return 0;
+  const auto tags = [](Bytes16 x) {
+    const auto tag = [](auto mask, unsigned byte_class) {
+      return reinterpret_cast<Bytes16>(mask) & static_cast<unsigned char>(byte_class);
+    };
+    const Bytes16 upper = x | 0x20;
+    return tag(x == 0, kNul) | tag((x == ' ') | (x == '\t'), kBlank) |
+           tag((upper == '{') | (upper == '}') | ((x | 1) == ')'), kBracket) |
+           tag(x == '>', kGreater) | tag(x == 0xEF, kMarkByte) |
+           tag((x == 0xC2) | (static_cast<Bytes16>(x - 0xE1) < 3), kSpaceLead) |
+           tag(x == ';', kSemicolon);
+  };
+  std::uint64_t seen = folded(tags_over(line, tags));
   seen |= seen >> 32;
   seen |= seen >> 16;
   seen |= seen >> 8;
-  return static_cast<unsigned>(seen & 0xFF);
+  return static_cast<unsigned>(seen & (greater ? 0xFF : 0xFF & ~kGreater));
 }
 
 void SchemeNames::index_hashed(std::string_view name, std::uint64_t hash) {
@@ -343,7 +370,7 @@ bool InputCheck::spaces_around_names(std::size_t number, std::string_view list, 
 void InputCheck::scheme_line(std::size_t number, std::string_view line,
                              const AttributeSet& scheme) {
   lines_ = number;
-  const unsigned classes = byte_classes(line);
+  const unsigned classes = byte_classes(line, true);
   // Only a name with a blank, a bracket, a Unicode space, a semicolon or a
   // byte-order mark differs from its bare form or holds parts.
   if ((classes & (kBlank | kBracket | kMarkByte | kSpaceLead | kSemicolon)) != 0) {
@@ -363,7 +390,7 @@ void InputCheck::scheme_line(std::size_t number, std::string_view line,
       }
     }
   }
-  any_line(number, line, classes);
+  if (number == 1 || (classes & kNul) != 0) any_line(number, line, classes);
   // The run drops a byte-order mark from the first name; so do the checks.
   if (number == 1 && line.starts_with(kUtf8Mark)) line.remove_prefix(kUtf8Mark.size());
   if (line.starts_with('#')) add({.kind = WarningKind::comment_line, .line = number});
@@ -537,8 +564,8 @@ void InputCheck::dependency_line(std::size_t number, std::string_view line, std:
                                  std::optional<std::size_t> unknown_names) {
   lines_ = number;
   ++dependency_lines_;
-  const unsigned classes = byte_classes(line);
-  any_line(number, line, classes);
+  const unsigned classes = byte_classes(line, false);
+  if (number == 1 || (classes & kNul) != 0) any_line(number, line, classes);
   const DependencySides sides = sides_at(line, arrow);
   const bool unicode = (classes & (kSpaceLead | kMarkByte)) != 0;
   if (((classes & kBlank) != 0 || unicode) &&

@@ -34,8 +34,9 @@ inline constexpr unsigned kMarkByte = 16;   // the first byte of a byte-order ma
 inline constexpr unsigned kSpaceLead = 32;  // the first byte of another Unicode space in UTF-8
 inline constexpr unsigned kSemicolon = 64;
 
-// The classes above of the bytes that `line` holds, or-ed together.
-unsigned byte_classes(std::string_view line);
+// The classes above of the bytes that `line` holds, or-ed together; kGreater
+// only when asked for: a dependency line holds its arrow.
+unsigned byte_classes(std::string_view line, bool greater);
 
 // The names that some sub-scheme holds: either the first names of the
 // engine input's table, which holds the names of the sub-schemes before
@@ -142,7 +143,8 @@ class InputCheck {
   InputWarnings take_warnings() { return std::move(warnings_); }
 
  private:
-  // Checks that apply to a line of either section.
+  // Checks that apply to a line of either section, of which only the
+  // first line and a line with a NUL byte can fail.
   // `classes` are the byte classes that the line holds.
   void any_line(std::size_t number, std::string_view line, unsigned classes);
   void arrow_in_scheme(std::size_t number);

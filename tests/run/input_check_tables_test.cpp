@@ -221,7 +221,7 @@ TEST(InputCheck, KeepsWhatItsBoundsAllow) {
 
 // Each byte at every place of lines from 1 to 40 bytes long, around the
 // width of the checks that take many bytes at a time, against the classes
-// taken one byte at a time.
+// taken one byte at a time; '>' only when asked for.
 TEST(InputCheck, ByteClassesSeeEveryByteWherever) {
   const auto class_of = [](unsigned char c) -> unsigned {
     switch (c) {
@@ -252,19 +252,24 @@ TEST(InputCheck, ByteClassesSeeEveryByteWherever) {
         return 0;
     }
   };
-  for (unsigned byte = 0; byte < 256; ++byte) {
-    for (std::size_t size = 1; size <= 40; ++size) {
-      for (std::size_t at = 0; at < size; ++at) {
-        std::string line(size, 'a');
-        line[at] = static_cast<char>(byte);
-        ASSERT_EQ(byte_classes(line), class_of(static_cast<unsigned char>(byte)))
-            << "byte " << byte << " at " << at << " of " << size;
+  for (const bool greater : {true, false}) {
+    for (unsigned byte = 0; byte < 256; ++byte) {
+      const unsigned expected =
+          greater || byte != '>' ? class_of(static_cast<unsigned char>(byte)) : 0;
+      for (std::size_t size = 1; size <= 40; ++size) {
+        for (std::size_t at = 0; at < size; ++at) {
+          std::string line(size, 'a');
+          line[at] = static_cast<char>(byte);
+          ASSERT_EQ(byte_classes(line, greater), expected)
+              << "byte " << byte << " at " << at << " of " << size;
+        }
       }
     }
   }
-  EXPECT_EQ(byte_classes(""), 0u);
-  EXPECT_EQ(byte_classes(std::string(17, ' ') + "->" + std::string(30, ';')),
-            kBlank | kGreater | kSemicolon);
+  EXPECT_EQ(byte_classes("", true), 0u);
+  const std::string line = std::string(17, ' ') + "->" + std::string(30, ';');
+  EXPECT_EQ(byte_classes(line, true), kBlank | kGreater | kSemicolon);
+  EXPECT_EQ(byte_classes(line, false), kBlank | kSemicolon);
 }
 
 // Each table at full hashes and at hashes narrowed to 6 bits, where
