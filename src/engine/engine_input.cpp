@@ -17,13 +17,20 @@ void EngineInput::add_schemes(Decomposition&& decomposition) {
   drain_returning_memory(decomposition, [&](AttributeSet&& scheme) { add_scheme(scheme); });
 }
 
-void EngineInput::add_dependency(const Dependency& dependency) {
+std::size_t EngineInput::add_dependency(const Dependency& dependency) {
+  if (scheme_name_count_ == static_cast<std::size_t>(-1)) scheme_name_count_ = names_.size();
+  std::size_t unknown = 0;
   ids_.clear();
   names_.intern_all(dependency.left, ids_);
+  for (Id id : ids_) unknown += id >= scheme_name_count_;
   const Id unit = unit_of(ids_);
   ids_.clear();
   names_.intern_all(dependency.right, ids_);
-  for (Id id : ids_) rights_.emplace_back(unit, id);
+  for (Id id : ids_) {
+    unknown += id >= scheme_name_count_;
+    rights_.emplace_back(unit, id);
+  }
+  return unknown;
 }
 
 // The names of a set are distinct, so its ids are too: sorting them gives

@@ -32,7 +32,10 @@ class EngineInput {
   // The same for each sub-scheme of the decomposition, which is freed as
   // it is read and left empty.
   void add_schemes(Decomposition&& decomposition);
-  void add_dependency(const Dependency& dependency);
+  // Returns how many names of its two sides, each side counted apart, no
+  // sub-scheme holds, when every sub-scheme came before the first
+  // dependency: the names that have ids of their own.
+  std::size_t add_dependency(const Dependency& dependency);
 
   std::size_t unit_count() const { return left_.size(); }
   // The names so far, in order of first sight: those of the sub-schemes
@@ -61,6 +64,8 @@ class EngineInput {
   // The units by their left rows; a unit's id is its number.
   IdTable units_;
   Id last_unit_ = kNoId;  // adjacent dependencies often share a left side
+  // The names there were at the first dependency; none before it.
+  std::size_t scheme_name_count_ = static_cast<std::size_t>(-1);
   // (unit, id of a right name) in input order, grouped by unit at the end.
   std::vector<std::pair<Id, Id>> rights_;
   std::vector<Id> ids_;  // scratch

@@ -1,7 +1,7 @@
 #include "run/input_check.h"
 
 #include <algorithm>
-#include <array>
+#include <cstdint>
 #include <cstring>
 #include <utility>
 
@@ -17,59 +17,15 @@ bool is_blank(char c) { return c == ' ' || c == '\t'; }
 
 constexpr std::string_view kUtf8Mark = "\xEF\xBB\xBF";
 
-// The bytes that some check must look at more closely. One pass over a line
-// finds which of them it holds; most lines hold none, and then no check
-// looks at the line again or at its names one by one.
-constexpr unsigned kNul = 1;
-constexpr unsigned kBlank = 2;       // a space or a tab
-constexpr unsigned kBracket = 4;     // ( { [ ) } ]
-constexpr unsigned kGreater = 8;     // the end of "->"
-constexpr unsigned kMarkByte = 16;   // the first byte of a byte-order mark, or of U+FEFF
-constexpr unsigned kSpaceLead = 32;  // the first byte of another Unicode space in UTF-8
-constexpr unsigned kSemicolon = 64;
-constexpr unsigned kHigh = 128;  // a byte outside ASCII
-
-constexpr std::array<unsigned char, 256> kByteClasses = [] {
-  std::array<unsigned char, 256> classes{};
-  classes['\0'] = kNul;
-  classes[' '] = classes['\t'] = kBlank;
-  for (const char c : std::string_view("({[)}]")) classes[static_cast<unsigned char>(c)] = kBracket;
-  classes['>'] = kGreater;
-  classes[0xEF] = kMarkByte;
-  classes[0xC2] = classes[0xE1] = classes[0xE2] = classes[0xE3] = kSpaceLead;
-  classes[';'] = kSemicolon;
-  for (unsigned byte = 0x80; byte < 0x100; ++byte) classes[byte] |= kHigh;
-  return classes;
-}();
-
-// A long line is tested with comparisons, which the compiler turns into
-// tests of many bytes at a time; a short one, as most are, byte by byte
-// with a table, which costs less than the setup of those wide tests.
-unsigned byte_classes(std::string_view line) {
-  if (line.size() < 64) {
-    unsigned seen = 0;
-    for (const char c : line) seen |= kByteClasses[static_cast<unsigned char>(c)];
-    return seen;
-  }
-  unsigned char nul = 0, blank = 0, bracket = 0, greater = 0, mark = 0, lead = 0, semicolon = 0;
-  unsigned char high = 0;
-  for (const char byte : line) {
-    const auto c = static_cast<unsigned char>(byte);
-    high |= c;
-    nul |= static_cast<unsigned char>(c == 0);
-    blank |= static_cast<unsigned char>((c == ' ') | (c == '\t'));
-    bracket |= static_cast<unsigned char>((c == '(') | (c == '{') | (c == '[') | (c == ')') |
-                                          (c == '}') | (c == ']'));
-    greater |= static_cast<unsigned char>(c == '>');
-    mark |= static_cast<unsigned char>(c == 0xEF);
-    lead |= static_cast<unsigned char>((c == 0xC2) | (c == 0xE1) | (c == 0xE2) | (c == 0xE3));
-    semicolon |= static_cast<unsigned char>(c == ';');
-  }
-  return (nul != 0 ? kNul : 0u) | (blank != 0 ? kBlank : 0u) | (bracket != 0 ? kBracket : 0u) |
-         (greater != 0 ? kGreater : 0u) | (mark != 0 ? kMarkByte : 0u) |
-         (lead != 0 ? kSpaceLead : 0u) | (semicolon != 0 ? kSemicolon : 0u) |
-         ((high & 0x80) != 0 ? kHigh : 0u);
-}
+using internal::byte_classes;
+using internal::kBlank;
+using internal::kBracket;
+using internal::kGreater;
+using internal::kHigh;
+using internal::kMarkByte;
+using internal::kNul;
+using internal::kSemicolon;
+using internal::kSpaceLead;
 
 // A Unicode space in UTF-8, other than the space and the tab: its code
 // point and its length in bytes, or a length of 0.
@@ -228,6 +184,83 @@ std::string in_case(std::string_view name, LetterCase letter_case) {
 
 namespace internal {
 
+namespace {
+
+// Sixteen bytes at a time: the compiler makes each comparison one
+// instruction for all of them where the target has vectors, and a loop
+// where it has none. The bytes are read through copies, and those of a
+// line that sixteen do not divide are read once more: the last sixteen
+// overlap the ones before, and a line of 8 to 15 bytes is read as its first
+// eight and its last eight. A byte seen twice is seen all the same.
+using Bytes16 = unsigned char __attribute__((vector_size(16)));
+using SignedBytes16 = signed char __attribute__((vector_size(16)));
+
+// The or of `tags` over the sixteen-byte pieces of the line.
+template <typename Tags>
+[[gnu::always_inline]] inline Bytes16 tags_over(std::string_view line, const Tags& tags) {
+  const char* const data = line.data();
+  const std::size_t size = line.size();
+  constexpr std::size_t kWidth = sizeof(Bytes16);
+  Bytes16 bytes;
+  if (size >= kWidth) {
+    std::memcpy(&bytes, data + size - kWidth, kWidth);
+    Bytes16 seen = tags(bytes);
+    for (std::size_t at = 0; at + kWidth < size; at += kWidth) {
+      std::memcpy(&bytes, data + at, kWidth);
+      seen |= tags(bytes);
+    }
+    return seen;
+  }
+  if (size >= kWidth / 2) {
+    std::memcpy(&bytes, data, kWidth / 2);
+    std::memcpy(reinterpret_cast<char*>(&bytes) + kWidth / 2, data + size - kWidth / 2, kWidth / 2);
+  } else {
+    std::memset(&bytes, 'a', kWidth);
+    std::memcpy(&bytes, data, size);
+  }
+  return tags(bytes);
+}
+
+std::uint64_t folded(Bytes16 tags) {
+  std::uint64_t halves[2];
+  std::memcpy(halves, &tags, sizeof halves);
+  return halves[0] | halves[1];
+}
+
+}  // namespace
+
+// Most lines hold none of the bytes, and a first pass looks for them with
+// fewer comparisons: all bytes below ',' and from 0x80 up in one (they are
+// the negative ones below ',' when taken as signed), then the brackets, ';'
+// and, when asked for, '>'. Only a line that has one of them, or another
+// byte of those ranges, is looked at class by class.
+unsigned byte_classes(std::string_view line, bool greater) {
+  const auto suspect = [greater](Bytes16 x) {
+    const Bytes16 upper = x | 0x20;  // '[' and ']' as '{' and '}'
+    Bytes16 seen = reinterpret_cast<Bytes16>(reinterpret_cast<SignedBytes16>(x) < ',') |
+                   reinterpret_cast<Bytes16>((upper == '{') | (upper == '}') | (x == ';'));
+    if (greater) seen |= reinterpret_cast<Bytes16>(x == '>');
+    return seen;
+  };
+  if (folded(tags_over(line, suspect)) == 0) return 0;
+  const auto tags = [](Bytes16 x) {
+    const auto tag = [](auto mask, unsigned byte_class) {
+      return reinterpret_cast<Bytes16>(mask) & static_cast<unsigned char>(byte_class);
+    };
+    const Bytes16 upper = x | 0x20;
+    return tag(x == 0, kNul) | tag((x == ' ') | (x == '\t'), kBlank) |
+           tag((upper == '{') | (upper == '}') | ((x | 1) == ')'), kBracket) |
+           tag(x == '>', kGreater) | tag(x == 0xEF, kMarkByte) |
+           tag((x == 0xC2) | (static_cast<Bytes16>(x - 0xE1) < 3), kSpaceLead) |
+           tag(x == ';', kSemicolon) | tag(reinterpret_cast<SignedBytes16>(x) < 0, kHigh);
+  };
+  std::uint64_t seen = folded(tags_over(line, tags));
+  seen |= seen >> 32;
+  seen |= seen >> 16;
+  seen |= seen >> 8;
+  return static_cast<unsigned>(seen & (greater ? 0xFF : 0xFF & ~kGreater));
+}
+
 void SchemeNames::index_hashed(std::string_view name, std::uint64_t hash) {
   own_->reserve_more(1);
   const std::size_t slot = own_->probe(hash, [&](analysis::Id id) { return view(id) == name; });
@@ -348,7 +381,7 @@ bool InputCheck::spaces_around_names(std::size_t number, std::string_view list, 
 void InputCheck::scheme_line(std::size_t number, std::string_view line,
                              const AttributeSet& scheme) {
   lines_ = number;
-  const unsigned classes = byte_classes(line);
+  const unsigned classes = byte_classes(line, true);
   // Only a name with a blank, a bracket, a Unicode space, a semicolon or a
   // byte-order mark differs from its bare form or holds parts.
   if ((classes & (kBlank | kBracket | kMarkByte | kSpaceLead | kSemicolon)) != 0) {
@@ -368,11 +401,11 @@ void InputCheck::scheme_line(std::size_t number, std::string_view line,
       }
     }
   }
-  any_line(number, line, classes);
+  if (number == 1 || (classes & (kNul | kHigh)) != 0) any_line(number, line, classes);
   // The run drops a byte-order mark from the first name; so do the checks.
   if (number == 1 && line.starts_with(kUtf8Mark)) line.remove_prefix(kUtf8Mark.size());
   if (line.starts_with('#')) add({.kind = WarningKind::comment_line, .line = number});
-  if (scheme.contains("")) {
+  if (!scheme.empty() && (*scheme.begin()).empty()) {  // the empty name comes first
     add({.kind = WarningKind::empty_name_in_scheme,
          .line = number,
          .hint = WarningHint::empty_name,
@@ -538,11 +571,12 @@ void InputCheck::index_schemes(const analysis::NameIds& scheme_names) {
 }
 
 void InputCheck::dependency_line(std::size_t number, std::string_view line, std::size_t arrow,
-                                 const Dependency& dependency) {
+                                 const Dependency& dependency,
+                                 std::optional<std::size_t> unknown_names) {
   lines_ = number;
   ++dependency_lines_;
-  const unsigned classes = byte_classes(line);
-  any_line(number, line, classes);
+  const unsigned classes = byte_classes(line, false);
+  if (number == 1 || (classes & (kNul | kHigh)) != 0) any_line(number, line, classes);
   const DependencySides sides = sides_at(line, arrow);
   const bool unicode = (classes & (kSpaceLead | kMarkByte)) != 0;
   if (((classes & kBlank) != 0 || unicode) &&
@@ -555,6 +589,7 @@ void InputCheck::dependency_line(std::size_t number, std::string_view line, std:
     add({.kind = WarningKind::empty_left_side, .line = number});
   }
 
+  if (unknown_names == 0) return;
   std::string_view first_unknown;
   bool unknown_left = false;
   std::size_t unknown = 0;

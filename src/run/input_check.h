@@ -25,6 +25,22 @@ namespace fdpreserve {
 
 namespace internal {
 
+// The bytes that some check must look at more closely. One pass over a line
+// finds which of them it holds; most lines hold none, and then no check
+// looks at the line again or at its names one by one.
+inline constexpr unsigned kNul = 1;
+inline constexpr unsigned kBlank = 2;       // a space or a tab
+inline constexpr unsigned kBracket = 4;     // ( { [ ) } ]
+inline constexpr unsigned kGreater = 8;     // the end of "->"
+inline constexpr unsigned kMarkByte = 16;   // the first byte of a byte-order mark, or of U+FEFF
+inline constexpr unsigned kSpaceLead = 32;  // the first byte of another Unicode space in UTF-8
+inline constexpr unsigned kSemicolon = 64;
+inline constexpr unsigned kHigh = 128;  // a byte outside ASCII
+
+// The classes above of the bytes that `line` holds, or-ed together; kGreater
+// only when asked for: a dependency line holds its arrow.
+unsigned byte_classes(std::string_view line, bool greater);
+
 // The names that some sub-scheme holds: either the first names of the
 // engine input's table, which holds the names of the sub-schemes before
 // those of the dependencies, or a table of views of the names in the
@@ -117,9 +133,12 @@ class InputCheck {
   void index_schemes(const Decomposition& decomposition);
   void index_schemes(std::span<const AttributeSet> schemes);
   void index_schemes(const analysis::NameIds& scheme_names);
-  // `arrow` is the position of the "->" that cuts the line.
+  // `arrow` is the position of the "->" that cuts the line. With
+  // `unknown_names`, the count of its names that no sub-scheme holds, as
+  // the engine input gives it, a line without one looks up no name.
   void dependency_line(std::size_t number, std::string_view line, std::size_t arrow,
-                       const Dependency& dependency);
+                       const Dependency& dependency,
+                       std::optional<std::size_t> unknown_names = std::nullopt);
   void dependencies_end(std::size_t empty_line);
   // `count` lines follow the empty line that ended the dependencies, the
   // first of them numbered `first`; `blank` when none of them holds a byte.
@@ -129,7 +148,8 @@ class InputCheck {
   InputWarnings take_warnings() { return std::move(warnings_); }
 
  private:
-  // Checks that apply to a line of either section.
+  // Checks that apply to a line of either section, of which only the
+  // first line and a line with a NUL byte can fail.
   // `classes` are the byte classes that the line holds.
   void any_line(std::size_t number, std::string_view line, unsigned classes);
   // Whether the line, which holds a byte outside ASCII, is UTF-8; warns

@@ -59,7 +59,11 @@ void Intake::take_dependency_line(std::size_t number, std::string_view line, std
   const DependencySides sides = sides_at(line, arrow);
   Dependency dependency = parse_dependency(sides);
   if (options_.accounts) lines_->written_orders().add(number, sides.left, sides.right);
-  if (check_) check_->dependency_line(number, line, arrow, dependency);
+  // The engine input interns the names first and counts those that no
+  // sub-scheme holds, so the check need not hash them again.
+  std::optional<std::size_t> unknown_names;
+  if (engine_input_) unknown_names = engine_input_->add_dependency(dependency);
+  if (check_) check_->dependency_line(number, line, arrow, dependency, unknown_names);
   const bool new_entry =
       lines_ &&
       (lines_->has_text() ? lines_->add_dependency(number, line, dependency)
@@ -68,11 +72,7 @@ void Intake::take_dependency_line(std::size_t number, std::string_view line, std
     if (new_entry) dependency_entries_.push_back(std::move(dependency));
     return;
   }
-  if (engine_input_) {
-    engine_input_->add_dependency(dependency);
-  } else {
-    table_.insert(std::move(dependency));
-  }
+  if (!engine_input_) table_.insert(std::move(dependency));
 }
 
 // The first dependency is the last use of the decomposition before the

@@ -55,17 +55,18 @@ double work_per_id_as_read(const bench::Instance& instance) {
   return static_cast<double>(work.total()) / static_cast<double>(ids);
 }
 
+// About twice the steps per input id measured when the bound was set.
+constexpr struct {
+  std::string_view family;
+  double steps_per_id;
+} kShapeBounds[] = {
+    {"ring", 3},        {"broken_ring", 1.5}, {"skip_chain", 3},     {"hub", 2},
+    {"multi_ring", 30}, {"pair_ring", 30},    {"split_chain", 4},    {"far_chain", 3},
+    {"hash_flood", 3},  {"rule_walk", 4},     {"foreign_first", 12}, {"ring_keys", 5},
+};
+
 TEST(EngineWorkTest, StaysLinearOnEveryAttackingShape) {
-  // About twice the steps per input id measured when the bound was set.
-  const struct {
-    std::string_view family;
-    double steps_per_id;
-  } bounds[] = {
-      {"ring", 3},        {"broken_ring", 1.5}, {"skip_chain", 3},     {"hub", 2},
-      {"multi_ring", 30}, {"pair_ring", 30},    {"split_chain", 4},    {"far_chain", 3},
-      {"hash_flood", 3},  {"rule_walk", 4},     {"foreign_first", 12}, {"ring_keys", 5},
-  };
-  for (const auto& bound : bounds) {
+  for (const auto& bound : kShapeBounds) {
     for (const bench::Family& family : bench::kFamilies) {
       if (family.name != bound.family) continue;
       SCOPED_TRACE(family.name);
@@ -133,6 +134,39 @@ TEST(EngineWorkTest, StaysLinearWhateverTheOrderOfNamesAndLines) {
         for (auto work : {work_per_id, work_per_id_as_read}) {
           const double small = work(renamed(family.generate(1000), reversed));
           const double large = work(renamed(family.generate(8000), reversed));
+          EXPECT_LE(small, bound.steps_per_id);
+          EXPECT_LE(large, bound.steps_per_id);
+          EXPECT_LE(large, 1.5 * small);
+        }
+      }
+    }
+  }
+}
+
+// The instance with a name of K0 (the dependency -> k0, listed first) in
+// every sub-scheme and, with `in_left_sides`, in every left side as well.
+bench::Instance with_free_name(bench::Instance instance, bool in_left_sides) {
+  for (auto& scheme : instance.schemes) scheme.emplace_back("k0");
+  if (in_left_sides) {
+    for (auto& [left, right] : instance.dependencies) left.emplace_back("k0");
+  }
+  instance.dependencies.insert(instance.dependencies.begin(), {{}, {"k0"}});
+  return instance;
+}
+
+// A free name is in every reached set from the start and is never derived:
+// no sub-scheme waits for it, and in a left side it says nothing of where
+// the unit lies on a chain, so the searches still run downstream first. The
+// bounds of StaysLinearOnEveryAttackingShape hold with one everywhere.
+TEST(EngineWorkTest, StaysLinearWithAFreeNameInEverySubScheme) {
+  for (const auto& bound : kShapeBounds) {
+    for (const bench::Family& family : bench::kFamilies) {
+      if (family.name != bound.family) continue;
+      for (bool in_left_sides : {false, true}) {
+        SCOPED_TRACE(std::string(family.name) + (in_left_sides ? ", in every left side" : ""));
+        for (auto work : {work_per_id, work_per_id_as_read}) {
+          const double small = work(with_free_name(family.generate(1000), in_left_sides));
+          const double large = work(with_free_name(family.generate(8000), in_left_sides));
           EXPECT_LE(small, bound.steps_per_id);
           EXPECT_LE(large, bound.steps_per_id);
           EXPECT_LE(large, 1.5 * small);

@@ -271,6 +271,13 @@ TEST(InputCheck, NamesEachProbableMistakeWithWhatToType) {
         "0: egyetlen függőség sem olvasódott be: a bemenetben nincs üres sor, így minden sora "
         "részsémaként olvasódott"},
        utf8},
+      // A name that no sub-scheme holds is named on each line that holds
+      // it, and counted on each side that holds it.
+      {"A,B\n\nA->X\nX->X,B\n",
+       {"3: no sub-scheme holds 'X'", "4: no sub-scheme holds 'X' (nor 1 other name of this line)"},
+       Verdict::not_preserved,
+       {"3: egyik részséma sem tartalmazza ezt: 'X'",
+        "4: egyik részséma sem tartalmazza ezt: 'X' (és a sor 1 további nevét sem)"}},
       // The parts of a joined name are kept for a hint up to the fourth, and
       // for a name up to 64 bytes.
       {"A;B;C;D;E\n\nD->E\n",
@@ -380,6 +387,60 @@ TEST(InputCheck, KeepsWhatItsBoundsAllow) {
   };
   EXPECT_EQ(hint_for(1023), WarningHint::separator_in_scheme);
   EXPECT_EQ(hint_for(1024), WarningHint::none);
+}
+
+// Each byte at every place of lines from 1 to 40 bytes long, around the
+// width of the checks that take many bytes at a time, against the classes
+// taken one byte at a time; '>' only when asked for.
+TEST(InputCheck, ByteClassesSeeEveryByteWherever) {
+  const auto class_of = [](unsigned char c) -> unsigned {
+    switch (c) {
+      case '\0':
+        return kNul;
+      case ' ':
+      case '\t':
+        return kBlank;
+      case '(':
+      case ')':
+      case '{':
+      case '}':
+      case '[':
+      case ']':
+        return kBracket;
+      case '>':
+        return kGreater;
+      case 0xEF:
+        return kMarkByte;
+      case 0xC2:
+      case 0xE1:
+      case 0xE2:
+      case 0xE3:
+        return kSpaceLead;
+      case ';':
+        return kSemicolon;
+      default:
+        return 0;
+    }
+  };
+  for (const bool greater : {true, false}) {
+    for (unsigned byte = 0; byte < 256; ++byte) {
+      const unsigned expected =
+          (greater || byte != '>' ? class_of(static_cast<unsigned char>(byte)) : 0) |
+          (byte >= 0x80 ? kHigh : 0);
+      for (std::size_t size = 1; size <= 40; ++size) {
+        for (std::size_t at = 0; at < size; ++at) {
+          std::string line(size, 'a');
+          line[at] = static_cast<char>(byte);
+          ASSERT_EQ(byte_classes(line, greater), expected)
+              << "byte " << byte << " at " << at << " of " << size;
+        }
+      }
+    }
+  }
+  EXPECT_EQ(byte_classes("", true), 0u);
+  const std::string line = std::string(17, ' ') + "->" + std::string(30, ';');
+  EXPECT_EQ(byte_classes(line, true), kBlank | kGreater | kSemicolon);
+  EXPECT_EQ(byte_classes(line, false), kBlank | kSemicolon);
 }
 
 // Each table at full hashes and at hashes narrowed to 6 bits, where
