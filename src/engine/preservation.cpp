@@ -294,10 +294,7 @@ class PreservationEngine {
     UnitClasses classes = unit_classes(table_.left, table_.right, kinds.in_k0);
     std::vector<char>().swap(kinds.in_k0);  // free_ says all that is needed of it now
     Groups groups =
-        limits_.groups
-            ? find_groups(classes, limits_.group_steps_per_id *
-                                       (table_.left.value_count() + table_.right.value_count()))
-            : no_groups(classes);
+        limits_.groups ? find_groups(classes, limits_.group_steps_per_id) : no_groups(classes);
     work_.groups = groups.count;
     closures_.set_units(std::move(classes), std::move(groups));
     implied_.build(table_.left, name_count_,

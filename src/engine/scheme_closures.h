@@ -97,7 +97,7 @@ class SchemeClosures {
 
   // The class is in the closure of S: the left sides watching it move on.
   void class_entered(Id scheme, Id class_id) {
-    for (Id unit : classes_.units_watching[class_id]) watch(scheme, unit, 1);
+    for (Id unit : groups_.class_watchers[class_id]) watch(scheme, unit, 1);
     wake(scheme, class_id);
   }
 
