@@ -297,6 +297,9 @@ class PreservationEngine {
         limits_.groups ? find_groups(classes, limits_.group_steps_per_id) : no_groups(classes);
     work_.groups = groups.count;
     closures_.set_units(std::move(classes), std::move(groups));
+    closures_.set_entry_limit(
+        limits_.closure_entries_floor + limits_.closure_entries_per_id * ids_in_input,
+        scheme_names_.size());
     implied_.build(table_.left, name_count_,
                    [&](std::span<const Id> left) { return rarest_unfree(left); });
     name_state_.resize(name_count);
@@ -421,6 +424,9 @@ class PreservationEngine {
       } else if (!handing_.empty()) {
         hand_one();
         stepped = true;
+      } else if (closures_.has_dirty()) {
+        close_afresh(closures_.take_dirty());
+        stepped = true;
       }
       if (!stepped) break;
       ++steps;
@@ -458,6 +464,8 @@ class PreservationEngine {
   // to its own steps.
   void release_large_scratch() {
     const std::size_t most = limits_.retained_scratch;
+    work_.most_closure_entries =
+        std::max<std::uint64_t>(work_.most_closure_entries, closures_.entries());
     closures_.release_large(most, limits_.map_capacity);
     auto release = [most](auto& entries) {
       if (entries.capacity() > most) std::remove_reference_t<decltype(entries)>().swap(entries);
@@ -572,6 +580,26 @@ class PreservationEngine {
   }
 
   bool scheme_done(Id scheme) { return scheme_open(scheme) == 0; }
+
+  // S spilled (see scheme_closures.h): its closure_F of R ∩ S, afresh, and
+  // the names of S in it enter R. For the accounts, the names of R ∩ S
+  // that entered R since its last closure are its hand-offs.
+  void close_afresh(Id scheme) {
+    if (scheme_done(scheme)) return;
+    afresh_seeds_.clear();
+    Id& since = scheme_state_.at(scheme).closed_afresh_at;
+    for (Id name : scheme_names_[scheme]) {
+      if (free_[name] || !name_state_.get(name).reached) continue;
+      afresh_seeds_.push_back(classes().class_of[name]);
+      if (book_ && name_state_.get(name).reach_order > since) record_handoff(scheme, name);
+    }
+    since = reach_count_;
+    closures_.close_afresh(afresh_seeds_);
+    for (Id name : scheme_names_[scheme]) {
+      const Id c = classes().class_of[name];
+      if (c != kNoId && closures_.in_afresh(c) && !reach_in_scheme(scheme, name)) return;
+    }
+  }
 
   // The closure of S now holds the class of `name` as well: the names that
   // S adds from here on follow from every name handed to it so far.
@@ -904,7 +932,9 @@ class PreservationEngine {
           step.id = group.a;
           for (Id at = group.b; at != kNoId; at = handoffs_[at].second)
             ids.push_back(handoffs_[at].first);
+          // A spilled S hands off again names that its closure held.
           std::sort(ids.begin(), ids.end());
+          ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
           break;
         case Producer::line:
         case Producer::rule:
@@ -1160,12 +1190,14 @@ class PreservationEngine {
   };
   StampedRecords<NameState> name_state_;
   struct SchemeState {
-    Id open = kNoId;      // its derivable names not in R yet, once counted
-    Id last_derived = 0;  // reach order of the last name it added to R
-    bool pulled = false;  // has entered the names of R of many sub-schemes it holds
+    Id open = kNoId;          // its derivable names not in R yet, once counted
+    Id last_derived = 0;      // reach order of the last name it added to R
+    bool pulled = false;      // has entered the names of R of many sub-schemes it holds
+    Id closed_afresh_at = 0;  // reach order when its closure was last computed afresh
   };
   StampedRecords<SchemeState> scheme_state_;
   std::vector<Id> deriving_schemes_;
+  std::vector<Id> afresh_seeds_;  // classes of R ∩ S, for close_afresh
   Pull pull_{limits_};
   Id reach_count_ = 0;
   Id targets_left_ = 0;

@@ -37,6 +37,11 @@ struct EngineLimits {
   // Steps that finding the groups may spend on testing which unit implies
   // which, per id of the units; past it, fewer groups are found.
   std::size_t group_steps_per_id = 8;
+  // Entries that the exact closures of one search may hold, per id of the
+  // input and beside a floor; a sub-scheme whose closure would not fit has
+  // its closure computed afresh from R instead (see scheme_closures.h).
+  std::size_t closure_entries_per_id = 2;
+  std::size_t closure_entries_floor = std::size_t{1} << 16;
   // Ids of kept final reached sets, and steps spent completing them, per id.
   std::size_t kept_ids_per_id = 2;
   std::size_t completion_steps_per_id = 4;
@@ -67,6 +72,10 @@ struct EngineWork {
   std::uint64_t learned_rules = 0;
   std::uint64_t groups = 0;        // groups of units whose left sides imply each other
   std::uint64_t kept_reaches = 0;  // final reached sets kept for later searches
+  // Sub-schemes whose closure did not fit a search's maps, in all searches,
+  // and the most entries those maps held in one search.
+  std::uint64_t spilled_closures = 0;
+  std::uint64_t most_closure_entries = 0;
   std::uint64_t total() const {
     return scheme_events + watch_steps + distributions + implied_steps + learning_steps;
   }

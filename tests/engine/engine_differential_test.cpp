@@ -92,6 +92,14 @@ const std::vector<NamedLimits>& limit_sets() {
     l.beside_ids = 0;
     result.push_back({"certificates found beside the build", l});
     l = {};
+    l.closure_entries_floor = 0;
+    l.closure_entries_per_id = 0;
+    result.push_back({"every closure is computed afresh", l});
+    l = {};
+    l.closure_entries_floor = 12;
+    l.closure_entries_per_id = 0;
+    result.push_back({"closures are computed afresh past a few entries", l});
+    l = {};
     l.first_epoch = std::numeric_limits<analysis::Id>::max() - 2;
     l.map_capacity = 2;
     l.retained_scratch = 0;
@@ -104,6 +112,8 @@ const std::vector<NamedLimits>& limit_sets() {
     l.kept_ids_per_id = 1;
     l.completion_steps_per_id = 2;
     l.beside_ids = 0;
+    l.closure_entries_floor = 6;
+    l.closure_entries_per_id = 0;
     result.push_back({"all limits shrunk", l});
     return result;
   }();

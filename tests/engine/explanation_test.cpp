@@ -186,6 +186,15 @@ std::vector<NamedLimits> limit_sets() {
   l.covering_scan = 0;
   l.retained_scratch = 0;
   sets.push_back({"budgets run out midway", l});
+  l = {};
+  l.closure_entries_floor = 0;
+  l.closure_entries_per_id = 0;
+  sets.push_back({"every closure is computed afresh", l});
+  l = {};
+  l.long_search_steps = 4;
+  l.closure_entries_floor = 12;
+  l.closure_entries_per_id = 0;
+  sets.push_back({"closures are computed afresh past a few entries", l});
   return sets;
 }
 
