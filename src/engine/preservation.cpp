@@ -1115,7 +1115,11 @@ class PreservationEngine {
 
   // What each sub-scheme derived in this search: the names S added to R
   // follow from the names of S that R held before the last of them, less
-  // those S added itself.
+  // those S added itself. Not from one name of many sub-schemes alone: it
+  // would give a rule per sub-scheme of that name, all watching it, and
+  // every later search that implies the name would fire them all, where
+  // the exact closure hands it out in rounds (star_ring: c -> Lj from
+  // every {Lj, c}).
   void learn_scheme_steps() {
     if (!learned_.on()) return;
     for (Id scheme : deriving_schemes_) {
@@ -1132,7 +1136,7 @@ class PreservationEngine {
           from.push_back(name);
         }
       }
-      if (from.empty()) continue;
+      if (from.empty() || (from.size() == 1 && heavy(from.front()))) continue;
       const Id rule = add_rule(std::move(from), std::move(added));
       if (book_ && rule != kNoId) learned_scheme_[rule - table_.unit_count()] = scheme;
     }
