@@ -41,7 +41,8 @@ Keys keys_of(const UnitClasses& classes) {
     if (x.size() != y.size()) return x.size() < y.size();
     return std::lexicographical_compare(x.begin(), x.end(), y.begin(), y.end());
   };
-  std::stable_sort(keys.units.begin(), keys.units.end(), less);
+  std::sort(keys.units.begin(), keys.units.end(),
+            [&](Id a, Id b) { return less(a, b) || (!less(b, a) && a < b); });
   keys.key_of.assign(unit_count, kNoId);
   for (std::size_t i = 0; i < keys.units.size(); ++i) {
     if (i == 0 || less(keys.units[i - 1], keys.units[i])) keys.begin.push_back(static_cast<Id>(i));
@@ -71,24 +72,34 @@ class BoundedClosure {
         waiting_stamp_(classes.count, kNoId),
         waiting_head_(classes.count, kNoId) {}
 
-  // Appends (key, implied key) to `edges` for every key implied.
-  void run(Id key, std::size_t budget, std::vector<std::pair<Id, Id>>& edges) {
+  // Pushes onto `implied` each key that fires. Past the keys that the
+  // key's own classes fire, one more is enough: the keys it fired have
+  // closures of their own, and the cycles run through those.
+  void run(Id key, std::size_t budget, Rows& implied) {
     key_ = key;
     steps_left_ = budget;
     queue_.clear();
     pool_.clear();
+    implied_ = &implied;
+    fired_ = 0;
     for (Id c : classes_.left[keys_.units[keys_.begin[key]]]) add(c);
     gain(key);
+    const std::size_t own = queue_.size();
     for (std::size_t head = 0; head < queue_.size() && steps_left_ != 0; ++head) {
+      if (head == own) {
+        fired_by_own_ = fired_;
+      } else if (head > own && fired_ > fired_by_own_) {
+        return;
+      }
       const Id c = queue_[head];
       for (Id other : keys_.watching[c]) {
         if (steps_left_ == 0) return;
-        if (other != key) watch(other, 1, edges);
+        if (other != key) watch(other, 1);
       }
       if (waiting_stamp_[c] != key) continue;
       for (Id entry = waiting_head_[c]; entry != kNoId && steps_left_ != 0;) {
         const auto [other, position, next] = pool_[entry];
-        watch(other, position + 1, edges);
+        watch(other, position + 1);
         entry = next;
       }
     }
@@ -113,7 +124,7 @@ class BoundedClosure {
 
   // The left classes of `other` from `from` on: waits on the first not in
   // the closure, or fires when none is left.
-  void watch(Id other, std::size_t from, std::vector<std::pair<Id, Id>>& edges) {
+  void watch(Id other, std::size_t from) {
     const auto left = classes_.left[keys_.units[keys_.begin[other]]];
     std::size_t i = from;
     for (; i < left.size() && steps_left_ != 0; ++i, --steps_left_) {
@@ -122,7 +133,8 @@ class BoundedClosure {
     if (steps_left_ == 0) return;
     --steps_left_;
     if (i == left.size()) {
-      edges.emplace_back(key_, other);
+      implied_->push(other);
+      ++fired_;
       gain(other);
       return;
     }
@@ -139,7 +151,10 @@ class BoundedClosure {
   const Keys& keys_;
   Id key_ = kNoId;
   std::size_t steps_left_ = 0;
-  std::vector<Id> mark_;  // class -> the key whose closure holds it
+  Rows* implied_ = nullptr;
+  std::size_t fired_ = 0;
+  std::size_t fired_by_own_ = 0;  // fired while the key's own classes were taken
+  std::vector<Id> mark_;          // class -> the key whose closure holds it
   std::vector<Id> waiting_stamp_;
   std::vector<Id> waiting_head_;  // class -> first pool_ entry waiting on it
   struct Waiting {
@@ -163,23 +178,20 @@ Groups find_groups(const UnitClasses& classes, std::size_t steps_per_id) {
   const std::size_t unit_count = classes.left.size();
   const Keys keys = keys_of(classes);
   const Id key_count = keys.count();
-  std::vector<std::pair<Id, Id>> edges;
-  if (steps_per_id != 0) {
-    BoundedClosure closure(classes, keys);
-    for (Id key = 0; key < key_count; ++key) {
-      std::size_t ids = 0;
-      for (Id unit : keys.units_of(key))
-        ids += classes.left[unit].size() + classes.right[unit].size();
-      closure.run(key, steps_per_id * ids, edges);
-    }
+  // The keys each key implies, in rows: a key fires at most once in a
+  // closure, so no row holds one twice.
+  Rows successors;
+  BoundedClosure closure(classes, keys);
+  for (Id key = 0; key < key_count; ++key) {
+    std::size_t ids = 0;
+    for (Id unit : keys.units_of(key))
+      ids += classes.left[unit].size() + classes.right[unit].size();
+    if (steps_per_id != 0) closure.run(key, steps_per_id * ids, successors);
+    successors.end_row();
   }
   Groups groups = ungrouped(classes);
   // A group: a cycle of keys that imply each other, or one key of two
   // units or more, whose units all fire together.
-  std::sort(edges.begin(), edges.end());
-  edges.erase(std::unique(edges.begin(), edges.end()), edges.end());
-  const Rows successors = Rows::from_sorted_edges(edges, key_count);
-  std::vector<std::pair<Id, Id>>().swap(edges);
   std::vector<Id> component;
   const Id component_count = strong_components(successors, {}, component);
   std::vector<Id> size(component_count, 0);
