@@ -402,6 +402,7 @@ class PreservationEngine {
         ++targets_left_;
       }
     }
+    find_target_schemes();
     for (Id name : table_.left[unit]) {
       if (!reached(name)) reach(name, kSeedReason);
     }
@@ -544,7 +545,9 @@ class PreservationEngine {
     if (derivable_[name] && !heavy(name)) {
       for (Id scheme : schemes_of_name_[name]) --scheme_open(scheme);
     }
-    if (heavy(name) && classes().class_of[name] != kNoId) pull_.reached(name);
+    if (heavy(name) && classes().class_of[name] != kNoId) {
+      pull_.reached(name);
+    }
     imply(name, reason != kSeedReason && (reason & kRuleReason) != 0);
     if (!schemes_of_name_[name].empty()) handing_.emplace_back(name, 0);
   }
@@ -567,6 +570,7 @@ class PreservationEngine {
         record_handoff(scheme, name);
     }
     if (next + 1 < schemes.size()) handing_.emplace_back(name, static_cast<Id>(next + 1));
+    if (next + 1 == kTargetPullAfter && !completing_) pull_to_targets(name);
   }
 
   // S pulls the names of R in many sub-schemes that it holds (see pull.h).
@@ -580,6 +584,35 @@ class PreservationEngine {
   }
 
   bool scheme_done(Id scheme) { return scheme_open(scheme) == 0; }
+
+  // The sub-schemes of the targets in few sub-schemes, at most
+  // light_schemes of them in all. A name of many sub-schemes whose round
+  // has gone through kTargetPullAfter of them goes to these at once: the
+  // round goes in the order of the sub-schemes' ids, and would reach the
+  // one that gives a target only after every one before it (star_ring: c
+  // enters R from {Lj, c}, and the target Lj+1 is in {Lj+1, c}). Counted
+  // off when its round reaches S, as in the pull. A short search, whose
+  // rounds end sooner, pays nothing for it.
+  static constexpr std::size_t kTargetPullAfter = 4;
+  void find_target_schemes() {
+    target_schemes_.clear();
+    if (!pull_.on()) return;
+    for (Id target : target_list_) {
+      const auto schemes = schemes_of_name_[target];
+      if (heavy(target)) continue;
+      if (target_schemes_.size() + schemes.size() > limits_.light_schemes) return;
+      target_schemes_.insert(target_schemes_.end(), schemes.begin(), schemes.end());
+    }
+  }
+
+  void pull_to_targets(Id name) {
+    for (Id scheme : target_schemes_) {
+      ++work_.distributions;
+      if (scheme_derivable_[scheme] == 0 || scheme_open(scheme) == 0 || !scheme_has(scheme, name))
+        continue;
+      if (closures_.enter(scheme, classes().class_of[name]) && book_) record_handoff(scheme, name);
+    }
+  }
 
   // S spilled (see scheme_closures.h): its closure_F of R ∩ S, afresh, and
   // the names of S in it enter R. For the accounts, the names of R ∩ S
@@ -1201,7 +1234,8 @@ class PreservationEngine {
   };
   StampedRecords<SchemeState> scheme_state_;
   std::vector<Id> deriving_schemes_;
-  std::vector<Id> afresh_seeds_;  // classes of R ∩ S, for close_afresh
+  std::vector<Id> afresh_seeds_;    // classes of R ∩ S, for close_afresh
+  std::vector<Id> target_schemes_;  // the sub-schemes of the targets in few
   Pull pull_{limits_};
   Id reach_count_ = 0;
   Id targets_left_ = 0;

@@ -59,9 +59,10 @@ TEST(EngineWorkTest, StaysLinearOnEveryAttackingShape) {
     std::string_view family;
     double steps_per_id;
   } bounds[] = {
-      {"ring", 3},        {"broken_ring", 1.5}, {"skip_chain", 3},
-      {"hub", 2},         {"multi_ring", 30},   {"pair_ring", 30},
-      {"split_chain", 4}, {"far_chain", 3},     {"hash_flood", 3},
+      {"ring", 3},        {"broken_ring", 1.5}, {"skip_chain", 3},        {"hub", 2},
+      {"multi_ring", 30}, {"pair_ring", 30},    {"split_chain", 4},       {"far_chain", 3},
+      {"hash_flood", 3},  {"star_ring", 64},    {"class_before_ring", 6}, {"split_ring", 11},
+      {"padded_fan", 3},
   };
   for (const auto& bound : bounds) {
     for (const bench::Family& family : bench::kFamilies) {
@@ -119,8 +120,9 @@ TEST(EngineWorkTest, StaysLinearWhateverTheOrderOfNamesAndLines) {
     std::string_view family;
     double steps_per_id;
   } bounds[] = {
-      {"ring", 3},        {"broken_ring", 1.5}, {"skip_chain", 3},  {"hub", 2},
-      {"multi_ring", 30}, {"pair_ring", 30},    {"split_chain", 4}, {"far_chain", 3},
+      {"ring", 3},        {"broken_ring", 1.5},     {"skip_chain", 3},  {"hub", 2},
+      {"multi_ring", 30}, {"pair_ring", 30},        {"split_chain", 4}, {"far_chain", 3},
+      {"star_ring", 64},  {"class_before_ring", 6}, {"split_ring", 11}, {"padded_fan", 3},
   };
   for (const auto& bound : bounds) {
     for (const bench::Family& family : bench::kFamilies) {
