@@ -183,6 +183,44 @@ const bench::Family& family_named(std::string_view name) {
   return bench::kFamilies.front();
 }
 
+// The maps of one search's closures hold at most closure_entries_per_id
+// entries per input id beside a floor, whatever the budgets do. Without
+// groups, each sub-scheme of class_before_ring and split_ring reaches a
+// closure of some n classes, n^2 entries in one search; past the limit a
+// sub-scheme's closure is computed afresh, with the same verdict. With the
+// groups, these families stay far below the limit and never spill.
+TEST(EngineWorkTest, TheClosuresOfOneSearchHoldAtMostTheirLimit) {
+  for (std::string_view name : {"class_before_ring", "split_ring", "padded_fan", "star_ring"}) {
+    SCOPED_TRACE(name);
+    const bench::Instance instance = family_named(name).generate(4000);
+    const Decomposition decomposition = instance.decomposition();
+    const DependencyTable table = instance.table();
+    analysis::EngineWork work;
+    EXPECT_EQ(analysis::all_preserved(decomposition, table, {}, &work), instance.preserved);
+    EXPECT_EQ(work.spilled_closures, 0u);
+    EXPECT_LE(work.most_closure_entries, input_ids(decomposition, table));
+  }
+  for (std::string_view name : {"class_before_ring", "split_ring"}) {
+    const bench::Instance instance = family_named(name).generate(600);
+    const Decomposition decomposition = instance.decomposition();
+    const DependencyTable table = instance.table();
+    const std::size_t ids = input_ids(decomposition, table);
+    for (std::size_t per_id : {1, 2}) {
+      SCOPED_TRACE(::testing::Message() << name << ", " << per_id << " entries per id");
+      analysis::EngineLimits limits;
+      limits.groups = false;
+      limits.learning = false;
+      limits.kept_reaches = false;
+      limits.closure_entries_floor = 0;
+      limits.closure_entries_per_id = per_id;
+      analysis::EngineWork capped;
+      EXPECT_EQ(analysis::all_preserved(decomposition, table, limits, &capped), instance.preserved);
+      EXPECT_LE(capped.most_closure_entries, per_id * ids + 3);
+      EXPECT_GT(capped.spilled_closures, 0u);
+    }
+  }
+}
+
 analysis::EngineLimits without(bool analysis::EngineLimits::*shortcut) {
   analysis::EngineLimits limits;
   limits.*shortcut = false;
@@ -227,9 +265,11 @@ TEST(EngineShortcutTest, KeptReachedSetsHalveTheWorkAroundARing) {
 }
 
 // Around a ring of multi-name links, an exact closure enters the whole
-// group in one event instead of walking the ring once per search.
+// group in one event instead of walking the ring once per search; so too
+// when each link is split in two units (split_ring), and when units that
+// all watch one class come first (class_before_ring).
 TEST(EngineShortcutTest, GroupsKeepRingsOfMultiNameLinksLinear) {
-  for (std::string_view name : {"multi_ring", "pair_ring"}) {
+  for (std::string_view name : {"multi_ring", "pair_ring", "split_ring", "class_before_ring"}) {
     SCOPED_TRACE(name);
     const bench::Family& family = family_named(name);
     EXPECT_LE(run_with(family.generate(1000), {}).per_id, 30);
