@@ -28,13 +28,7 @@ import time
 # strict for them too.
 KNOWN_OVER_LIMIT = {
     "pull_flood",
-    "class_before_ring",
-    "split_ring",
-    "rule_walk",
-    "foreign_first",
     "ring_keys",
-    "star_ring",
-    "padded_fan",
 }
 
 MB = 1 << 20
