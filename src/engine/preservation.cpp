@@ -32,9 +32,11 @@
 // Why a search ends. R only grows and holds at most X and the names of the
 // sub-schemes, and every step consumes one queued event that is queued at
 // most once per search: a class or group entering one S's closure, a name
-// handed to one S, a name entering the implied closure. The search stops as
-// soon as every target is in R (the unit is proven) or when the queues run
-// dry: then R is final and the names still missing are lost.
+// handed to one S, a name entering the implied closure; and the closure
+// of a spilled S computed afresh (scheme_closures.h), which only a hand-off
+// or an event of that S makes due. The search stops as soon as every
+// target is in R (the unit is proven) or when the queues run dry: then R
+// is final and the names still missing are lost.
 //
 // The shortcuts, each an object with its own budget and switch in
 // EngineLimits, none of which changes a verdict: the implied closure,
