@@ -1150,11 +1150,11 @@ class PreservationEngine {
 
   // What each sub-scheme derived in this search: the names S added to R
   // follow from the names of S that R held before the last of them, less
-  // those S added itself. Not from one name of many sub-schemes alone: it
-  // would give a rule per sub-scheme of that name, all watching it, and
-  // every later search that implies the name would fire them all, where
-  // the exact closure hands it out in rounds (star_ring: c -> Lj from
-  // every {Lj, c}).
+  // those S added itself. Not from one name alone that more than
+  // light_schemes learned rules watch already: there could be a rule per
+  // sub-scheme of that name, all watching it, and every later search that
+  // implies the name would fire them all, where the exact closure hands it
+  // out in rounds (star_ring: c -> Lj from every {Lj, c}).
   void learn_scheme_steps() {
     if (!learned_.on()) return;
     for (Id scheme : deriving_schemes_) {
@@ -1171,10 +1171,19 @@ class PreservationEngine {
           from.push_back(name);
         }
       }
-      if (from.empty() || (from.size() == 1 && heavy(from.front()))) continue;
+      if (from.empty() || (from.size() == 1 && crowded(from.front()))) continue;
       const Id rule = add_rule(std::move(from), std::move(added));
       if (book_ && rule != kNoId) learned_scheme_[rule - table_.unit_count()] = scheme;
     }
+  }
+
+  // More than light_schemes learned rules watch the name.
+  bool crowded(Id name) const {
+    std::size_t count = 0;
+    for (Id rule = learned_.first_watching(name); rule != kNoId && count <= limits_.light_schemes;
+         rule = learned_.next_watching(rule))
+      ++count;
+    return count > limits_.light_schemes;
   }
 
   // Learns left -> right unless it is known or the budget is spent;

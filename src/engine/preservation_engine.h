@@ -34,8 +34,9 @@ struct EngineLimits {
   std::size_t learning_steps_per_id = 8;
   // Ids that learned rules may hold, per id of the input.
   std::size_t learned_ids_per_id = 2;
-  // Steps that finding the groups may spend on testing which unit implies
-  // which, per id of the units; past it, fewer groups are found.
+  // Steps that finding the groups may spend on testing which units imply
+  // which, per id of each key's units (units with the same left classes),
+  // spent by that key alone; past it, fewer groups are found.
   std::size_t group_steps_per_id = 8;
   // Entries that the exact closures of one search may hold, per id of the
   // input and beside a floor; a sub-scheme whose closure would not fit has
