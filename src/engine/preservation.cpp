@@ -549,6 +549,7 @@ class PreservationEngine {
     }
     if (heavy(name) && classes().class_of[name] != kNoId) {
       pull_.reached(name);
+      if (!completing_ && reason != kSeedReason) pull_to_targets(name);
     }
     imply(name, reason != kSeedReason && (reason & kRuleReason) != 0);
     if (!schemes_of_name_[name].empty()) handing_.emplace_back(name, 0);
@@ -572,7 +573,6 @@ class PreservationEngine {
         record_handoff(scheme, name);
     }
     if (next + 1 < schemes.size()) handing_.emplace_back(name, static_cast<Id>(next + 1));
-    if (next + 1 == kTargetPullAfter && !completing_) pull_to_targets(name);
   }
 
   // S pulls the names of R in many sub-schemes that it holds (see pull.h).
@@ -588,14 +588,13 @@ class PreservationEngine {
   bool scheme_done(Id scheme) { return scheme_open(scheme) == 0; }
 
   // The sub-schemes of the targets in few sub-schemes, at most
-  // light_schemes of them in all. A name of many sub-schemes whose round
-  // has gone through kTargetPullAfter of them goes to these at once: the
-  // round goes in the order of the sub-schemes' ids, and would reach the
-  // one that gives a target only after every one before it (star_ring: c
-  // enters R from {Lj, c}, and the target Lj+1 is in {Lj+1, c}). Counted
-  // off when its round reaches S, as in the pull. A short search, whose
-  // rounds end sooner, pays nothing for it.
-  static constexpr std::size_t kTargetPullAfter = 4;
+  // light_schemes of them in all. A name of many sub-schemes that enters R
+  // goes to these at once: its round goes in the order of the sub-schemes'
+  // ids, and behind the rounds of every name before it, and would reach
+  // the one that gives a target only after all of those (star_ring: c
+  // enters R from {Lj, c}, and the target Lj+1 is in {Lj+1, c}). Not a
+  // name of X: the rounds of those start with the search, ahead of all
+  // others. Counted off when its round reaches S, as in the pull.
   void find_target_schemes() {
     target_schemes_.clear();
     if (!pull_.on()) return;
@@ -609,7 +608,7 @@ class PreservationEngine {
 
   void pull_to_targets(Id name) {
     for (Id scheme : target_schemes_) {
-      ++work_.distributions;
+      ++work_.target_pulls;
       if (scheme_derivable_[scheme] == 0 || scheme_open(scheme) == 0 || !scheme_has(scheme, name))
         continue;
       if (closures_.enter(scheme, classes().class_of[name]) && book_) record_handoff(scheme, name);
@@ -1150,11 +1149,7 @@ class PreservationEngine {
 
   // What each sub-scheme derived in this search: the names S added to R
   // follow from the names of S that R held before the last of them, less
-  // those S added itself. Not from one name alone that more than
-  // light_schemes learned rules watch already: there could be a rule per
-  // sub-scheme of that name, all watching it, and every later search that
-  // implies the name would fire them all, where the exact closure hands it
-  // out in rounds (star_ring: c -> Lj from every {Lj, c}).
+  // those S added itself.
   void learn_scheme_steps() {
     if (!learned_.on()) return;
     for (Id scheme : deriving_schemes_) {
@@ -1171,19 +1166,10 @@ class PreservationEngine {
           from.push_back(name);
         }
       }
-      if (from.empty() || (from.size() == 1 && crowded(from.front()))) continue;
+      if (from.empty()) continue;
       const Id rule = add_rule(std::move(from), std::move(added));
       if (book_ && rule != kNoId) learned_scheme_[rule - table_.unit_count()] = scheme;
     }
-  }
-
-  // More than light_schemes learned rules watch the name.
-  bool crowded(Id name) const {
-    std::size_t count = 0;
-    for (Id rule = learned_.first_watching(name); rule != kNoId && count <= limits_.light_schemes;
-         rule = learned_.next_watching(rule))
-      ++count;
-    return count > limits_.light_schemes;
   }
 
   // Learns left -> right unless it is known or the budget is spent;

@@ -68,6 +68,7 @@ struct EngineWork {
   std::uint64_t scheme_events = 0;   // a class entered the closure of a sub-scheme
   std::uint64_t watch_steps = 0;     // a left-side name looked at by a watch
   std::uint64_t distributions = 0;   // a reached name handed to one sub-scheme
+  std::uint64_t target_pulls = 0;    // a name of many looked up in a target's sub-scheme
   std::uint64_t implied_steps = 0;   // a name entered the implied closure
   std::uint64_t learning_steps = 0;  // a name traced back for learning
   std::uint64_t learned_rules = 0;
@@ -78,7 +79,8 @@ struct EngineWork {
   std::uint64_t spilled_closures = 0;
   std::uint64_t most_closure_entries = 0;
   std::uint64_t total() const {
-    return scheme_events + watch_steps + distributions + implied_steps + learning_steps;
+    return scheme_events + watch_steps + distributions + target_pulls + implied_steps +
+           learning_steps;
   }
 };
 

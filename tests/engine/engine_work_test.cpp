@@ -61,7 +61,7 @@ TEST(EngineWorkTest, StaysLinearOnEveryAttackingShape) {
   } bounds[] = {
       {"ring", 3},        {"broken_ring", 1.5}, {"skip_chain", 3},        {"hub", 2},
       {"multi_ring", 30}, {"pair_ring", 30},    {"split_chain", 4},       {"far_chain", 3},
-      {"hash_flood", 3},  {"star_ring", 64},    {"class_before_ring", 6}, {"split_ring", 11},
+      {"hash_flood", 3},  {"star_ring", 13},    {"class_before_ring", 6}, {"split_ring", 11},
       {"padded_fan", 3},
   };
   for (const auto& bound : bounds) {
@@ -122,7 +122,7 @@ TEST(EngineWorkTest, StaysLinearWhateverTheOrderOfNamesAndLines) {
   } bounds[] = {
       {"ring", 3},        {"broken_ring", 1.5},     {"skip_chain", 3},  {"hub", 2},
       {"multi_ring", 30}, {"pair_ring", 30},        {"split_chain", 4}, {"far_chain", 3},
-      {"star_ring", 64},  {"class_before_ring", 6}, {"split_ring", 11}, {"padded_fan", 3},
+      {"star_ring", 13},  {"class_before_ring", 6}, {"split_ring", 11}, {"padded_fan", 3},
   };
   for (const auto& bound : bounds) {
     for (const bench::Family& family : bench::kFamilies) {
