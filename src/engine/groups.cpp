@@ -1,6 +1,7 @@
 #include "engine/groups.h"
 
 #include <algorithm>
+#include <numeric>
 #include <utility>
 
 #include "support/strong_components.h"
@@ -192,8 +193,16 @@ Groups find_groups(const UnitClasses& classes, std::size_t steps_per_id) {
   Groups groups = ungrouped(classes);
   // A group: a cycle of keys that imply each other, or one key of two
   // units or more, whose units all fire together.
+  // With no key implying another, as on most inputs, each key is a
+  // component of its own.
   std::vector<Id> component;
-  const Id component_count = strong_components(successors, {}, component);
+  Id component_count = key_count;
+  if (successors.value_count() == 0) {
+    component.resize(key_count);
+    std::iota(component.begin(), component.end(), Id{0});
+  } else {
+    component_count = strong_components(successors, {}, component);
+  }
   std::vector<Id> size(component_count, 0);
   for (Id key = 0; key < key_count; ++key)
     size[component[key]] += keys.begin[key + 1] - keys.begin[key];
