@@ -27,9 +27,7 @@ import time
 # When the engine keeps them within it, delete them here: the check is then
 # strict for them too.
 KNOWN_OVER_LIMIT = {
-    "class_before_ring",
-    "split_ring",
-    "star_ring",
+    "pull_flood",
 }
 
 MB = 1 << 20

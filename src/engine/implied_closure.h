@@ -57,6 +57,7 @@ class ImpliedClosure {
 
   // Empty queues, for a new search.
   void clear() {
+    taking_ = kNoId;
     by_rule_.clear();
     other_.clear();
     by_rule_head_ = 0;
@@ -79,31 +80,72 @@ class ImpliedClosure {
 
   // Takes one implied name, from the rules' queue on even `turn`s and
   // whenever the other is empty; false when both are empty.
+  // A name that many rules watch is taken over several steps, at most
+  // kRulesPerStep rules each, so that the exact closure's steps between
+  // them may finish the search first (star_ring: c, which the rule c -> Lj
+  // learned from every {Lj, c} watches, enters R in every search).
   template <typename Search>
   bool step(Search& search, std::size_t turn, const LearnedRules& learned) {
+    if (taking_ != kNoId) {
+      take_some(search, learned);
+      return true;
+    }
     const bool rule_turn = (turn & 1) == 0 || other_head_ == other_.size();
     if (rule_turn && by_rule_head_ < by_rule_.size()) {
-      take(search, by_rule_[by_rule_head_++], learned);
+      start_taking(search, by_rule_[by_rule_head_++], learned);
       return true;
     }
     if (other_head_ < other_.size()) {
-      take(search, other_[other_head_++], learned);
+      start_taking(search, other_[other_head_++], learned);
       return true;
     }
     return false;
   }
 
  private:
+  static constexpr std::size_t kRulesPerStep = 16;
+
   template <typename Search>
-  void take(Search& search, Id name, const LearnedRules& learned) {
+  void start_taking(Search& search, Id name, const LearnedRules& learned) {
     ++work_.implied_steps;
-    for (Id rule : units_watching_[name]) watch(search, rule, 0);
-    for (Id rule = learned.first_watching(name); rule != kNoId; rule = learned.next_watching(rule))
-      watch(search, rule, 0);
-    for (Id entry = search.rule_waiting(name); entry != kNoId;) {
-      const auto [rule, position, next] = pool_[entry];
+    taking_ = name;
+    phase_ = 0;
+    at_ = 0;
+    take_some(search, learned);
+  }
+
+  // The rules watching the name: its units, then its learned rules, then
+  // the rules whose watch waits on it.
+  template <typename Search>
+  void take_some(Search& search, const LearnedRules& learned) {
+    const Id name = taking_;
+    for (std::size_t taken = 0; taken < kRulesPerStep; ++taken) {
+      if (phase_ == 0) {
+        const auto units = units_watching_[name];
+        if (at_ < units.size()) {
+          watch(search, units[at_++], 0);
+          continue;
+        }
+        phase_ = 1;
+        at_ = learned.first_watching(name);
+      }
+      if (phase_ == 1) {
+        if (at_ != kNoId) {
+          const Id rule = static_cast<Id>(at_);
+          at_ = learned.next_watching(rule);
+          watch(search, rule, 0);
+          continue;
+        }
+        phase_ = 2;
+        at_ = search.rule_waiting(name);
+      }
+      if (at_ == kNoId) {
+        taking_ = kNoId;
+        return;
+      }
+      const auto [rule, position, next] = pool_[at_];
+      at_ = next;
       watch(search, rule, position + 1);
-      entry = next;
     }
   }
 
@@ -126,6 +168,11 @@ class ImpliedClosure {
 
   bool on_;
   EngineWork& work_;
+  // The name being taken, over steps: in which list of its rules, and
+  // where in it (a position, or the next rule or entry).
+  Id taking_ = kNoId;
+  int phase_ = 0;
+  std::size_t at_ = 0;
   Rows units_watching_;      // name -> units that watch it
   std::vector<Id> by_rule_;  // names the rules derived
   std::vector<Id> other_;    // seeds and names the exact closures added

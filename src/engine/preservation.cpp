@@ -34,9 +34,11 @@
 // Why a search ends. R only grows and holds at most X and the names of the
 // sub-schemes, and every step consumes one queued event that is queued at
 // most once per search: a class or group entering one S's closure, a name
-// handed to one S, a name entering the implied closure. The search stops as
-// soon as every target is in R (the unit is proven) or when the queues run
-// dry: then R is final and the names still missing are lost.
+// handed to one S, a name entering the implied closure; and the closure
+// of a spilled S computed afresh (scheme_closures.h), which only a hand-off
+// or an event of that S makes due. The search stops as soon as every
+// target is in R (the unit is proven) or when the queues run dry: then R
+// is final and the names still missing are lost.
 //
 // The shortcuts, each an object with its own budget and switch in
 // EngineLimits, none of which changes a verdict: the implied closure,
@@ -298,13 +300,13 @@ class PreservationEngine {
     UnitClasses classes = unit_classes(table_.left, table_.right, kinds.in_k0);
     std::vector<char>().swap(kinds.in_k0);  // free_ says all that is needed of it now
     Groups groups =
-        limits_.groups
-            ? find_groups(classes, limits_.group_steps_per_id *
-                                       (table_.left.value_count() + table_.right.value_count()))
-            : no_groups(classes);
+        limits_.groups ? find_groups(classes, limits_.group_steps_per_id) : no_groups(classes);
     work_.groups = groups.count;
     closures_.set_units(std::move(classes), std::move(groups));
     closures_.set_schemes(scheme_names_, closures_.classes().class_of);
+    closures_.set_entry_limit(
+        limits_.closure_entries_floor + limits_.closure_entries_per_id * ids_in_input,
+        scheme_names_.size());
     implied_.build(table_.left, name_count_,
                    [&](std::span<const Id> left) { return rarest_unfree(left); });
     name_state_.resize(name_count);
@@ -412,6 +414,7 @@ class PreservationEngine {
       const Id kept = kept_by_key();
       if (kept != kNoId) return answer_from(kept, unit);
     }
+    find_target_schemes();
     for (Id name : key_) {
       if (!reached(name)) reach(name, kSeedReason);
     }
@@ -448,6 +451,9 @@ class PreservationEngine {
         closures_.drop_taken();
       } else if (!handing_.empty()) {
         hand_one();
+        stepped = true;
+      } else if (closures_.has_dirty()) {
+        close_afresh(closures_.take_dirty());
         stepped = true;
       }
       if (!stepped) {
@@ -619,6 +625,8 @@ class PreservationEngine {
   // to its own steps.
   void release_large_scratch() {
     const std::size_t most = limits_.retained_scratch;
+    work_.most_closure_entries =
+        std::max<std::uint64_t>(work_.most_closure_entries, closures_.entries());
     closures_.release_large(most, limits_.map_capacity);
     auto release = [most](auto& entries) {
       if (entries.capacity() > most) std::remove_reference_t<decltype(entries)>().swap(entries);
@@ -705,7 +713,10 @@ class PreservationEngine {
     if (derivable_[name] && !heavy(name)) {
       for (Id scheme : schemes_of_name_[name]) --scheme_open(scheme);
     }
-    if (heavy(name) && classes().class_of[name] != kNoId) pull_.reached(name);
+    if (heavy(name) && classes().class_of[name] != kNoId) {
+      pull_.reached(name);
+      if (!completing_ && reason != kSeedReason) pull_to_targets(name);
+    }
     imply(name, reason != kSeedReason && (reason & kRuleReason) != 0);
     if (!schemes_of_name_[name].empty()) handing_.emplace_back(name, 0);
   }
@@ -744,6 +755,54 @@ class PreservationEngine {
   }
 
   bool scheme_done(Id scheme) { return scheme_open(scheme) == 0; }
+
+  // The sub-schemes of the targets in few sub-schemes, at most
+  // light_schemes of them in all. A name of many sub-schemes that enters R
+  // goes to these at once: its round goes in the order of the sub-schemes'
+  // ids, and behind the rounds of every name before it, and would reach
+  // the one that gives a target only after all of those (star_ring: c
+  // enters R from {Lj, c}, and the target Lj+1 is in {Lj+1, c}). Not a
+  // name of X: the rounds of those start with the search, ahead of all
+  // others. Counted off when its round reaches S, as in the pull.
+  void find_target_schemes() {
+    target_schemes_.clear();
+    if (!pull_.on()) return;
+    for (Id target : target_list_) {
+      const auto schemes = schemes_of_name_[target];
+      if (heavy(target)) continue;
+      if (target_schemes_.size() + schemes.size() > limits_.light_schemes) return;
+      target_schemes_.insert(target_schemes_.end(), schemes.begin(), schemes.end());
+    }
+  }
+
+  void pull_to_targets(Id name) {
+    for (Id scheme : target_schemes_) {
+      ++work_.target_pulls;
+      if (scheme_derivable_[scheme] == 0 || scheme_open(scheme) == 0 || !scheme_has(scheme, name))
+        continue;
+      if (closures_.enter(scheme, classes().class_of[name]) && book_) record_handoff(scheme, name);
+    }
+  }
+
+  // S spilled (see scheme_closures.h): its closure_F of R ∩ S, afresh, and
+  // the names of S in it enter R. For the accounts, the names of R ∩ S
+  // that entered R since its last closure are its hand-offs.
+  void close_afresh(Id scheme) {
+    if (scheme_done(scheme)) return;
+    afresh_seeds_.clear();
+    Id& since = scheme_state_.at(scheme).closed_afresh_at;
+    for (Id name : scheme_names_[scheme]) {
+      if (free_[name] || !name_state_.get(name).reached) continue;
+      afresh_seeds_.push_back(classes().class_of[name]);
+      if (book_ && name_state_.get(name).reach_order > since) record_handoff(scheme, name);
+    }
+    since = reach_count_;
+    closures_.close_afresh(afresh_seeds_);
+    for (Id name : scheme_names_[scheme]) {
+      const Id c = classes().class_of[name];
+      if (c != kNoId && closures_.in_afresh(c) && !reach_in_scheme(scheme, name)) return;
+    }
+  }
 
   // The closure of S now holds the class of `name` as well: the names that
   // S adds from here on follow from every name handed to it so far.
@@ -1086,7 +1145,9 @@ class PreservationEngine {
           step.id = group.a;
           for (Id at = group.b; at != kNoId; at = handoffs_[at].second)
             ids.push_back(handoffs_[at].first);
+          // A spilled S hands off again names that its closure held.
           std::sort(ids.begin(), ids.end());
+          ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
           break;
         case Producer::line:
         case Producer::rule:
@@ -1359,12 +1420,15 @@ class PreservationEngine {
   };
   StampedRecords<NameState> name_state_;
   struct SchemeState {
-    Id open = kNoId;      // its derivable names not in R yet, once counted
-    Id last_derived = 0;  // reach order of the last name it added to R
-    bool pulled = false;  // has entered the names of R of many sub-schemes it holds
+    Id open = kNoId;          // its derivable names not in R yet, once counted
+    Id last_derived = 0;      // reach order of the last name it added to R
+    bool pulled = false;      // has entered the names of R of many sub-schemes it holds
+    Id closed_afresh_at = 0;  // reach order when its closure was last computed afresh
   };
   StampedRecords<SchemeState> scheme_state_;
   std::vector<Id> deriving_schemes_;
+  std::vector<Id> afresh_seeds_;    // classes of R ∩ S, for close_afresh
+  std::vector<Id> target_schemes_;  // the sub-schemes of the targets in few
   Pull pull_{limits_};
   Id reach_count_ = 0;
   Id targets_left_ = 0;

@@ -34,8 +34,9 @@ struct EngineLimits {
   std::size_t learning_steps_per_id = 8;
   // Ids that learned rules may hold, per id of the input.
   std::size_t learned_ids_per_id = 2;
-  // Steps that finding the groups may spend on testing which unit implies
-  // which, per id of the units; past it, fewer groups are found.
+  // Steps that finding the groups may spend on testing which units imply
+  // which, per id of each key's units (units with the same left classes),
+  // spent by that key alone; past it, fewer groups are found.
   std::size_t group_steps_per_id = 8;
   // A search's key (see doc/engine.md): the steps that deciding which names
   // of its start are dead may spend, per name of the start and on top; the
@@ -45,6 +46,11 @@ struct EngineLimits {
   std::size_t key_steps = 64;
   std::size_t key_rounds = 4;
   std::size_t owner_scan = 64;
+  // Entries that the exact closures of one search may hold, per id of the
+  // input and beside a floor; a sub-scheme whose closure would not fit has
+  // its closure computed afresh from R instead (see scheme_closures.h).
+  std::size_t closure_entries_per_id = 2;
+  std::size_t closure_entries_floor = std::size_t{1} << 16;
   // Ids of kept final reached sets, and steps spent completing them, per id.
   std::size_t kept_ids_per_id = 2;
   std::size_t completion_steps_per_id = 4;
@@ -70,6 +76,7 @@ struct EngineWork {
   std::uint64_t scheme_events = 0;   // a class entered the closure of a sub-scheme
   std::uint64_t watch_steps = 0;     // a left-side name looked at by a watch
   std::uint64_t distributions = 0;   // a reached name handed to one sub-scheme
+  std::uint64_t target_pulls = 0;    // a name of many looked up in a target's sub-scheme
   std::uint64_t implied_steps = 0;   // a name entered the implied closure
   std::uint64_t learning_steps = 0;  // a name traced back for learning
   std::uint64_t learned_rules = 0;
@@ -81,8 +88,13 @@ struct EngineWork {
   std::uint64_t largest_key = 0;             // one search's key
   std::uint64_t largest_pull = 0;            // one sub-scheme's pull
   std::uint64_t largest_dead_end_entry = 0;  // a unit's dead ends entering one closure
+  // Sub-schemes whose closure did not fit a search's maps, in all searches,
+  // and the most entries those maps held in one search.
+  std::uint64_t spilled_closures = 0;
+  std::uint64_t most_closure_entries = 0;
   std::uint64_t total() const {
-    return scheme_events + watch_steps + distributions + implied_steps + learning_steps + key_steps;
+    return scheme_events + watch_steps + distributions + target_pulls + implied_steps +
+           learning_steps + key_steps;
   }
 };
 

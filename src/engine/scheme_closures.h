@@ -37,6 +37,20 @@ namespace fdpreserve::analysis {
 // walking the shorter of its dead ends and the names of S. A unit that
 // gains n such classes, firing in each of n sub-schemes of two names, so
 // costs each of them two steps instead of n.
+//
+// Memory. The maps of one search hold at most `entry_limit` entries, a
+// fixed multiple of the input's ids (EngineLimits::closure_entries_per_id,
+// beside a floor), whatever else the search does: without a limit, n
+// sub-schemes that each reach a closure of n classes hold n^2. A
+// sub-scheme whose closure would grow past the limit is spilled: its
+// entries stay (they hold, since R only grows) but it takes no new ones,
+// and whenever a name is handed to it or an event of it comes due, it is
+// marked dirty. The search core then computes closure_F(R ∩ S) afresh for
+// each dirty S in one shared scratch, sized by classes and units
+// (close_afresh), and adds its names of S. That is the definition itself,
+// so the fallback is exact; it costs one closure over the units per
+// recomputation, and an S is recomputed at most once per name that R gains
+// in it.
 class SchemeClosures {
  public:
   SchemeClosures(RunSeed seed, std::size_t map_capacity, EngineWork& work)
@@ -74,6 +88,16 @@ class SchemeClosures {
   const UnitClasses& classes() const { return classes_; }
   const Groups& groups() const { return groups_; }
 
+  // At most `entries` entries in the maps of one search, over
+  // `scheme_count` sub-schemes.
+  void set_entry_limit(std::size_t entries, std::size_t scheme_count) {
+    entry_limit_ = entries;
+    scheme_count_ = scheme_count;
+  }
+
+  // The entries the maps hold in this search.
+  std::size_t entries() const { return entered_.size() + cursor_.size() + waiting_pool_.size(); }
+
   // Empty closures, for a new search.
   void clear() {
     entered_.clear();
@@ -82,6 +106,13 @@ class SchemeClosures {
     events_.clear();
     head_ = 0;
     waiting_pool_.clear();
+    dirty_.clear();
+    dirty_head_ = 0;
+    if (++stamp_ == 0) {  // wrapped: no mark may look current
+      std::fill(spilled_.begin(), spilled_.end(), 0);
+      std::fill(dirty_mark_.begin(), dirty_mark_.end(), 0);
+      stamp_ = 1;
+    }
   }
 
   // Frees the maps and queues that grew past `most` entries; the next
@@ -97,6 +128,9 @@ class SchemeClosures {
     };
     release(waiting_pool_);
     release(events_);
+    release(dirty_);
+    release(scratch_pool_);
+    release(scratch_queue_);
   }
 
   // Events and closure entries number the groups after the classes.
@@ -105,13 +139,67 @@ class SchemeClosures {
 
   // True when the class (or group) is new in the closure of S; it is then
   // queued as an event.
+  // A spilled S is marked dirty instead, and false returned.
   bool enter(Id scheme, Id class_id) {
+    if (spilled(scheme)) {
+      mark_dirty(scheme);
+      return false;
+    }
     const Id group = class_id < classes_.count ? groups_.owner[class_id] : kNoId;
     if (group != kNoId && entered_.contains(key(scheme, group_event(group)))) return false;
-    if (!entered_.insert(key(scheme, class_id))) return false;
+    if (entered_.contains(key(scheme, class_id))) return false;
+    if (!has_room()) {
+      spill(scheme);
+      return false;
+    }
+    entered_.insert(key(scheme, class_id));
     events_.emplace_back(scheme, class_id);
     return true;
   }
+
+  // The spilled sub-schemes whose closure_F(R ∩ S) is due, each once until
+  // it is taken.
+  bool has_dirty() const { return dirty_head_ < dirty_.size(); }
+  Id take_dirty() {
+    const Id scheme = dirty_[dirty_head_++];
+    dirty_mark_[scheme] = 0;
+    if (dirty_head_ == dirty_.size()) {
+      dirty_.clear();
+      dirty_head_ = 0;
+    }
+    return scheme;
+  }
+
+  // The closure_F, over classes and units, of the classes `seeds`, in the
+  // shared scratch; in_afresh() then tells its classes. Its cost is one
+  // look at each left class of each unit that it reaches, at most.
+  void close_afresh(std::span<const Id> seeds) {
+    if (scratch_mark_.empty()) {
+      scratch_mark_.assign(classes_.count, 0);
+      scratch_wait_stamp_.assign(classes_.count, 0);
+      scratch_wait_head_.assign(classes_.count, kNoId);
+    }
+    if (++scratch_stamp_ == 0) {
+      std::fill(scratch_mark_.begin(), scratch_mark_.end(), 0);
+      std::fill(scratch_wait_stamp_.begin(), scratch_wait_stamp_.end(), 0);
+      scratch_stamp_ = 1;
+    }
+    scratch_queue_.clear();
+    scratch_pool_.clear();
+    for (Id c : seeds) add_afresh(c);
+    for (std::size_t head = 0; head < scratch_queue_.size(); ++head) {
+      const Id c = scratch_queue_[head];
+      ++work_.scheme_events;
+      for (Id unit : classes_.units_watching[c]) watch_afresh(unit, 1);
+      if (scratch_wait_stamp_[c] != scratch_stamp_) continue;
+      for (Id entry = scratch_wait_head_[c]; entry != kNoId;) {
+        const auto [unit, position, next] = scratch_pool_[entry];
+        watch_afresh(unit, position + 1);
+        entry = next;
+      }
+    }
+  }
+  bool in_afresh(Id class_id) const { return scratch_mark_[class_id] == scratch_stamp_; }
 
   bool has_event() const { return head_ < events_.size(); }
   // The next (S, class or group) entered, in order of entry.
@@ -127,13 +215,15 @@ class SchemeClosures {
 
   // The class is in the closure of S: the left sides watching it move on.
   void class_entered(Id scheme, Id class_id) {
-    for (Id unit : classes_.units_watching[class_id]) watch(scheme, unit, 1);
+    if (spilled(scheme)) return mark_dirty(scheme);
+    for (Id unit : groups_.class_watchers[class_id]) watch(scheme, unit, 1);
     wake(scheme, class_id);
   }
 
   // The group is in the closure of S: its classes owned by other groups
   // enter one by one, and the left sides waiting on it move on.
   void group_entered(Id scheme, Id group) {
+    if (spilled(scheme)) return mark_dirty(scheme);
     for (Id c : groups_.extras[group]) enter(scheme, c);
     for (Id unit : groups_.units_watching[group]) watch(scheme, unit, 1);
     wake(scheme, group_event(group));
@@ -141,6 +231,52 @@ class SchemeClosures {
 
  private:
   static std::uint64_t key(Id scheme, Id id) { return (std::uint64_t{scheme} << 32) | id; }
+
+  // A watch adds at most three entries, a new closure entry one.
+  bool has_room() const { return entries() + 3 <= entry_limit_; }
+  // The marks are made at the first spill of the run: most runs have none.
+  bool spilled(Id scheme) const { return !spilled_.empty() && spilled_[scheme] == stamp_; }
+  void spill(Id scheme) {
+    if (spilled_.empty()) {
+      spilled_.assign(scheme_count_, 0);
+      dirty_mark_.assign(scheme_count_, 0);
+    }
+    spilled_[scheme] = stamp_;
+    ++work_.spilled_closures;
+    mark_dirty(scheme);
+  }
+  void mark_dirty(Id scheme) {
+    if (dirty_mark_[scheme] == stamp_) return;
+    dirty_mark_[scheme] = stamp_;
+    dirty_.push_back(scheme);
+  }
+
+  void add_afresh(Id c) {
+    if (scratch_mark_[c] == scratch_stamp_) return;
+    scratch_mark_[c] = scratch_stamp_;
+    scratch_queue_.push_back(c);
+  }
+
+  // Each unit's watch runs along its left classes once per closure.
+  void watch_afresh(Id unit, std::size_t from) {
+    const auto left = classes_.left[unit];
+    std::size_t i = from;
+    for (; i < left.size(); ++i) {
+      ++work_.watch_steps;
+      if (!in_afresh(left[i])) break;
+    }
+    if (i == left.size()) {
+      for (Id gained : classes_.right[unit]) add_afresh(gained);
+      return;
+    }
+    const Id c = left[i];
+    if (scratch_wait_stamp_[c] != scratch_stamp_) {
+      scratch_wait_stamp_[c] = scratch_stamp_;
+      scratch_wait_head_[c] = kNoId;
+    }
+    scratch_pool_.push_back({unit, static_cast<Id>(i), scratch_wait_head_[c]});
+    scratch_wait_head_[c] = static_cast<Id>(scratch_pool_.size() - 1);
+  }
 
   bool in_closure(Id scheme, Id class_id) const {
     if (entered_.contains(key(scheme, class_id))) return true;
@@ -151,6 +287,7 @@ class SchemeClosures {
   // Resumes the watches waiting on an entry of the closure of S; a watch
   // that has moved on since it waited there is stale.
   void wake(Id scheme, Id entry_id) {
+    if (spilled(scheme)) return;
     for (Id entry = waiting_.find(key(scheme, entry_id)); entry != kNoId;) {
       const auto [unit, position, next] = waiting_pool_[entry];
       if (cursor_.find(key(scheme, unit)) == position) watch(scheme, unit, position + 1);
@@ -162,6 +299,8 @@ class SchemeClosures {
   // is not yet in the closure of S: waits on it (and on its group), or fires
   // when none is left.
   void watch(Id scheme, Id unit, std::size_t from) {
+    if (spilled(scheme)) return;
+    if (!has_room()) return spill(scheme);
     const auto left = classes_.left[unit];
     std::size_t i = from;
     for (; i < left.size(); ++i) {
@@ -237,6 +376,21 @@ class SchemeClosures {
   std::vector<std::pair<Id, Id>> events_;  // (S, class or group) entered, in order
   std::size_t head_ = 0;                   // the first event not taken yet
   EngineWork& work_;
+  // Spilled and dirty sub-schemes: marked with the stamp of the search.
+  std::size_t entry_limit_ = ~std::size_t{0};
+  std::size_t scheme_count_ = 0;
+  Id stamp_ = 1;
+  std::vector<Id> spilled_;     // sub-scheme -> stamp when spilled
+  std::vector<Id> dirty_mark_;  // sub-scheme -> stamp while queued in dirty_
+  std::vector<Id> dirty_;
+  std::size_t dirty_head_ = 0;
+  // The shared scratch of close_afresh, stamped per closure.
+  Id scratch_stamp_ = 0;
+  std::vector<Id> scratch_mark_;        // class -> stamp when in the closure
+  std::vector<Id> scratch_wait_stamp_;  // class -> stamp of its waiting list
+  std::vector<Id> scratch_wait_head_;   // class -> first scratch_pool_ entry waiting on it
+  std::vector<Waiting> scratch_pool_;
+  std::vector<Id> scratch_queue_;
 };
 
 }  // namespace fdpreserve::analysis

@@ -109,6 +109,14 @@ const std::vector<NamedLimits>& limit_sets() {
     l.long_search_steps = 0;
     result.push_back({"keys go through every unit and every search is kept", l});
     l = {};
+    l.closure_entries_floor = 0;
+    l.closure_entries_per_id = 0;
+    result.push_back({"every closure is computed afresh", l});
+    l = {};
+    l.closure_entries_floor = 12;
+    l.closure_entries_per_id = 0;
+    result.push_back({"closures are computed afresh past a few entries", l});
+    l = {};
     l.first_epoch = std::numeric_limits<analysis::Id>::max() - 2;
     l.map_capacity = 2;
     l.retained_scratch = 0;
@@ -124,6 +132,8 @@ const std::vector<NamedLimits>& limit_sets() {
     l.key_steps_per_name = 0;
     l.key_steps = 1;
     l.owner_scan = 1;
+    l.closure_entries_floor = 6;
+    l.closure_entries_per_id = 0;
     result.push_back({"all limits shrunk", l});
     return result;
   }();

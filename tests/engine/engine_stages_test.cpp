@@ -56,7 +56,7 @@ TEST(Groups, RingOfMultiNameLinksIsOneGroup) {
   const Rows left = rows_of({{0, 1}, {2, 3}, {4, 5}, {0}});
   const Rows right = rows_of({{2, 3}, {4, 5}, {0, 1}, {6}});
   const UnitClasses classes = unit_classes(left, right, std::vector<char>(7, 0));
-  const Groups groups = find_groups(classes, 1000);
+  const Groups groups = find_groups(classes, 8);
   EXPECT_EQ(groups.count, 1u);
   EXPECT_EQ(groups.group_of_unit, (std::vector<Id>{0, 0, 0, kNoId}));
   for (Id name = 0; name < 6; ++name) EXPECT_EQ(groups.owner[classes.class_of[name]], 0u);
@@ -67,6 +67,45 @@ TEST(Groups, RingOfMultiNameLinksIsOneGroup) {
   const Groups none = find_groups(classes, 0);
   EXPECT_EQ(none.count, 0u);
   EXPECT_EQ(none.group_of_unit, (std::vector<Id>(4, kNoId)));
+}
+
+// Split links {Ai, Ci} -> {Ai+1, Ei} and {Ai, Ci, Ei} -> Ci+1 around a ring
+// of three (A = 0..2, C = 3..5, E = 6..8): no unit alone implies the next
+// link, which needs what the two units of a link gain together; the
+// closure of one left side over the units does, and the six units are
+// one group. With a budget too small to reach the next link, none is.
+TEST(Groups, LinksSplitInTwoUnitsAreOneGroup) {
+  std::vector<std::vector<Id>> left_lists, right_lists;
+  for (Id i = 0; i < 3; ++i) {
+    const Id next = (i + 1) % 3;
+    left_lists.push_back({i, 3 + i});
+    right_lists.push_back({next, 6 + i});
+    left_lists.push_back({i, 3 + i, 6 + i});
+    right_lists.push_back({3 + next});
+  }
+  const Rows left = rows_of(left_lists);
+  const Rows right = rows_of(right_lists);
+  const UnitClasses classes = unit_classes(left, right, std::vector<char>(9, 0));
+  const Groups groups = find_groups(classes, 8);
+  EXPECT_EQ(groups.count, 1u);
+  EXPECT_EQ(groups.group_of_unit, (std::vector<Id>(6, 0)));
+  EXPECT_EQ(find_groups(classes, 1).count, 0u);
+}
+
+// The units A -> {B, P} and B -> {A, Q} (A = 0, B = 1, P = 2, Q = 3): A and
+// B are one class, so both units have the same left classes and fire
+// together. They are a group without a test, and the closures watch one
+// of them.
+TEST(Groups, UnitsWithTheSameLeftClassesAreOneGroup) {
+  const Rows left = rows_of({{0}, {1}});
+  const Rows right = rows_of({{1, 2}, {0, 3}});
+  const UnitClasses classes = unit_classes(left, right, std::vector<char>(4, 0));
+  const Groups groups = find_groups(classes, 8);
+  EXPECT_EQ(groups.count, 1u);
+  EXPECT_EQ(groups.group_of_unit, (std::vector<Id>{0, 0}));
+  const Id ab = classes.class_of[0];
+  EXPECT_EQ(groups.class_watchers[ab].size(), 1u);
+  EXPECT_EQ(no_groups(classes).class_watchers[ab].size(), 2u);
 }
 
 }  // namespace

@@ -56,13 +56,17 @@ double work_per_id_as_read(const bench::Instance& instance) {
 }
 
 // About twice the steps per input id measured when the bound was set.
+// rule_walk as a run feeds it costs 18.6 per id at 1,000 and 1.6 at 8,000:
+// its searches walk their rules until they are long enough to be completed
+// and kept. split_ring with a free name in every left side costs 19-22.
 constexpr struct {
   std::string_view family;
   double steps_per_id;
 } kShapeBounds[] = {
-    {"ring", 3},        {"broken_ring", 1.5}, {"skip_chain", 3},     {"hub", 2},
-    {"multi_ring", 30}, {"pair_ring", 30},    {"split_chain", 4},    {"far_chain", 3},
-    {"hash_flood", 3},  {"rule_walk", 4},     {"foreign_first", 12}, {"ring_keys", 5},
+    {"ring", 3},        {"broken_ring", 1.5},     {"skip_chain", 3},     {"hub", 2},
+    {"multi_ring", 30}, {"pair_ring", 30},        {"split_chain", 4},    {"far_chain", 3},
+    {"hash_flood", 3},  {"rule_walk", 40},        {"foreign_first", 12}, {"ring_keys", 5},
+    {"star_ring", 13},  {"class_before_ring", 6}, {"split_ring", 25},    {"padded_fan", 3},
 };
 
 TEST(EngineWorkTest, StaysLinearOnEveryAttackingShape) {
@@ -122,9 +126,21 @@ TEST(EngineWorkTest, StaysLinearWhateverTheOrderOfNamesAndLines) {
     std::string_view family;
     double steps_per_id;
   } bounds[] = {
-      {"ring", 3},        {"broken_ring", 1.5},  {"skip_chain", 3},  {"hub", 2},
-      {"multi_ring", 30}, {"pair_ring", 30},     {"split_chain", 4}, {"far_chain", 3},
-      {"rule_walk", 4},   {"foreign_first", 12}, {"ring_keys", 5},
+      {"ring", 3},
+      {"broken_ring", 1.5},
+      {"skip_chain", 3},
+      {"hub", 2},
+      {"multi_ring", 30},
+      {"pair_ring", 30},
+      {"split_chain", 4},
+      {"far_chain", 3},
+      {"rule_walk", 40},
+      {"foreign_first", 12},
+      {"ring_keys", 5},
+      {"star_ring", 13},
+      {"class_before_ring", 6},
+      {"split_ring", 25},
+      {"padded_fan", 3},
   };
   for (const auto& bound : bounds) {
     for (const bench::Family& family : bench::kFamilies) {
@@ -218,6 +234,44 @@ const bench::Family& family_named(std::string_view name) {
   return bench::kFamilies.front();
 }
 
+// The maps of one search's closures hold at most closure_entries_per_id
+// entries per input id beside a floor, whatever the budgets do. Without
+// groups, each sub-scheme of class_before_ring and split_ring reaches a
+// closure of some n classes, n^2 entries in one search; past the limit a
+// sub-scheme's closure is computed afresh, with the same verdict. With the
+// groups, these families stay far below the limit and never spill.
+TEST(EngineWorkTest, TheClosuresOfOneSearchHoldAtMostTheirLimit) {
+  for (std::string_view name : {"class_before_ring", "split_ring", "padded_fan", "star_ring"}) {
+    SCOPED_TRACE(name);
+    const bench::Instance instance = family_named(name).generate(4000);
+    const Decomposition decomposition = instance.decomposition();
+    const DependencyTable table = instance.table();
+    analysis::EngineWork work;
+    EXPECT_EQ(analysis::all_preserved(decomposition, table, {}, &work), instance.preserved);
+    EXPECT_EQ(work.spilled_closures, 0u);
+    EXPECT_LE(work.most_closure_entries, input_ids(decomposition, table));
+  }
+  for (std::string_view name : {"class_before_ring", "split_ring"}) {
+    const bench::Instance instance = family_named(name).generate(600);
+    const Decomposition decomposition = instance.decomposition();
+    const DependencyTable table = instance.table();
+    const std::size_t ids = input_ids(decomposition, table);
+    for (std::size_t per_id : {1, 2}) {
+      SCOPED_TRACE(::testing::Message() << name << ", " << per_id << " entries per id");
+      analysis::EngineLimits limits;
+      limits.groups = false;
+      limits.learning = false;
+      limits.kept_reaches = false;
+      limits.closure_entries_floor = 0;
+      limits.closure_entries_per_id = per_id;
+      analysis::EngineWork capped;
+      EXPECT_EQ(analysis::all_preserved(decomposition, table, limits, &capped), instance.preserved);
+      EXPECT_LE(capped.most_closure_entries, per_id * ids + 3);
+      EXPECT_GT(capped.spilled_closures, 0u);
+    }
+  }
+}
+
 analysis::EngineLimits without(bool analysis::EngineLimits::*shortcut) {
   analysis::EngineLimits limits;
   limits.*shortcut = false;
@@ -262,9 +316,11 @@ TEST(EngineShortcutTest, KeptReachedSetsHalveTheWorkAroundARing) {
 }
 
 // Around a ring of multi-name links, an exact closure enters the whole
-// group in one event instead of walking the ring once per search.
+// group in one event instead of walking the ring once per search; so too
+// when each link is split in two units (split_ring), and when units that
+// all watch one class come first (class_before_ring).
 TEST(EngineShortcutTest, GroupsKeepRingsOfMultiNameLinksLinear) {
-  for (std::string_view name : {"multi_ring", "pair_ring"}) {
+  for (std::string_view name : {"multi_ring", "pair_ring", "split_ring", "class_before_ring"}) {
     SCOPED_TRACE(name);
     const bench::Family& family = family_named(name);
     EXPECT_LE(run_with(family.generate(1000), {}).per_id, 30);

@@ -222,6 +222,15 @@ std::vector<NamedLimits> limit_sets() {
   l.key_steps = 0;
   l.owner_scan = 0;
   sets.push_back({"kept reached sets of keys that drop no name but foreign ones", l});
+  l = {};
+  l.closure_entries_floor = 0;
+  l.closure_entries_per_id = 0;
+  sets.push_back({"every closure is computed afresh", l});
+  l = {};
+  l.long_search_steps = 4;
+  l.closure_entries_floor = 12;
+  l.closure_entries_per_id = 0;
+  sets.push_back({"closures are computed afresh past a few entries", l});
   return sets;
 }
 
