@@ -26,9 +26,7 @@ import time
 # Families whose runs exceed the limit, or the timeout, on today's engine.
 # When the engine keeps them within it, delete them here: the check is then
 # strict for them too.
-KNOWN_OVER_LIMIT = {
-    "pull_flood",
-}
+KNOWN_OVER_LIMIT: set[str] = set()
 
 MB = 1 << 20
 
