@@ -212,11 +212,15 @@ void ExplanationBuilder::trace_lines(std::uint64_t budget) {
   std::vector<Id> fired_units;
   std::vector<Id> stack;
   std::vector<Id> lines;
+  std::vector<Id> added_names;
   std::uint64_t spent = 0;
 
   const auto trace = [&](Step& step) {
     const auto from = value.set(step.from);
-    const auto added = value.set(step.added);
+    // A copy: the step's lines are added as a set below, which may move
+    // the sets' storage.
+    added_names.assign(value.set(step.added).begin(), value.set(step.added).end());
+    const std::vector<Id>& added = added_names;
     Id open = 0;
     const auto hold = [&](Id name, Id why) {
       reason[name] = why;
