@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """The README's shell sessions, run as a user types them.
 
-    readme_test.py --tool FDPRESERVE [README]
+    readme_test.py --tool FDPRESERVE [README]...
 
 A session is a fenced block whose first line begins with "$ ". Each "$ "
 line is a command (a here-document runs on to its terminator line); the
@@ -54,12 +54,13 @@ def sessions(text):
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--tool", required=True)
-    parser.add_argument("readme", nargs="?", default=str(ROOT / "README.md"))
+    parser.add_argument("readme", nargs="*", default=[str(ROOT / "README.md")])
     args = parser.parse_args()
     environment = dict(os.environ, LC_ALL="C.UTF-8",
                        PATH=os.path.dirname(os.path.abspath(args.tool)) + os.pathsep + os.environ["PATH"])
     failed = ran = 0
-    for line, steps in sessions(pathlib.Path(args.readme).read_text(encoding="utf-8")):
+    for readme, (line, steps) in ((readme, session) for readme in args.readme
+                                  for session in sessions(pathlib.Path(readme).read_text(encoding="utf-8"))):
         with tempfile.TemporaryDirectory(prefix="fdpreserve-readme-") as scratch:
             shutil.copytree(ROOT / "examples", pathlib.Path(scratch) / "examples")
             for command, expected in steps:
@@ -69,7 +70,7 @@ def main():
                 actual = done.stdout.decode("utf-8", "backslashreplace")
                 if actual != expected or done.returncode != 0:
                     failed += 1
-                    print(f"FAILED {args.readme}:{line}: $ {command}\n--- shown\n{expected}"
+                    print(f"FAILED {readme}:{line}: $ {command}\n--- shown\n{expected}"
                           f"--- printed, exit status {done.returncode}\n{actual}", file=sys.stderr)
     print(f"readme: {ran - failed} of {ran} commands print what the README shows")
     return 1 if failed or ran == 0 else 0
