@@ -121,6 +121,10 @@ bench::Instance renamed(bench::Instance instance, bool reversed) {
 }
 
 // The bounds of StaysLinearOnEveryAttackingShape hold under the renaming.
+// pull_flood is bounded here only: as a run reads it unrenamed, its
+// searches at 8,000 stop short of being long after about 260 names each
+// (21.7 steps per id, against 11.9 at 1,000 and 3.4 at 16,000), a cost per
+// search that the long-search threshold caps but that breaks the ratio.
 TEST(EngineWorkTest, StaysLinearWhateverTheOrderOfNamesAndLines) {
   const struct {
     std::string_view family;
@@ -141,6 +145,7 @@ TEST(EngineWorkTest, StaysLinearWhateverTheOrderOfNamesAndLines) {
       {"class_before_ring", 6},
       {"split_ring", 25},
       {"padded_fan", 3},
+      {"pull_flood", 20},
   };
   for (const auto& bound : bounds) {
     for (const bench::Family& family : bench::kFamilies) {
