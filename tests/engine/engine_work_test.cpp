@@ -239,6 +239,15 @@ const bench::Family& family_named(std::string_view name) {
   return bench::kFamilies.front();
 }
 
+// A search whose key lies in a kept R that it reached has that R as R(K),
+// and later searches from the same key are answered by it. pull_flood as a
+// run reads it, at 4,000: its units Xi -> {H0, L0, Yi} share the key
+// {H0, L0}, and each search joined the kept R only after walking both of
+// its classes (88 steps per id; 3.4 when the key is kept).
+TEST(EngineWorkTest, ASearchThatJoinsAKeptReachKeepsItsKey) {
+  EXPECT_LE(work_per_id_as_read(family_named("pull_flood").generate(4000)), 6);
+}
+
 // The maps of one search's closures hold at most closure_entries_per_id
 // entries per input id beside a floor, whatever the budgets do. Without
 // groups, each sub-scheme of class_before_ring and split_ring reaches a
