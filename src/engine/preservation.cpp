@@ -480,7 +480,12 @@ class PreservationEngine {
     }
     release_large_scratch();
     completing_ = false;
-    if (joining_ != kNoId) kept_.share(unit, joining_);
+    if (joining_ != kNoId) {
+      kept_.share(unit, joining_);
+      // R(K) reached a kept R that holds K, so the two are equal: a later
+      // search from K is answered by it, instead of walking to it again.
+      if (!book_) kept_keys_.emplace(key_hash(), std::pair(key_, joining_));
+    }
     joining_ = kNoId;
     if (proven) learn(unit);
     learn_scheme_steps();

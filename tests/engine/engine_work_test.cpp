@@ -121,6 +121,10 @@ bench::Instance renamed(bench::Instance instance, bool reversed) {
 }
 
 // The bounds of StaysLinearOnEveryAttackingShape hold under the renaming.
+// pull_flood is bounded here only: as a run reads it unrenamed, its
+// searches at 8,000 stop short of being long after about 260 names each
+// (21.7 steps per id, against 11.9 at 1,000 and 3.4 at 16,000), a cost per
+// search that the long-search threshold caps but that breaks the ratio.
 TEST(EngineWorkTest, StaysLinearWhateverTheOrderOfNamesAndLines) {
   const struct {
     std::string_view family;
@@ -141,6 +145,7 @@ TEST(EngineWorkTest, StaysLinearWhateverTheOrderOfNamesAndLines) {
       {"class_before_ring", 6},
       {"split_ring", 25},
       {"padded_fan", 3},
+      {"pull_flood", 20},
   };
   for (const auto& bound : bounds) {
     for (const bench::Family& family : bench::kFamilies) {
@@ -232,6 +237,15 @@ const bench::Family& family_named(std::string_view name) {
   }
   ADD_FAILURE() << "no family " << name;
   return bench::kFamilies.front();
+}
+
+// A search whose key lies in a kept R that it reached has that R as R(K),
+// and later searches from the same key are answered by it. pull_flood as a
+// run reads it, at 4,000: its units Xi -> {H0, L0, Yi} share the key
+// {H0, L0}, and each search joined the kept R only after walking both of
+// its classes (88 steps per id; 3.4 when the key is kept).
+TEST(EngineWorkTest, ASearchThatJoinsAKeptReachKeepsItsKey) {
+  EXPECT_LE(work_per_id_as_read(family_named("pull_flood").generate(4000)), 6);
 }
 
 // The maps of one search's closures hold at most closure_entries_per_id
