@@ -168,9 +168,12 @@ def main():
                   f"the labels in {now}")
             # The run again, its explanation in the page's language, and the
             # lines still marked from it.
+            # The whole explanation is put in when its panel opens.
             last_line = {"hu": "döntés: ", "en": "verdict: "}[now]
+            driver.find_element(By.CSS_SELECTOR, "#whole summary").click()
             wait.until(lambda _: last_line in driver.find_element(By.ID, "explanation")
                        .get_attribute("textContent"))
+            driver.find_element(By.CSS_SELECTOR, "#whole summary").click()
             check(driver.find_elements(By.CSS_SELECTOR, "#lines button.preserved, #lines button.lost"),
                   f"the dependencies marked in {now}")
             driver.save_screenshot(str(OUT / f"page-{now}.png"))
