@@ -74,6 +74,16 @@ class EndToEnd : public ::testing::Test {
 
   fs::path path(const fs::path& relative) const { return directory_ / relative; }
 
+  // `options` followed by in.txt, which holds `input`, and report.txt,
+  // which no earlier run left behind.
+  std::vector<std::string> with_fresh_operands(const std::string& input,
+                                               std::vector<std::string> options) const {
+    write_file(path("in.txt"), input);
+    fs::remove(path("report.txt"));
+    options.insert(options.end(), {"in.txt", "report.txt"});
+    return options;
+  }
+
   fs::path directory_;
 };
 
@@ -327,10 +337,7 @@ TEST_F(EndToEnd, StatusStrictAndJsonForScripts) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(::testing::PrintToString(c.options) + " " + shown(c.input));
-    write_file(path("in.txt"), c.input);
-    fs::remove(path("report.txt"));
-    std::vector<std::string> arguments = c.options;
-    arguments.insert(arguments.end(), {"in.txt", "report.txt"});
+    const std::vector<std::string> arguments = with_fresh_operands(c.input, c.options);
     const ProcessResult result = run(arguments);
     EXPECT_EQ(result.exit_status, c.exit_status);
     std::string err = result.err;
@@ -399,10 +406,7 @@ TEST_F(EndToEnd, Utf8ReportWritesTheVerdictInUtf8) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(::testing::PrintToString(c.options) + " " + shown(c.input));
-    write_file(path("in.txt"), c.input);
-    fs::remove(path("report.txt"));
-    std::vector<std::string> arguments = c.options;
-    arguments.insert(arguments.end(), {"in.txt", "report.txt"});
+    std::vector<std::string> arguments = with_fresh_operands(c.input, c.options);
     const ProcessResult result = run(arguments);
     EXPECT_EQ(result.exit_status, c.exit_status);
     EXPECT_EQ(result.err, with_line_ends(c.err));
