@@ -1,10 +1,10 @@
-// fdpreserve_memory_run ROUNDS INPUT REPORT [-q]: the web page's entry
-// (web/entry.cpp) built natively, for bench/web_run.mjs to set beside the
-// module: the input read into memory once, then ROUNDS runs from memory to
-// memory, the lines taken in on the calling thread as in the module (a
-// sort of 65,536 names or more still splits onto a second thread here,
-// which the module cannot); prints each run's time in milliseconds, one a
-// line, and writes the last report to REPORT.
+// fdpreserve_memory_run ROUNDS INPUT REPORT [-q] [-e] [--json]: the web
+// page's entry (web/entry.cpp) built natively, for bench/web_run.mjs to set
+// beside the module with the same options: the input read into memory once,
+// then ROUNDS runs from memory to memory, the lines taken in on the calling
+// thread as in the module (a sort of 65,536 names or more still splits onto
+// a second thread here, which the module cannot); prints each run's time in
+// milliseconds, one a line, and writes the last report to REPORT.
 #include <chrono>
 #include <cstddef>
 #include <cstdlib>
@@ -14,14 +14,24 @@
 #include <string>
 #include <string_view>
 
-extern "C" int fdp_run(const char* input, std::size_t size, const char* name, int explain,
-                       int quiet);
-extern "C" const char* fdp_part(int part);
-extern "C" std::size_t fdp_part_size(int part);
+#include "web/entry.h"
 
 int main(int argc, char** argv) {
-  if (argc < 4 || argc > 5 || (argc == 5 && std::string_view(argv[4]) != "-q")) {
-    std::cerr << "usage: fdpreserve_memory_run ROUNDS INPUT REPORT [-q]\n";
+  bool quiet = false, explain = false, json = false, usage = argc < 4;
+  for (int i = 4; i < argc; ++i) {
+    const std::string_view option = argv[i];
+    if (option == "-q") {
+      quiet = true;
+    } else if (option == "-e") {
+      explain = true;
+    } else if (option == "--json") {
+      json = true;
+    } else {
+      usage = true;
+    }
+  }
+  if (usage) {
+    std::cerr << "usage: fdpreserve_memory_run ROUNDS INPUT REPORT [-q] [-e] [--json]\n";
     return 2;
   }
   const int rounds = std::atoi(argv[1]);
@@ -33,7 +43,7 @@ int main(int argc, char** argv) {
   }
   for (int round = 0; round < rounds; ++round) {
     const auto start = std::chrono::steady_clock::now();
-    if (fdp_run(input.data(), input.size(), argv[2], 0, argc == 5) < 0) {
+    if (fdp_run(input.data(), input.size(), argv[2], explain, quiet, 0, json, 0, "en") < 0) {
       std::cerr << std::string_view(fdp_part(3), fdp_part_size(3)) << '\n';
       return 1;
     }

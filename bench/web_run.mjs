@@ -40,7 +40,7 @@ for (const input of inputs) {
   const bytes = new Uint8Array(readFileSync(input));
   const times = {memory: [], wasm: [], memoryQuiet: [], wasmQuiet: [], process: []};
   let same = true;
-  await run(bytes);  // compiles the module and grows its memory
+  await run(bytes, {json: false});  // compiles the module and grows its memory
   for (let round = 0; round < rounds; ++round) {
     for (const quiet of [false, true]) {
       const key = quiet ? "Quiet" : "";
@@ -48,7 +48,7 @@ for (const input of inputs) {
       times["memory" + key].push(Number(lines.trim().split("\n")[1]));
       const native = sha(readFileSync(report));
       const start = performance.now();
-      const result = await run(bytes, {quiet});
+      const result = await run(bytes, {quiet, json: false});
       times["wasm" + key].push(performance.now() - start);
       same &&= sha(result.report) === native;
     }

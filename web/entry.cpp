@@ -5,7 +5,10 @@
 // A C ABI rather than embind: the report is ISO 8859-2 bytes and the
 // messages may hold any byte of the input, so every part crosses as a
 // pointer and a length, never through a string conversion; and the glue
-// needs no binding runtime. fdpreserve.mjs is the only caller.
+// needs no binding runtime. fdpreserve.mjs calls it, and so does the
+// native benchmark of the same entry (bench/memory_run_main.cpp).
+#include "web/entry.h"
+
 #include <algorithm>
 #include <cstddef>
 #include <cstring>
@@ -116,12 +119,6 @@ int run(std::string_view input, std::string_view input_name, bool explain, bool 
 
 extern "C" {
 
-// Runs `size` bytes at `input`; `name` (NUL-terminated) names the input in
-// messages, which are in Hungarian when `language` (NUL-terminated) begins
-// with "hu", in English otherwise, and UTF-8 in either; each flag is an
-// option, `utf8_report` that of --utf8-report. Returns 0 for preserved, 1
-// for not preserved, -1 when the run failed (fdp_part(3) then holds the
-// message).
 __attribute__((used)) int fdp_run(const char* input, std::size_t size, const char* name,
                                   int explain, int quiet, int strict, int json, int utf8_report,
                                   const char* language) {
@@ -133,9 +130,6 @@ __attribute__((used)) int fdp_run(const char* input, std::size_t size, const cha
                          json != 0, utf8_report != 0);
 }
 
-// The bytes of part `part` of the last run: 0 the report, 1 the warnings,
-// 2 the explanation, 3 the error, 4 the JSON document; valid until the next run. Any other part
-// is empty.
 __attribute__((used)) const char* fdp_part(int part) {
   return part >= 0 && part < fdpreserve::kParts ? fdpreserve::g_parts[part].data() : "";
 }
