@@ -1,18 +1,26 @@
 #!/usr/bin/python3
-"""The web build in headless Chromium: the module's run in its worker, and
-the page's whole run, on each input; with the longest task of the page's
-own thread meanwhile (a run must not freeze the page).
+"""The web build in headless Chromium beside the native build: the module's
+run in its worker, plain and with -q, in turns with the same entry built
+natively (fdpreserve_memory_run: memory to memory, the same options), each
+after a first run that warms it; and the page's whole run (the file opened,
+run with the explanation, the result drawn). Meanwhile the longest task of
+the page's own thread: a run must not freeze the page.
 
-    bench/web_chromium.py SITE ROUNDS INPUT...
+    bench/web_chromium.py SITE BIN ROUNDS INPUT...
 
-SITE is build/web/site. Needs Debian's chromium, chromium-driver and
-python3-selenium (in /usr/bin/python3). Prints a Markdown table.
+SITE is build/web/site; BIN a release build with the benchmarks
+(build/default after bench/run.sh). Needs Debian's chromium,
+chromium-driver and python3-selenium (in /usr/bin/python3). Prints a
+Markdown table of medians, and whether every report is the native one's
+bytes.
 """
-import base64
 import functools
+import hashlib
 import http.server
 import statistics
+import subprocess
 import sys
+import tempfile
 import threading
 from pathlib import Path
 
@@ -21,33 +29,58 @@ from selenium.webdriver.chrome.service import Service
 from selenium.webdriver.common.by import By
 from selenium.webdriver.support.ui import WebDriverWait
 
-WORKER_RUNS = """
-const [text, rounds, done] = arguments;
-const bytes = Uint8Array.from(atob(text), (c) => c.charCodeAt(0));
-const worker = new Worker("worker.mjs", {type: "module"});
-const times = [];
-let longest = 0, id = 0, start = 0;
+# A worker for the input at `url`, warmed by a first run; window.longest
+# keeps the longest task of the page's thread from then on.
+START = """
+const [url, done] = arguments;
+(async () => {
+window.longest = 0;
 new PerformanceObserver((list) => {
-  for (const entry of list.getEntries()) longest = Math.max(longest, entry.duration);
+  for (const entry of list.getEntries()) window.longest = Math.max(window.longest, entry.duration);
 }).observe({type: "longtask"});
-const next = () => {
-  if (id === rounds + 1) { worker.terminate(); done({times, longest}); return; }
-  start = performance.now();
-  const copy = bytes.slice();
-  worker.postMessage({id: ++id, input: copy, options: {}}, [copy.buffer]);
-};
-worker.onmessage = () => { if (id > 1) times.push(performance.now() - start); next(); };
-next();
+window.bench = {worker: new Worker("worker.mjs", {type: "module"}), id: 0,
+                bytes: new Uint8Array(await (await fetch(url)).arrayBuffer())};
+window.benchRun = (options) => new Promise((resolve) => {
+  const start = performance.now();
+  const copy = bench.bytes.slice();
+  bench.worker.onmessage = async (event) => {
+    const took = performance.now() - start;
+    const digest = new Uint8Array(await crypto.subtle.digest("SHA-256", event.data.result.report));
+    resolve({took, sha: Array.from(digest, (b) => b.toString(16).padStart(2, "0")).join("")});
+  };
+  bench.worker.postMessage({id: ++bench.id, input: copy, options}, [copy.buffer]);
+});
+await benchRun({json: false});
+done();
+})();
 """
+RUN = "const [options, done] = arguments; benchRun(options).then(done);"
 
 
 class Handler(http.server.SimpleHTTPRequestHandler):
+    inputs = []
+
+    def translate_path(self, path):
+        # /input/N is the Nth input; anything else comes from the site.
+        if path.startswith("/input/"):
+            return str(Path(self.inputs[int(path.split("/")[2])]).resolve())
+        return super().translate_path(path)
+
     def log_message(self, *args):
         pass
 
 
+def native(bin_dir, input_path, report, quiet):
+    """The second of two runs of the native entry, in ms, and its report's SHA-256."""
+    args = [str(Path(bin_dir) / "fdpreserve_memory_run"), "2", input_path, report]
+    lines = subprocess.run(args + (["-q"] if quiet else []), check=True, capture_output=True,
+                           text=True).stdout.split()
+    return float(lines[1]), hashlib.sha256(Path(report).read_bytes()).hexdigest()
+
+
 def main():
-    site, rounds, inputs = Path(sys.argv[1]).resolve(), int(sys.argv[2]), sys.argv[3:]
+    site, bin_dir, rounds, inputs = Path(sys.argv[1]).resolve(), sys.argv[2], int(sys.argv[3]), sys.argv[4:]
+    Handler.inputs = inputs
     server = http.server.ThreadingHTTPServer(
         ("127.0.0.1", 0), functools.partial(Handler, directory=str(site)))
     threading.Thread(target=server.serve_forever, daemon=True).start()
@@ -59,29 +92,43 @@ def main():
     driver.set_script_timeout(600)
     wait = WebDriverWait(driver, 600)
     run_ms = "return document.documentElement.dataset.runMs"
-    print("| input | size | module in worker | longest page task | page with --explain | longest page task |")
-    print("|---|---:|---:|---:|---:|---:|")
+    print("| input | size | native in memory | wasm in Chromium | ratio | with -q | wasm -q | ratio "
+          "| longest task | page with --explain | longest task | same report |")
+    print("|---|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---|")
+    scratch = tempfile.TemporaryDirectory(prefix="fdpreserve-web-bench-")
+    report = str(Path(scratch.name) / "report.txt")
     try:
-        driver.get(f"http://127.0.0.1:{server.server_address[1]}/index.html")
+        base = f"http://127.0.0.1:{server.server_address[1]}"
+        driver.get(f"{base}/index.html")
         wait.until(lambda _: driver.execute_script(run_ms))
-        for name in inputs:
-            data = Path(name).read_bytes()
-            worker = driver.execute_async_script(WORKER_RUNS, base64.b64encode(data).decode(), rounds)
+        for index, name in enumerate(inputs):
+            driver.execute_async_script(START, f"{base}/input/{index}")
+            times = {key: [] for key in ("native", "wasm", "native_q", "wasm_q")}
+            same = True
+            for _ in range(rounds):
+                for quiet in (False, True):
+                    key = "_q" if quiet else ""
+                    took, sha = native(bin_dir, name, report, quiet)
+                    times["native" + key].append(took)
+                    result = driver.execute_async_script(RUN, {"json": False, "quiet": quiet})
+                    times["wasm" + key].append(result["took"])
+                    same = same and result["sha"] == sha
+            worker_longest = driver.execute_script("bench.worker.terminate(); return window.longest")
+            driver.execute_script("window.longest = 0")
             # The page itself: the file opened, run with the explanation, shown.
             before = driver.execute_script(run_ms)
-            driver.execute_script(
-                "window.longest = 0; new PerformanceObserver((list) => { for (const e of"
-                " list.getEntries()) window.longest = Math.max(window.longest, e.duration); })"
-                ".observe({type: 'longtask'});")
             driver.find_element(By.ID, "file").send_keys(str(Path(name).resolve()))
             wait.until(lambda _: driver.execute_script(run_ms) != before)
             page, longest = driver.execute_script(run_ms), driver.execute_script("return window.longest")
-            print(f"| {Path(name).name} | {len(data) / 1e6:.1f} MB | "
-                  f"{statistics.median(worker['times']):.0f} ms | {worker['longest']:.0f} ms | "
-                  f"{float(page):.0f} ms | {longest:.0f} ms |")
+            m = {key: statistics.median(values) for key, values in times.items()}
+            print(f"| {Path(name).name} | {Path(name).stat().st_size / 1e6:.1f} MB | "
+                  f"{m['native']:.0f} ms | {m['wasm']:.0f} ms | {m['wasm'] / m['native']:.2f} | "
+                  f"{m['native_q']:.0f} ms | {m['wasm_q']:.0f} ms | {m['wasm_q'] / m['native_q']:.2f} | "
+                  f"{worker_longest:.0f} ms | {float(page):.0f} ms | {longest:.0f} ms | {'yes' if same else 'NO'} |", flush=True)
     finally:
         driver.quit()
         server.shutdown()
+        scratch.cleanup()
 
 
 if __name__ == "__main__":

@@ -105,6 +105,7 @@
   // Lines beyond these are run and counted but not drawn one by one, so
   // that a large input does not hold up the page.
   const kShownLines = 500;
+  const kShownChars = 2000;
   // A larger file runs as its bytes without being put in the editor, whose
   // layout alone would take seconds.
   const kEditableBytes = 256 * 1024;
@@ -140,7 +141,11 @@
   // ----- The input as bytes. Typed text is UTF-8. An opened file runs as
   // its own bytes until it is edited; then it is written back in the
   // encoding it was read in, when every character has a byte there.
-  let source = {name: "input.txt", bytes: null, text: "", encoding: "utf-8", large: false};
+  // `bytes` go to the worker at the first run, which keeps them for the
+  // runs after it (`kept`) while the input is unedited: no copy of a large
+  // file's bytes holds up the page.
+  let source = {name: "input.txt", bytes: null, text: "", encoding: "utf-8", large: false,
+                kept: false};
   const latin2 = (() => {
     const decoder = new TextDecoder("iso-8859-2");
     const table = new Map();
@@ -162,22 +167,42 @@
     return new TextEncoder().encode(text);
   }
 
-  function inputBytes() {
-    if (source.bytes && input.value === (source.large ? "" : source.text)) return source.bytes;
-    return encode(input.value, source.encoding);
+  function unedited() {
+    return (source.bytes !== null || source.kept) &&
+           input.value === (source.large ? "" : source.text);
   }
 
-  function load(name, bytes) {
-    let text, encoding;
-    try {
-      text = new TextDecoder("utf-8", {fatal: true}).decode(bytes);
-      encoding = "utf-8";
-    } catch {
-      text = new TextDecoder("iso-8859-2").decode(bytes);
-      encoding = "iso-8859-2";
+  // The file's text: UTF-8 if it is that, ISO 8859-2 otherwise. A large
+  // file is decoded a piece to a task, so that the page is never held up
+  // for long; `loads` counts the files opened, and a decode that a later
+  // file overtook gives up (null).
+  let loads = 0;
+  async function decoded(bytes) {
+    const kPiece = 1 << 20;
+    const load = ++loads;
+    for (const encoding of ["utf-8", "iso-8859-2"]) {
+      const decoder = new TextDecoder(encoding, {fatal: encoding === "utf-8"});
+      const parts = [];
+      try {
+        for (let at = 0; at < bytes.length; at += kPiece) {
+          parts.push(decoder.decode(bytes.subarray(at, at + kPiece), {stream: true}));
+          if (bytes.length > kEditableBytes) await new Promise((resolve) => setTimeout(resolve));
+          if (load !== loads) return null;
+        }
+        parts.push(decoder.decode());
+        return {text: parts.join(""), encoding};
+      } catch (error) {
+        if (encoding !== "utf-8") throw error;
+      }
     }
+  }
+
+  async function load(name, bytes) {
+    const read = await decoded(bytes);
+    if (read === null) return;
+    const {text, encoding} = read;
     const large = bytes.length > kEditableBytes;
-    source = {name, bytes, text, encoding, large};
+    source = {name, bytes, text, encoding, large, kept: false};
     input.value = large ? "" : text;
     input.placeholder = large ? `${name}: ${bytes.length} ${say("largeFile")}` : "";
     if (large) gutter.replaceChildren();
@@ -218,6 +243,7 @@
   let last = null;     // {result, name, lines}
   let timer = 0;
   let started = 0;
+  let sent = null;     // {source, value}: what the run under way was given
 
   function makeWorker() {
     const inline = document.getElementById("worker-source");
@@ -242,28 +268,49 @@
         showFailure(String(event.message || event));
       };
     }
-    const bytes = inputBytes();
     pending = ++nextId;
     started = performance.now();
     $("busy").hidden = false;
-    const copy = bytes.slice();
-    worker.postMessage({id: pending, input: copy, options: {explain: true, name: source.name, language}},
-                       [copy.buffer]);
+    // The bytes move to the worker, not copied; `input` null runs the ones
+    // it keeps, and `keep` has it keep these.
+    sent = {source, value: input.value};
+    let bytes = null;
+    const keep = unedited() && !source.kept;
+    if (keep) {
+      bytes = source.bytes;
+      source.bytes = null;
+      source.kept = true;
+    } else if (!unedited()) {
+      bytes = encode(input.value, source.encoding);
+    }
+    worker.postMessage({id: pending, input: bytes, keep, shown: kShownLines,
+                        options: {explain: true, name: source.name, language}},
+                       bytes ? [bytes.buffer] : []);
   }
 
   function finished(event) {
-    const {id, result, failure} = event.data;
+    const {id, result, records, lines, failure} = event.data;
     if (id !== pending) return;
     pending = null;
-    $("busy").hidden = true;
     if (failure) {
+      $("busy").hidden = true;
       showFailure(failure);
     } else {
-      const unedited = source.large && input.value === "";
-      last = {result, name: source.name, text: unedited ? source.text : input.value};
-      show(last);
-      // For the tests and the benchmarks: the run, from the message to the page shown.
-      document.documentElement.dataset.runMs = (performance.now() - started).toFixed(1);
+      const large = source.large && input.value === "";
+      // The worker's count of lines is the text's while it is the input run.
+      const text = large ? source.text : input.value;
+      last = {result, records, name: source.name, text,
+              lines: sent.source === source && sent.value === input.value ? lines : null};
+      // Drawn in a task of its own: taking in a large result's message is
+      // one already.
+      const shown = last;
+      setTimeout(() => {
+        if (last !== shown) return;
+        if (pending === null) $("busy").hidden = true;
+        show(last);
+        // For the tests and the benchmarks: the run, from the message to the page shown.
+        document.documentElement.dataset.runMs = (performance.now() - started).toFixed(1);
+      });
     }
     if (queued) {
       queued = false;
@@ -290,32 +337,14 @@
     gutter.scrollTop = input.scrollTop;
   });
 
-  // ----- The lines of a result. The statuses come from the JSON document,
-  // which holds a record per line of its arrays (doc/json.md): only the
-  // records of the dependency lines up to `limit` are parsed, however long
-  // the input. Map: line number -> its record.
-  function readDependencies(json, limit) {
-    const records = new Map();
-    const head = '\n"dependencies":[';
-    let at = json ? json.indexOf(head) : -1;
-    if (at < 0) return records;
-    at += head.length + 1;  // past the line's end
-    while (at < json.length) {
-      let end = json.indexOf("\n", at);
-      if (end < 0) end = json.length;
-      const row = json.slice(at, end);
-      at = end + 1;
-      if (!row.startsWith("{")) break;  // the array's end
-      const record = JSON.parse(row.endsWith(",") ? row.slice(0, -1) : row);
-      if (record.line > limit) break;
-      records.set(record.line, record);
-    }
-    return records;
-  }
+  // ----- The lines of a result. The statuses come from the records of the
+  // JSON document that the worker read (worker_body.js), those of the
+  // dependency lines up to kShownLines.
 
   // The first `limit` lines of `text`, as text.split(/\r?\n|\r/) gives them,
-  // and the number of all its lines, without splitting the rest.
-  function headLines(text, limit) {
+  // and the number of all its lines, without splitting the rest; `known`,
+  // the count if the worker has made it.
+  function headLines(text, limit, known = null) {
     const rows = [];
     const ends = /\r?\n|\r/g;
     let at = 0;
@@ -327,6 +356,7 @@
       rows.push(text.slice(at));
       return {rows, count: rows.length};
     }
+    if (known !== null) return {rows, count: known};
     let count = rows.length + 1;
     if (text.indexOf("\r", at) < 0) {
       for (let end = text.indexOf("\n", at); end >= 0; end = text.indexOf("\n", end + 1)) ++count;
@@ -448,9 +478,9 @@
 
     const explained = readExplanation(result.explanation, kShownLines);
     const warned = readWarnings(result.warnings, name);
-    const records = readDependencies(result.json, kShownLines);
-    const {rows, count} = headLines(text, kShownLines);
-    Object.assign(last, {explained, warned, records, rows});
+    const records = last.records;
+    const {rows, count} = headLines(text, kShownLines, last.lines);
+    Object.assign(last, {explained, warned, rows});
     const list = $("lines");
     list.replaceChildren();
     let dependencies = false;
@@ -478,7 +508,9 @@
       numberCell.className = "number";
       numberCell.textContent = number;
       const textCell = document.createElement("code");
-      textCell.textContent = row === "" ? `(${say("separator")})` : row;
+      // A line of megabytes is drawn only as far as a screen shows it.
+      textCell.textContent = row === "" ? `(${say("separator")})`
+          : row.length > kShownChars ? row.slice(0, kShownChars) + "…" : row;
       button.append(numberCell, textCell);
       if (status) {
         const badge = document.createElement("span");
