@@ -17,6 +17,7 @@ bytes.
 import functools
 import hashlib
 import http.server
+import json
 import statistics
 import subprocess
 import sys
@@ -30,7 +31,7 @@ from selenium.webdriver.common.by import By
 from selenium.webdriver.support.ui import WebDriverWait
 
 # A worker for the input at `url`, warmed by a first run; window.longest
-# keeps the longest task of the page's thread from then on.
+# keeps the longest task of the page's thread after it.
 START = """
 const [url, done] = arguments;
 (async () => {
@@ -40,21 +41,37 @@ new PerformanceObserver((list) => {
 }).observe({type: "longtask"});
 window.bench = {worker: new Worker("worker.mjs", {type: "module"}), id: 0,
                 bytes: new Uint8Array(await (await fetch(url)).arrayBuffer())};
-window.benchRun = (options) => new Promise((resolve) => {
+// As the page runs an opened file: its bytes move to the worker once, which
+// keeps them (input null), and no copy is made on the page's thread.
+// The reports are kept, by options, and their SHA-256 taken after the
+// timed runs (benchDigests): WebCrypto copies its input on the page's thread.
+window.benchRun = (options, input = null) => new Promise((resolve) => {
   const start = performance.now();
-  const copy = bench.bytes.slice();
-  bench.worker.onmessage = async (event) => {
+  bench.worker.onmessage = (event) => {
     const took = performance.now() - start;
-    const digest = new Uint8Array(await crypto.subtle.digest("SHA-256", event.data.result.report));
-    resolve({took, sha: Array.from(digest, (b) => b.toString(16).padStart(2, "0")).join("")});
+    (bench.reports ??= {})[JSON.stringify(options)] = event.data.result.report;
+    resolve(took);
   };
-  bench.worker.postMessage({id: ++bench.id, input: copy, options}, [copy.buffer]);
+  bench.worker.postMessage({id: ++bench.id, input, keep: input !== null, options},
+                           input ? [input.buffer] : []);
 });
-await benchRun({json: false});
+await benchRun({json: false}, bench.bytes);
+window.longest = 0;  // from the timed runs on, not the input's fetch
 done();
 })();
 """
 RUN = "const [options, done] = arguments; benchRun(options).then(done);"
+DIGESTS = """
+const done = arguments[0];
+(async () => {
+  const digests = {};
+  for (const [options, report] of Object.entries(bench.reports)) {
+    const digest = new Uint8Array(await crypto.subtle.digest("SHA-256", report));
+    digests[options] = Array.from(digest, (b) => b.toString(16).padStart(2, "0")).join("");
+  }
+  done(digests);
+})();
+"""
 
 
 class Handler(http.server.SimpleHTTPRequestHandler):
@@ -104,16 +121,19 @@ def main():
         for index, name in enumerate(inputs):
             driver.execute_async_script(START, f"{base}/input/{index}")
             times = {key: [] for key in ("native", "wasm", "native_q", "wasm_q")}
-            same = True
+            native_shas = set()
             for _ in range(rounds):
                 for quiet in (False, True):
                     key = "_q" if quiet else ""
                     took, sha = native(bin_dir, name, report, quiet)
                     times["native" + key].append(took)
-                    result = driver.execute_async_script(RUN, {"json": False, "quiet": quiet})
-                    times["wasm" + key].append(result["took"])
-                    same = same and result["sha"] == sha
+                    native_shas.add((quiet, sha))
+                    times["wasm" + key].append(
+                        driver.execute_async_script(RUN, {"json": False, "quiet": quiet}))
             worker_longest = driver.execute_script("bench.worker.terminate(); return window.longest")
+            digests = driver.execute_async_script(DIGESTS)
+            wasm_shas = {(json.loads(options).get("quiet", False), sha) for options, sha in digests.items()}
+            same = wasm_shas == native_shas
             driver.execute_script("window.longest = 0")
             # The page itself: the file opened, run with the explanation, shown.
             before = driver.execute_script(run_ms)

@@ -1,9 +1,13 @@
 // The web build's run against the native one on the same inputs, under
 // node, in turns: the module's run(bytes) in this process beside the same
-// entry built natively (fdpreserve_memory_run: memory to memory, one
-// thread), each after a first run that warms it, plain and with -q; and the
-// native tool as a process from file to file, for reference. Medians, the
-// ratios, and whether every report is the same bytes.
+// entry built natively (fdpreserve_memory_run: memory to memory, the same
+// options), each after a first run that warms it, plain and with -q. The
+// native entry still starts its second thread where a run would (a sort of
+// 65,536 names or more, the engine's build of as many ids), which the module
+// cannot, so it also runs pinned to one core (taskset), as the module's one
+// thread is. And the native tool as a process from file to file, for
+// reference. Medians, the ratios, and whether every report is the same
+// bytes. Linux only.
 //
 //   NODE_PATH=/usr/share/nodejs node bench/web_run.mjs SITE BIN ROUNDS INPUT...
 //
@@ -28,17 +32,23 @@ const report = join(scratch, "report.txt");
 const sha = (bytes) => createHash("sha256").update(bytes).digest("hex");
 const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
 
-function spawn(program, args) {
-  const child = spawnSync(join(bin, program), args, {encoding: "utf8"});
+// The first core this process may run on, for the native runs on one core.
+const core = readFileSync("/proc/self/status", "utf8").match(/Cpus_allowed_list:\s*(\d+)/)[1];
+
+function spawn(program, args, oneCore = false) {
+  const path = join(bin, program);
+  const child = oneCore ? spawnSync("taskset", ["-c", core, path, ...args], {encoding: "utf8"})
+                        : spawnSync(path, args, {encoding: "utf8"});
   if (child.status !== 0) throw new Error(`${program} ${args.join(" ")}: ${child.stderr}`);
   return child.stdout;
 }
 
-console.log("| input | size | native in memory | wasm in node | ratio | with -q | wasm -q | ratio | native process | same report |");
-console.log("|---|---:|---:|---:|---:|---:|---:|---:|---:|---|");
+console.log("| input | size | native in memory | on one core | wasm in node | ratio | to one core " +
+            "| with -q | wasm -q | ratio | native process | same report |");
+console.log("|---|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---|");
 for (const input of inputs) {
   const bytes = new Uint8Array(readFileSync(input));
-  const times = {memory: [], wasm: [], memoryQuiet: [], wasmQuiet: [], process: []};
+  const times = {memory: [], oneCore: [], wasm: [], memoryQuiet: [], wasmQuiet: [], process: []};
   let same = true;
   await run(bytes, {json: false});  // compiles the module and grows its memory
   for (let round = 0; round < rounds; ++round) {
@@ -52,6 +62,8 @@ for (const input of inputs) {
       times["wasm" + key].push(performance.now() - start);
       same &&= sha(result.report) === native;
     }
+    const lines = spawn("fdpreserve_memory_run", ["2", input, report], true);
+    times.oneCore.push(Number(lines.trim().split("\n")[1]));
     const start = performance.now();
     spawn("fdpreserve", [input, report]);
     times.process.push(performance.now() - start);
@@ -59,7 +71,8 @@ for (const input of inputs) {
   const m = Object.fromEntries(Object.entries(times).map(([key, values]) => [key, median(values)]));
   const ms = (value) => `${value.toFixed(0)} ms`;
   console.log(`| ${input.split("/").pop()} | ${(bytes.length / 1e6).toFixed(1)} MB | ${ms(m.memory)} | ` +
-              `${ms(m.wasm)} | ${(m.wasm / m.memory).toFixed(2)} | ${ms(m.memoryQuiet)} | ` +
+              `${ms(m.oneCore)} | ${ms(m.wasm)} | ${(m.wasm / m.memory).toFixed(2)} | ` +
+              `${(m.wasm / m.oneCore).toFixed(2)} | ${ms(m.memoryQuiet)} | ` +
               `${ms(m.wasmQuiet)} | ${(m.wasmQuiet / m.memoryQuiet).toFixed(2)} | ${ms(m.process)} | ` +
               `${same ? "yes" : "NO"} |`);
 }
