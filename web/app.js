@@ -485,7 +485,10 @@
     list.replaceChildren();
     let dependencies = false;
     const marks = [];
-    const lineCount = rows.length === count && rows[count - 1] === "" ? count - 1 : count;
+    // The count holds the empty text after a final line end: no line.
+    const end = text.charCodeAt(text.length - 1);
+    const ended = rows.length === count ? rows[count - 1] === "" : end === 10 || end === 13;
+    const lineCount = ended ? count - 1 : count;
     rows.forEach((row, index) => {
       const number = index + 1;
       if (number > lineCount) return;
@@ -527,10 +530,10 @@
       }
       list.append(item);
     });
-    if (count > kShownLines) {
+    if (lineCount > kShownLines) {
       const item = document.createElement("li");
       item.className = "more";
-      item.textContent = `… ${count - kShownLines} ${say("moreLines")}`;
+      item.textContent = `… ${lineCount - kShownLines} ${say("moreLines")}`;
       list.append(item);
     }
     for (const message of warned.whole) {

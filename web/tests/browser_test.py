@@ -4,7 +4,8 @@
 It types an input and checks the verdict and the line marks, opens a file,
 draws a derivation, switches the language, downloads the report and compares
 its bytes with the native tool's, keeps a screenshot of a lost dependency,
-and opens the single-file page from file://.
+opens a large file in either encoding, and opens the single-file page from
+file://.
 
     browser_test.py SITE SINGLE_FILE NATIVE SOURCE OUT_DIR
 
@@ -92,6 +93,8 @@ def main():
     driver = browser()
     wait = WebDriverWait(driver, 20)
     verdict = lambda: driver.find_element(By.ID, "verdict-word").text
+    # The time of the last run, set when its result is drawn.
+    run_ms = lambda: driver.execute_script("return document.documentElement.dataset.runMs")
     failures = []
 
     def check(condition, what):
@@ -177,6 +180,42 @@ def main():
             check(driver.find_elements(By.CSS_SELECTOR, "#lines button.preserved, #lines button.lost"),
                   f"the dependencies marked in {now}")
             driver.save_screenshot(str(OUT / f"page-{now}.png"))
+
+        # A large file, in either encoding: decoded a megabyte to a task, its
+        # long first line drawn cut, its lines counted by the worker, and its
+        # bytes kept there for the run after a language switch.
+        scratch = Path(tempfile.mkdtemp(dir=OUT))
+        head = ",".join(f"n{i}" for i in range(600)) + "\n"
+        rows = "".join(f"a{i},b{i}\n" for i in range(120000))
+        split_at = (1 << 20) - len(head) - 1  # "ő" across the first piece's end
+        for name, letter, label in (("big-utf8.txt", "ő".encode(), "UTF-8"),
+                                    ("big-latin2.txt", "ő".encode("iso-8859-2"), "ISO 8859-2")):
+            text = head.encode() + rows[:split_at].encode() + letter + rows[split_at:].encode()
+            data = text + b"\na1->b1\n"
+            big = scratch / name
+            big.write_bytes(data)
+            lines = data.count(b"\n")
+            ran = run_ms()
+            driver.find_element(By.ID, "file").send_keys(str(big))
+            wait.until(lambda _: run_ms() != ran and name in driver.find_element(By.ID, "encoding").text)
+            check(driver.find_element(By.ID, "encoding").text == f"{name}: {label}",
+                  f"{name} read as {label}")
+            first = lambda: driver.find_element(By.CSS_SELECTOR, "#lines li[value='1'] code")
+            check(first().get_attribute("textContent") == head[:2000] + "…",
+                  f"{name}: the long line drawn up to 2,000 characters")
+            more = driver.find_element(By.CSS_SELECTOR, "#lines li.more").text
+            check(more.split()[1] == str(lines - 500), f"{name}: {more!r}, not {lines - 500} more")
+            driver.find_element(By.ID, "download").click()
+            check(downloaded(name.replace(".txt", ".report.txt")) == native_report(data),
+                  f"{name}: the report")
+        # The kept bytes run again when the language is switched.
+        ran = run_ms()
+        driver.find_element(By.ID, "language").click()
+        wait.until(lambda _: run_ms() != ran)
+        driver.find_element(By.ID, "download").click()
+        check(downloaded("big-latin2.report.txt") == native_report(data),
+              "the large file's report after the switch")
+        driver.find_element(By.ID, "language").click()
 
         # The single file, from file://.
         driver.get(SINGLE.resolve().as_uri())
