@@ -240,7 +240,7 @@
   let nextId = 0;
   let pending = null;  // the id of the run under way
   let queued = false;
-  let last = null;     // {result, name, lines}
+  let last = null;     // {result, records, name, text, lines, ...}: the result shown
   let timer = 0;
   let started = 0;
   let sent = null;     // {source, value}: what the run under way was given
