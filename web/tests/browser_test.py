@@ -78,7 +78,9 @@ def downloaded(name=None):
     """The bytes of the one file downloaded (named `name`), then removes it."""
     deadline = time.time() + 10
     while time.time() < deadline:
-        files = [path for path in DOWNLOADS.iterdir() if not path.name.endswith(".crdownload")]
+        # Chromium writes a download under a hidden or .crdownload name first.
+        files = [path for path in DOWNLOADS.iterdir()
+                 if not path.name.endswith(".crdownload") and not path.name.startswith(".")]
         if files and (name is None or files[0].name == name):
             data = files[0].read_bytes()
             files[0].unlink()
