@@ -4,9 +4,10 @@ input plus 20 MB, on every benchmark family at two sizes.
 
 usage: bench/memory_check.py --tool FDPRESERVE --generate FDPRESERVE_GENERATE
            [--sizes 128KB,512KB] [--families a,b,...] [--timeout SECONDS]
-           [--jobs N] [--table]
+           [--jobs N] [--explain] [--table]
 
-Each run is `FDPRESERVE -q INPUT REPORT` under GNU time, which gives its peak
+Each run is `FDPRESERVE -q INPUT REPORT` (with --explain, `FDPRESERVE -qe`,
+its explanation written to /dev/null) under GNU time, which gives its peak
 resident memory and its wall time. A run
 over the limit, or one that does not end within the timeout, fails the
 check, unless its family is in KNOWN_OVER_LIMIT below: those are reported
@@ -44,7 +45,7 @@ def families_of(generate):
     sys.exit(f"memory_check: no family list from {generate}")
 
 
-def run_once(tool, input_path, report_path, timeout):
+def run_once(tool, input_path, report_path, timeout, explain=False):
     """(seconds, peak bytes, ended) of one run of the tool.
 
     GNU time takes the figures: the kernel counts a child's memory from
@@ -55,7 +56,7 @@ def run_once(tool, input_path, report_path, timeout):
     start = time.monotonic()
     with open(os.devnull, "wb") as null:
         child = subprocess.Popen(["/usr/bin/time", "-f", "%e %M", "-o", peak_path,
-                                  tool, "-q", input_path, report_path],
+                                  tool, "-qe" if explain else "-q", input_path, report_path],
                                  stdout=null, stderr=null, start_new_session=True)
         try:
             ended = child.wait(timeout=timeout) == 0
@@ -79,7 +80,8 @@ def measure(args, workdir, family, size):
     report_path = os.path.join(workdir, f"{family}.{size}.report")
     subprocess.run([args.generate, family, size, input_path], check=True)
     input_bytes = os.path.getsize(input_path)
-    seconds, peak, ended = run_once(args.tool, input_path, report_path, args.timeout)
+    seconds, peak, ended = run_once(args.tool, input_path, report_path, args.timeout,
+                                    args.explain)
     os.remove(input_path)
     if os.path.exists(report_path):
         os.remove(report_path)
@@ -95,6 +97,8 @@ def main():
     parser.add_argument("--families", default="")
     parser.add_argument("--timeout", type=float, default=20)
     parser.add_argument("--jobs", type=int, default=4)
+    parser.add_argument("--explain", action="store_true",
+                        help="run with --explain, the explanation to /dev/null")
     parser.add_argument("--table", action="store_true")
     args = parser.parse_args()
     if not os.access("/usr/bin/time", os.X_OK):
