@@ -1596,9 +1596,9 @@ class PreservationEngine {
   std::vector<std::pair<Id, Id>> handoffs_;
   StampedArray<Id> last_handoff_{epoch_, 0, kNoId};
   std::vector<Id> reach_head_;
-  Id joined_via_ = kNoId;    // the unit whose kept R this search joined
-  Id final_reach_ = kNoId;   // the kept R that is the final R of the accounts read back
-  Id unread_reach_ = kNoId;  // kept by the last search, its rule not read back yet
+  Id joined_via_ = kNoId;       // the unit whose kept R this search joined
+  Id final_reach_ = kNoId;      // the kept R that is the final R of the accounts read back
+  Id unread_reach_ = kNoId;     // kept by the last search, its rule not read back yet
   std::vector<Id> unread_key_;  // its key, when it was kept by its key alone
   // Kept reached sets by key (see explained_key), and the entry whose key
   // the accounts being read back join.
@@ -1631,13 +1631,14 @@ constexpr std::uint64_t kTraceBase = std::uint64_t{1} << 16;
 constexpr std::uint64_t kTracePerWork = 1;
 
 Explanation explain(Decomposition&& decomposition, DependencyTable&& table,
-                    const EngineLimits& limits) {
+                    const EngineLimits& limits, EngineWork* counted) {
   ExplanationBuilder book;
   if (table.empty()) {
     Decomposition().swap(decomposition);
     return std::move(book).finish();
   }
-  EngineWork work;
+  EngineWork ignored;
+  EngineWork& work = counted ? *counted : ignored;
   {
     PreservationEngine engine(std::move(decomposition), std::move(table), book, limits, work);
     engine.explain_all();
