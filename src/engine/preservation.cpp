@@ -1383,11 +1383,16 @@ class PreservationEngine {
         if (reached_set == kNoId) {
           ids.assign(left.begin(), left.end());
           ids.insert(ids.end(), start_.begin(), start_.end());  // X and P are in R
-          if (joining_ != kNoId || key_join_ != nullptr) {
-            const Id reach = joining_ != kNoId ? joining_ : key_join_->reach;
-            ids.insert(ids.end(), kept_.names(reach).begin(), kept_.names(reach).end());
+          if (joining_ != kNoId) {
+            ids.insert(ids.end(), kept_.names(joining_).begin(), kept_.names(joining_).end());
           } else {
             ids.insert(ids.end(), reached_list_.begin(), reached_list_.end());
+          }
+          // A key joined at once reached nothing more; one joined midway,
+          // what R held then.
+          if (key_join_ != nullptr) {
+            const auto& kept = kept_.names(key_join_->reach);
+            ids.insert(ids.end(), kept.begin(), kept.end());
           }
           ids.insert(ids.end(), free_names_.begin(), free_names_.end());
           std::sort(ids.begin(), ids.end());

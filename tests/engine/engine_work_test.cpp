@@ -91,9 +91,9 @@ TEST(EngineWorkTest, StaysLinearOnEveryAttackingShape) {
 // units with a lost name to their final R, and reads every account back
 // (the tracing of a step's lines spends at most 2^16 plus this work). On
 // every family its work per input id stays within that of the plain run,
-// whose bounds the tests above hold. pull_flood from about 4,500 to 6,000
-// names did 60 times the work: each search walked both of its classes
-// again to join the one kept R, which the plain run finds by the key.
+// whose bounds the tests above hold. pull_flood at 5,000 did 476 steps
+// per id against the plain run's 3.3 when each search walked both of its
+// classes again to join the one kept R that the plain run finds by key.
 std::pair<double, double> plain_and_explain_work_per_id(const bench::Instance& instance) {
   Decomposition decomposition = instance.decomposition();
   DependencyTable table = instance.table();
