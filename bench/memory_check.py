@@ -4,10 +4,12 @@ input plus 20 MB, on every benchmark family at two sizes.
 
 usage: bench/memory_check.py --tool FDPRESERVE --generate FDPRESERVE_GENERATE
            [--sizes 128KB,512KB] [--families a,b,...] [--timeout SECONDS]
-           [--jobs N] [--table]
+           [--jobs N] [--explain] [--table]
 
 Each run is `FDPRESERVE -q INPUT REPORT` under GNU time, which gives its peak
-resident memory and its wall time. A run
+resident memory and its wall time; with --explain, each input is also run
+as `FDPRESERVE -qe INPUT REPORT`, the explanation written to /dev/null,
+against the same limit. A run
 over the limit, or one that does not end within the timeout, fails the
 check, unless its family is in KNOWN_OVER_LIMIT below: those are reported
 and pass. A known family that keeps within the limit at every size is
@@ -44,7 +46,7 @@ def families_of(generate):
     sys.exit(f"memory_check: no family list from {generate}")
 
 
-def run_once(tool, input_path, report_path, timeout):
+def run_once(tool, input_path, report_path, timeout, explain=False):
     """(seconds, peak bytes, ended) of one run of the tool.
 
     GNU time takes the figures: the kernel counts a child's memory from
@@ -55,7 +57,7 @@ def run_once(tool, input_path, report_path, timeout):
     start = time.monotonic()
     with open(os.devnull, "wb") as null:
         child = subprocess.Popen(["/usr/bin/time", "-f", "%e %M", "-o", peak_path,
-                                  tool, "-q", input_path, report_path],
+                                  tool, "-qe" if explain else "-q", input_path, report_path],
                                  stdout=null, stderr=null, start_new_session=True)
         try:
             ended = child.wait(timeout=timeout) == 0
@@ -79,12 +81,16 @@ def measure(args, workdir, family, size):
     report_path = os.path.join(workdir, f"{family}.{size}.report")
     subprocess.run([args.generate, family, size, input_path], check=True)
     input_bytes = os.path.getsize(input_path)
-    seconds, peak, ended = run_once(args.tool, input_path, report_path, args.timeout)
+    runs = []
+    for explain in [False, True] if args.explain else [False]:
+        seconds, peak, ended = run_once(args.tool, input_path, report_path, args.timeout, explain)
+        if os.path.exists(report_path):
+            os.remove(report_path)
+        runs.append({"family": family, "size": size, "explain": explain, "bytes": input_bytes,
+                     "seconds": seconds, "peak": peak, "ended": ended,
+                     "within": ended and peak <= limit_of(input_bytes)})
     os.remove(input_path)
-    if os.path.exists(report_path):
-        os.remove(report_path)
-    return {"family": family, "size": size, "bytes": input_bytes, "seconds": seconds,
-            "peak": peak, "ended": ended, "within": ended and peak <= limit_of(input_bytes)}
+    return runs
 
 
 def main():
@@ -95,6 +101,8 @@ def main():
     parser.add_argument("--families", default="")
     parser.add_argument("--timeout", type=float, default=20)
     parser.add_argument("--jobs", type=int, default=4)
+    parser.add_argument("--explain", action="store_true",
+                        help="run each input under -qe as well")
     parser.add_argument("--table", action="store_true")
     args = parser.parse_args()
     if not os.access("/usr/bin/time", os.X_OK):
@@ -103,20 +111,22 @@ def main():
     sizes = args.sizes.split(",")
     with tempfile.TemporaryDirectory() as workdir:
         with concurrent.futures.ThreadPoolExecutor(args.jobs) as pool:
-            runs = list(pool.map(lambda job: measure(args, workdir, *job),
-                                 [(f, s) for f in families for s in sizes]))
+            runs = [run for runs in pool.map(lambda job: measure(args, workdir, *job),
+                                             [(f, s) for f in families for s in sizes])
+                    for run in runs]
     if args.table:
         print("| family | " + " | ".join(f"{s} time | {s} peak" for s in sizes) + " |")
         print("|---|" + "---:|---:|" * len(sizes))
-        for family in families:
+        for family, explain in ((f, e) for f in families
+                                for e in ([False, True] if args.explain else [False])):
             cells = []
-            for run in (r for r in runs if r["family"] == family):
+            for run in (r for r in runs if r["family"] == family and r["explain"] == explain):
                 time_cell = (f"{run['seconds']:.2f} s" if run["ended"] else
                              f">{args.timeout:g} s" if run["seconds"] >= args.timeout else "failed")
                 peak_cell = (f"{run['peak'] / MB:.1f} MB" + ("" if run["within"] else " (over)")
                              if run["ended"] else "—")
                 cells += [time_cell, peak_cell]
-            print(f"| {family} | " + " | ".join(cells) + " |")
+            print(f"| {family}{' -qe' if explain else ''} | " + " | ".join(cells) + " |")
     failures = 0
     for run in runs:
         if run["within"]:
@@ -126,7 +136,8 @@ def main():
         what = (f"{run['peak'] / MB:.1f} MB against a limit of "
                 f"{limit_of(run['bytes']) / MB:.1f} MB" if run["ended"]
                 else f"no successful end within {args.timeout:g} s")
-        print(f"{'known: ' if known else 'OVER: '}{run['family']} at {run['size']}: {what}")
+        print(f"{'known: ' if known else 'OVER: '}{run['family']} at {run['size']}"
+              f"{' under -qe' if run['explain'] else ''}: {what}")
     for family in sorted(KNOWN_OVER_LIMIT & set(families)):
         if all(r["within"] for r in runs if r["family"] == family):
             print(f"now within the limit: {family} (remove it from KNOWN_OVER_LIMIT)")

@@ -214,6 +214,7 @@ void ExplanationBuilder::trace_lines(std::uint64_t budget) {
   std::vector<Id> lines;
   std::vector<Id> added_names;
   std::uint64_t spent = 0;
+  std::uint64_t stop = 0;  // of the step being traced
 
   const auto trace = [&](Step& step) {
     const auto from = value.set(step.from);
@@ -234,10 +235,13 @@ void ExplanationBuilder::trace_lines(std::uint64_t budget) {
     for (Id name : from) {
       if (reason[name] == kNoId) hold(name, kFrom);
     }
+    // A unit of many lines stops once the added names are in, or the
+    // step's steps are spent: the names after those are not needed.
     const auto fire = [&](Id unit) {
       fired[unit] = static_cast<Id>(fired_units.size());
       fired_units.push_back(unit);
-      for (Id position = unit_first[unit]; position < unit_first[unit + 1]; ++position) {
+      for (Id position = unit_first[unit];
+           position < unit_first[unit + 1] && open != 0 && spent < stop; ++position) {
         for (Id name : value.right(position)) {
           ++spent;
           if (reason[name] == kNoId) hold(name, position);
@@ -260,13 +264,14 @@ void ExplanationBuilder::trace_lines(std::uint64_t budget) {
       if (open == 0) break;
       fire(unit);
     }
-    // A step whose trace runs long is given up past its own share.
-    const std::uint64_t stop = std::min(budget, spent + kStepTrace);
+    // A step whose trace runs long is given up past its own share, so
+    // that its work is at most that share and one left side.
     for (std::size_t head = 0; open != 0 && head < held.size() && spent < stop; ++head) {
       const Id name = held[head];
-      for (Id i = watch_begin[name]; i < watch_begin[name + 1] && open != 0; ++i)
+      for (Id i = watch_begin[name]; i < watch_begin[name + 1] && open != 0 && spent < stop; ++i)
         woken(watchers[i]);
-      for (Id entry = waiting[name]; entry != kNoId && open != 0; entry = waits[entry].next)
+      for (Id entry = waiting[name]; entry != kNoId && open != 0 && spent < stop;
+           entry = waits[entry].next)
         woken(waits[entry].unit);
     }
     if (open == 0) {
@@ -311,7 +316,9 @@ void ExplanationBuilder::trace_lines(std::uint64_t budget) {
   };
   const auto trace_range = [&](Id begin, Id end) {
     for (Id i = begin; i < end && spent < budget; ++i) {
-      if (value.steps_[i].source() == StepSource::scheme) trace(value.steps_[i]);
+      if (value.steps_[i].source() != StepSource::scheme) continue;
+      stop = std::min(budget, spent + kStepTrace);
+      trace(value.steps_[i]);
     }
   };
   for (const Account& account : value.accounts_)

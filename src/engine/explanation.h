@@ -205,9 +205,9 @@ class Explanation {
 
 // The accounts of every dependency of `table`, from the one engine that
 // decides the verdict. Takes the containers: they are freed once read, and
-// left empty.
+// left empty. `work`, if given, gets the engine's count of its steps.
 Explanation explain(Decomposition&& decomposition, DependencyTable&& table,
-                    const EngineLimits& limits = {});
+                    const EngineLimits& limits = {}, EngineWork* work = nullptr);
 
 }  // namespace analysis
 

@@ -413,6 +413,8 @@ class PreservationEngine {
     if (!book_) {
       const Id kept = kept_by_key();
       if (kept != kNoId) return answer_from(kept, unit);
+    } else if (const ExplainedKey* explained = explained_key(); explained != nullptr) {
+      return explain_from_key(*explained, unit);
     }
     find_target_schemes();
     for (Id name : key_) {
@@ -474,7 +476,10 @@ class PreservationEngine {
     // A search that joined a kept R has that R as its final one already.
     if (completing_ && completed && joining_ == kNoId) keep_reach(unit);
     if (book_) {
-      if (joining_ != kNoId) add_joined_rule(unit);
+      if (joining_ != kNoId) {
+        add_joined_rule(unit);
+        explain_joined_key(unit);
+      }
       account_lines(unit, true);
       exhaustive_ = false;
     }
@@ -597,9 +602,11 @@ class PreservationEngine {
     return kNoId;
   }
 
-  std::uint64_t key_hash() const {
+  std::uint64_t key_hash() const { return hash_of(key_); }
+
+  std::uint64_t hash_of(std::span<const Id> key) const {
     std::uint64_t hash = seed_.k1;
-    for (Id name : key_) hash = (hash ^ name) * (seed_.k0 | 1);
+    for (Id name : key) hash = (hash ^ name) * (seed_.k0 | 1);
     return hash ^ (hash >> 29);
   }
 
@@ -623,6 +630,87 @@ class PreservationEngine {
       proven = proven && state[i] == kProven;
     }
     return proven;
+  }
+
+  // ---- Kept reached sets by key, under --explain ----------------------------
+  //
+  // An account starts from X, not from K; so where the plain run answers a
+  // search by the kept R(K) of its key at once, an explanation cites a rule
+  // of the explanation whose left side is K: the derivation of R(K) that
+  // the search which kept it read back from K, or, for a search that
+  // joined a unit's kept R, the derivation from K of that unit's left side
+  // with the unit's kept R after it (`by rules J, K: from K adds ...`). The
+  // names of K come from X by the unit's certificates (K lies in X ∪ P),
+  // so each later search with the same key costs its own accounts only:
+  // without this, every search of `pull_flood` walked both of its rings
+  // again to join the one kept R. A key that some search reaches midway
+  // can be joined the same way: read_back visits the names of K, whatever
+  // gave them.
+
+  // K, K as a set of the book, the kept R, and the rule from K to the left
+  // side of that R's unit, or kNoId when the R was kept by its key alone
+  // (its own rule is from K).
+  struct ExplainedKey {
+    std::vector<Id> key;
+    Id key_set = kNoId;
+    Id reach = kNoId;
+    Id joined_rule = kNoId;
+  };
+
+  const ExplainedKey* explained_key() const {
+    const auto at = explained_keys_.find(key_hash());
+    if (at == explained_keys_.end() || at->second.key != key_) return nullptr;
+    return &at->second;
+  }
+
+  // The search of `unit` is answered by the kept R(K) of its key: each
+  // target is in it or lost, and each account cites the key's rule.
+  bool explain_from_key(const ExplainedKey& explained, Id unit) {
+    key_join_ = &explained;
+    account_lines(unit, true);
+    key_join_ = nullptr;
+    return answer_from(explained.reach, unit);
+  }
+
+  // After a search that joined a kept R: the rule from its key K to the
+  // left side of that R's unit, unless K is the unit's own left side (a
+  // later search with that key fires this unit at once).
+  void explain_joined_key(Id unit) {
+    const auto left = table_.left[unit];
+    if (std::equal(left.begin(), left.end(), key_.begin(), key_.end()) ||
+        explained_keys_.contains(key_hash()))
+      return;
+    const Id key_set = book_->add_set(key_);
+    const Id rule = joined_rule_from(key_, key_set, unit, false);
+    explained_keys_.emplace(key_hash(), ExplainedKey{key_, key_set, joining_, rule});
+  }
+
+  // Why `name` of the kept R of the search's key is in R: that R's rules
+  // from K, whose names come from X.
+  void produce_from_key(Id name) {
+    const ExplainedKey& explained = *key_join_;
+    const Id order = reach_count_ + 1;
+    const auto visit_key = [&](std::span<const Id> names) {
+      for (Id from : names) walk_visit(from);
+    };
+    if (explained.joined_rule == kNoId) {
+      produce(Producer::key, kept_rule_[explained.reach], explained.key_set, kNoId, order, name);
+      return visit_key(explained.key);
+    }
+    const Id keeper = keeper_[explained.reach];
+    const auto keeper_left = table_.left[keeper];
+    if (std::includes(explained.key.begin(), explained.key.end(), keeper_left.begin(),
+                      keeper_left.end())) {
+      produce(Producer::rule, kept_rule_[explained.reach], keeper, kNoId, order, name);
+      return visit_key(keeper_left);
+    }
+    if (std::binary_search(keeper_left.begin(), keeper_left.end(), name)) {
+      produce(Producer::key, explained.joined_rule, explained.key_set, kNoId, order, name);
+    } else {
+      produce(Producer::key, explained.joined_rule, explained.key_set, kept_rule_[explained.reach],
+              order, name);
+    }
+    visit_key(explained.key);
   }
 
   // Frees the maps and queues that grew past limits_.retained_scratch; the
@@ -655,7 +743,8 @@ class PreservationEngine {
   // in the plain run for every later search whose key is K.
   void keep_reach(Id unit) {
     const Id keeper = key_owner_ != kNoId ? key_owner_ : (whole_key_ ? unit : kNoId);
-    if (book_ && keeper == kNoId) return;  // an account cites a unit's kept R
+    // An account cites a unit's kept R, or one of no unit by its key.
+    if (book_ && keeper == kNoId && explained_keys_.contains(key_hash())) return;
     const Id kept = kept_.keep(keeper, reached_list_);
     if (kept == kNoId) return;
     ++work_.kept_reaches;
@@ -670,6 +759,7 @@ class PreservationEngine {
       kept_rule_.push_back(kNoId);
       keeper_.push_back(keeper);
       unread_reach_ = kept;
+      if (keeper == kNoId) unread_key_ = key_;
     }
   }
 
@@ -680,8 +770,18 @@ class PreservationEngine {
     const Id unit = keeper_[reach];
     unread_reach_ = kNoId;
     const Id begin = book_->step_count();
-    read_back(kept_.names(reach), table_.left[unit], unit, true);
-    kept_rule_[reach] = book_->add_rule(left_set_[unit], begin, book_->step_count());
+    if (unit != kNoId) {
+      read_back(kept_.names(reach), table_.left[unit], unit, true);
+      kept_rule_[reach] = book_->add_rule(left_set_[unit], begin, book_->step_count());
+      return;
+    }
+    // Kept by its key alone: R grew from K.
+    read_back(kept_.names(reach), unread_key_, kNoId, false);
+    const Id key_set = book_->add_set(unread_key_);
+    kept_rule_[reach] = book_->add_rule(key_set, begin, book_->step_count());
+    const std::uint64_t hash = hash_of(unread_key_);
+    explained_keys_.emplace(hash, ExplainedKey{std::move(unread_key_), key_set, reach, kNoId});
+    unread_key_.clear();
   }
 
   bool in_kept(Id reach_id, Id name) const { return free_[name] || kept_.holds(reach_id, name); }
@@ -921,6 +1021,7 @@ class PreservationEngine {
     line,           // a: a dependency of unit b
     rule,           // a: a rule of the explanation, from the left side of unit b
     joined,         // a, then second: rules of the explanation, from unit b
+    key,            // a, then second (or kNoId): rules of the explanation, from set b
   };
   struct Produced {
     Producer kind;
@@ -986,11 +1087,7 @@ class PreservationEngine {
     walk_epoch_.advance();
     produced_.clear();
     walk_stack_.clear();
-    const auto visit = [&](Id name) {
-      if (walked_.has(name)) return;
-      walked_.mark(name);
-      walk_stack_.push_back(name);
-    };
+    const auto visit = [&](Id name) { walk_visit(name); };
     for (Id name : targets) visit(name);
     while (!walk_stack_.empty()) {
       const Id name = walk_stack_.back();
@@ -1010,6 +1107,10 @@ class PreservationEngine {
           produce(Producer::certificate, certificate_scheme_[value], unit, kNoId, 0, name);
           continue;
         }
+      }
+      if (key_join_ != nullptr && in_kept(key_join_->reach, name)) {
+        produce_from_key(name);
+        continue;
       }
       const NameState& state = name_state_.get(name);
       const Id reason = state.reason;
@@ -1079,6 +1180,12 @@ class PreservationEngine {
       std::vector<Id>().swap(walk_stack_);
       std::vector<Id>().swap(step_ids_);
     }
+  }
+
+  void walk_visit(Id name) {
+    if (walked_.has(name)) return;
+    walked_.mark(name);
+    walk_stack_.push_back(name);
   }
 
   // The searched unit's final R is a kept one that it joined: every name
@@ -1154,6 +1261,12 @@ class PreservationEngine {
           std::sort(ids.begin(), ids.end());
           ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
           break;
+        case Producer::key:
+          step.set_source(StepSource::rule);
+          step.id = group.a;
+          step.set_second(group.second);
+          from = group.b;
+          break;
         case Producer::line:
         case Producer::rule:
         case Producer::joined: {
@@ -1186,13 +1299,19 @@ class PreservationEngine {
   // The search of `unit` joined a kept R: the rule of the explanation
   // that gives the left side of that R's unit from this unit's left side.
   void add_joined_rule(Id unit) {
+    joined_rule_[unit] = joined_rule_from(table_.left[unit], left_set_[unit], unit, true);
+  }
+
+  // The rule of the explanation from `base` (the set `base_set`) to the
+  // left side of the joined R's unit, read back from this search; with
+  // `certificates`, base is the left side of `unit`.
+  Id joined_rule_from(std::span<const Id> base, Id base_set, Id unit, bool certificates) {
     const Id via = joined_via_;
     const Id keeper = keeper_[joining_];
     const Id begin = book_->step_count();
-    read_back(table_.left[via], table_.left[unit], unit, true);
+    read_back(table_.left[via], base, unit, certificates);
     if (via != keeper) {
       std::vector<Id> added;
-      const auto base = table_.left[unit];
       for (Id name : table_.left[keeper]) {
         if (!walked_.has(name) && !std::binary_search(base.begin(), base.end(), name))
           added.push_back(name);
@@ -1206,7 +1325,7 @@ class PreservationEngine {
         book_->add_step(step);
       }
     }
-    joined_rule_[unit] = book_->add_rule(left_set_[unit], begin, book_->step_count());
+    return book_->add_rule(base_set, begin, book_->step_count());
   }
 
   // The first sub-scheme, in decomposition order, that holds the whole
@@ -1245,7 +1364,9 @@ class PreservationEngine {
       };
       const auto in_r = [&](Id name) {
         const char state = proven_[right_value(unit, name)];
-        return state == kProven || (searched && state == kOpen && reached(name));
+        return state == kProven ||
+               (searched && state == kOpen &&
+                (reached(name) || (key_join_ != nullptr && in_kept(key_join_->reach, name))));
       };
       if (std::all_of(right.begin(), right.end(), in_left)) {
         account.kind = Explanation::Kind::left_holds;
@@ -1266,6 +1387,12 @@ class PreservationEngine {
             ids.insert(ids.end(), kept_.names(joining_).begin(), kept_.names(joining_).end());
           } else {
             ids.insert(ids.end(), reached_list_.begin(), reached_list_.end());
+          }
+          // A key joined at once reached nothing more; one joined midway,
+          // what R held then.
+          if (key_join_ != nullptr) {
+            const auto& kept = kept_.names(key_join_->reach);
+            ids.insert(ids.end(), kept.begin(), kept.end());
           }
           ids.insert(ids.end(), free_names_.begin(), free_names_.end());
           std::sort(ids.begin(), ids.end());
@@ -1474,9 +1601,14 @@ class PreservationEngine {
   std::vector<std::pair<Id, Id>> handoffs_;
   StampedArray<Id> last_handoff_{epoch_, 0, kNoId};
   std::vector<Id> reach_head_;
-  Id joined_via_ = kNoId;    // the unit whose kept R this search joined
-  Id final_reach_ = kNoId;   // the kept R that is the final R of the accounts read back
-  Id unread_reach_ = kNoId;  // kept by the last search, its rule not read back yet
+  Id joined_via_ = kNoId;       // the unit whose kept R this search joined
+  Id final_reach_ = kNoId;      // the kept R that is the final R of the accounts read back
+  Id unread_reach_ = kNoId;     // kept by the last search, its rule not read back yet
+  std::vector<Id> unread_key_;  // its key, when it was kept by its key alone
+  // Kept reached sets by key (see explained_key), and the entry whose key
+  // the accounts being read back join.
+  std::unordered_map<std::uint64_t, ExplainedKey> explained_keys_;
+  const ExplainedKey* key_join_ = nullptr;
   // Rules of the explanation: per kept R, its derivation and the unit that
   // kept it; per unit that joined a kept R, the derivation of the keeper's
   // left side; per learned rule, its derivation, or the sub-scheme whose
@@ -1504,13 +1636,14 @@ constexpr std::uint64_t kTraceBase = std::uint64_t{1} << 16;
 constexpr std::uint64_t kTracePerWork = 1;
 
 Explanation explain(Decomposition&& decomposition, DependencyTable&& table,
-                    const EngineLimits& limits) {
+                    const EngineLimits& limits, EngineWork* counted) {
   ExplanationBuilder book;
   if (table.empty()) {
     Decomposition().swap(decomposition);
     return std::move(book).finish();
   }
-  EngineWork work;
+  EngineWork ignored;
+  EngineWork& work = counted ? *counted : ignored;
   {
     PreservationEngine engine(std::move(decomposition), std::move(table), book, limits, work);
     engine.explain_all();

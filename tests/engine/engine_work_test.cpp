@@ -13,6 +13,7 @@
 #include <string_view>
 #include <utility>
 
+#include "engine/explanation.h"
 #include "engine/preservation_engine.h"
 #include "families.h"
 
@@ -82,6 +83,37 @@ TEST(EngineWorkTest, StaysLinearOnEveryAttackingShape) {
         // Eight times the input may cost at most 1.5 times the steps per id.
         EXPECT_LE(large, 1.5 * small);
       }
+    }
+  }
+}
+
+// Under --explain the engine searches every unit, runs the searches of
+// units with a lost name to their final R, and reads every account back
+// (the tracing of a step's lines spends at most 2^16 plus this work). On
+// every family its work per input id stays within that of the plain run,
+// whose bounds the tests above hold. pull_flood at 5,000 did 476 steps
+// per id against the plain run's 3.3 when each search walked both of its
+// classes again to join the one kept R that the plain run finds by key.
+std::pair<double, double> plain_and_explain_work_per_id(const bench::Instance& instance) {
+  Decomposition decomposition = instance.decomposition();
+  DependencyTable table = instance.table();
+  const auto ids = static_cast<double>(input_ids(decomposition, table));
+  analysis::EngineWork plain;
+  EXPECT_EQ(analysis::all_preserved(decomposition, table, {}, &plain), instance.preserved);
+  analysis::EngineWork explained;
+  const analysis::Explanation explanation =
+      analysis::explain(std::move(decomposition), std::move(table), {}, &explained);
+  EXPECT_EQ(explanation.dependency_count(), instance.table().size());
+  return {static_cast<double>(plain.total()) / ids, static_cast<double>(explained.total()) / ids};
+}
+
+TEST(EngineWorkTest, TheExplanationDoesAtMostThePlainRunsWork) {
+  for (const bench::Family& family : bench::kFamilies) {
+    SCOPED_TRACE(family.name);
+    for (std::size_t n : {1000, 5000}) {
+      SCOPED_TRACE(n);
+      const auto [plain, explained] = plain_and_explain_work_per_id(family.generate(n));
+      EXPECT_LE(explained, 1.5 * plain + 2);
     }
   }
 }

@@ -333,6 +333,51 @@ TEST(ExplanationFamilyTest, SplitRingCitesOnlyRulesThatExist) {
   check_accounts(instance.decomposition(), instance.table(), {}, checked);
 }
 
+// Searches with one key K are answered by the kept R of the first that
+// joined a unit's kept R: each account then derives K from X and cites
+// the rule from K (`by rules J, K: from K adds ...`); the units Xi ->
+// {k0, Yi} of rule_walk share one key, as do those of foreign_first. With
+// a lost name beside each Yi, the accounts of the lost lines show the
+// reached set from that R. (A key's R that a search completed with no
+// unit for its key comes up with shortcuts off, in
+// ExplanationShortcutTest.)
+TEST(ExplanationFamilyTest, SearchesThatShareAKeyCiteItsRule) {
+  const struct {
+    const char* family;
+    std::size_t n;
+    std::size_t long_search_steps;
+    bool lost;
+  } cases[] = {
+      {"rule_walk", 20, 0, false},
+      {"rule_walk", 20, 0, true},
+      {"foreign_first", 24, 0, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.family << " of size " << c.n << ", long after "
+                                      << c.long_search_steps << (c.lost ? ", lost names" : ""));
+    bench::Instance instance;
+    for (const bench::Family& family : bench::kFamilies) {
+      if (family.name == c.family) instance = family.generate(c.n);
+    }
+    if (c.lost) {
+      for (std::size_t i = 0; i < c.n; ++i) {
+        const std::string number = std::to_string(i);
+        instance.schemes.push_back({'Z' + number, "W"});
+        instance.dependencies.push_back({{'X' + number}, {'Z' + number}});
+      }
+      instance.preserved = false;
+    }
+    analysis::EngineLimits limits;
+    limits.long_search_steps = c.long_search_steps;
+    Checked checked;
+    check_accounts(instance.decomposition(), instance.table(), limits, checked);
+    EXPECT_GT(checked.rule_citations, 0);
+    if (c.lost) {
+      EXPECT_GE(checked.lost, static_cast<int>(c.n));
+    }
+  }
+}
+
 TEST_P(ExplanationTest, AgreesWithTheLiteralTestOnSmallFamilyMembers) {
   Checked checked;
   for (const bench::Family& family : bench::kFamilies) {
