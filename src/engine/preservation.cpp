@@ -539,6 +539,11 @@ class PreservationEngine {
       if (kept_by_key()) return;
       if (key_owner_ == kNoId || key_owner_ == unit) return;
       const Id owner = key_owner_;
+      // A unit of many searches' rounds may have many proven names: a
+      // round reads them all, so a round through more than
+      // key_round_names of them is not taken, and a search's rounds read
+      // at most that many names each beside its own key.
+      if (table_.right[owner].size() > limits_.key_round_names) break;
       start_.assign(key_.begin(), key_.end());
       reduce_key(owner);
       keeper_unit_ = key_owner_ != kNoId ? key_owner_ : owner;
@@ -610,7 +615,8 @@ class PreservationEngine {
     return true;
   }
 
-  // The unit whose left side is `names`, or kNoId; it watches the same
+  // The unit whose left side, less its free names, is `names` (ascending,
+  // none free), or kNoId; it watches the same
   // name, and at most EngineLimits::owner_scan units watching it are read.
   Id unit_of_left(std::span<const Id> names) const {
     const Id rarest = rarest_unfree(names);
@@ -618,8 +624,19 @@ class PreservationEngine {
     std::size_t scanned = 0;
     for (Id unit : implied_.units_watching(rarest)) {
       if (++scanned > limits_.owner_scan) break;
+      // Its free names are in every R: the unit's left side less them.
       const auto left = table_.left[unit];
-      if (std::equal(left.begin(), left.end(), names.begin(), names.end())) return unit;
+      auto name = names.begin();
+      bool same = true;
+      for (Id member : left) {
+        if (free_[member]) continue;
+        if (name == names.end() || *name != member) {
+          same = false;
+          break;
+        }
+        ++name;
+      }
+      if (same && name == names.end()) return unit;
     }
     return kNoId;
   }

@@ -46,6 +46,9 @@ struct EngineLimits {
   std::size_t key_steps = 64;
   std::size_t key_rounds = 4;
   std::size_t owner_scan = 64;
+  // A round after the first through a unit of more right-side names than
+  // this is not taken (such a unit may be in every search's rounds).
+  std::size_t key_round_names = 64;
   // Entries that the exact closures of one search may hold, per id of the
   // input and beside a floor; a sub-scheme whose closure would not fit has
   // its closure computed afresh from R instead (see scheme_closures.h).

@@ -109,6 +109,17 @@ const std::vector<NamedLimits>& limit_sets() {
     l.long_search_steps = 0;
     result.push_back({"keys go through every unit and every search is kept", l});
     l = {};
+    l.key_round_names = 0;
+    result.push_back({"no key round goes through a unit of proven names", l});
+    l = {};
+    l.key_rounds = 100;
+    l.key_round_names = 1;
+    result.push_back({"key rounds go through units of one right-side name", l});
+    l = {};
+    l.long_search_steps = 0;
+    l.completion_steps_per_id = 0;
+    result.push_back({"every search is long and none is completed", l});
+    l = {};
     l.closure_entries_floor = 0;
     l.closure_entries_per_id = 0;
     result.push_back({"every closure is computed afresh", l});
@@ -132,6 +143,7 @@ const std::vector<NamedLimits>& limit_sets() {
     l.key_steps_per_name = 0;
     l.key_steps = 1;
     l.owner_scan = 1;
+    l.key_round_names = 1;
     l.closure_entries_floor = 6;
     l.closure_entries_per_id = 0;
     result.push_back({"all limits shrunk", l});

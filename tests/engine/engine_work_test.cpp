@@ -63,10 +63,11 @@ constexpr struct {
   std::string_view family;
   double steps_per_id;
 } kShapeBounds[] = {
-    {"ring", 3},        {"broken_ring", 1.5},     {"skip_chain", 3},     {"hub", 2},
-    {"multi_ring", 30}, {"pair_ring", 30},        {"split_chain", 4},    {"far_chain", 3},
-    {"hash_flood", 3},  {"rule_walk", 40},        {"foreign_first", 12}, {"ring_keys", 5},
-    {"star_ring", 13},  {"class_before_ring", 6}, {"split_ring", 25},    {"padded_fan", 3},
+    {"ring", 3},         {"broken_ring", 1.5},     {"skip_chain", 3},     {"hub", 2},
+    {"multi_ring", 30},  {"pair_ring", 30},        {"split_chain", 4},    {"far_chain", 3},
+    {"hash_flood", 3},   {"rule_walk", 40},        {"foreign_first", 12}, {"ring_keys", 5},
+    {"star_ring", 13},   {"class_before_ring", 6}, {"split_ring", 25},    {"padded_fan", 3},
+    {"foreign_keys", 5}, {"shared_entries", 12},
 };
 
 TEST(EngineWorkTest, StaysLinearOnEveryAttackingShape) {
@@ -146,6 +147,8 @@ TEST(EngineWorkTest, StaysLinearWhateverTheOrderOfNamesAndLines) {
       {"split_ring", 25},
       {"padded_fan", 3},
       {"pull_flood", 20},
+      {"foreign_keys", 5},
+      {"shared_entries", 12},
   };
   for (const auto& bound : bounds) {
     for (const bench::Family& family : bench::kFamilies) {
