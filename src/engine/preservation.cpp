@@ -713,7 +713,10 @@ class PreservationEngine {
   // Keeps the final R of the unit's left side, if the budget allows.
   // R grew from the key K: it is R(K), kept for the unit whose left side
   // is K, for this unit when K is its whole start (then R(K) = R(X)), and
-  // in the plain run for every later search whose key is K.
+  // in the plain run for every later search whose key is K. In the plain
+  // run the unit may instead be that of the last key round before K, and
+  // the searched unit shares it: R(K) is then part of their R, and closed,
+  // which is all that reaching their left side (reached_kept_left) needs.
   void keep_reach(Id unit) {
     const Id keeper = keeper_unit_;
     if (book_ && keeper == kNoId) return;  // an account cites a unit's kept R
