@@ -550,13 +550,17 @@ class PreservationEngine {
       if (key_owner_ == owner) break;  // nothing of its proven names was dead
     }
     kept_by_key();
-    // The first round that brought a name names it.
-    std::stable_sort(start_sources_.begin(), start_sources_.end(),
-                     [](const auto& a, const auto& b) { return a.first < b.first; });
   }
 
   // The unit whose proven names brought a name of a round's start: the
-  // searched unit, unless a later round's did.
+  // searched unit, unless a later round's did. The first round that
+  // brought it names it, so that each source's left side comes from
+  // earlier rounds only, and a trace through them never goes round in a
+  // cycle (sort_start_sources, before the trace).
+  void sort_start_sources() {
+    std::stable_sort(start_sources_.begin(), start_sources_.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+  }
   Id start_source(Id name) const {
     const auto at = std::lower_bound(start_sources_.begin(), start_sources_.end(), name,
                                      [](const auto& entry, Id n) { return entry.first < n; });
@@ -1385,6 +1389,7 @@ class PreservationEngine {
       const std::size_t value = right_value(rule, target);
       if (value == kNoValue || proven_[value] != kProven) return;
     }
+    sort_start_sources();
     const auto first_visit = [&](Id name) {
       if (free_[name] || name_state_.get(name).traced) return false;
       name_state_.at(name).traced = true;
