@@ -519,6 +519,7 @@ class PreservationEngine {
       if (!free_[name]) start_.push_back(name);
     }
     key_kept_ = kNoId;
+    key_search_steps_ = 0;
     start_sources_.clear();
     reduce_key(unit);
     keeper_unit_ = key_owner_ != kNoId ? key_owner_ : (whole_key_ ? unit : kNoId);
@@ -596,7 +597,8 @@ class PreservationEngine {
     }
     std::sort(key_.begin(), key_.end());
     work_.key_steps += budget - left;
-    if (budget - left > work_.largest_key) work_.largest_key = budget - left;
+    key_search_steps_ += budget - left;
+    if (key_search_steps_ > work_.largest_key) work_.largest_key = key_search_steps_;
     whole_key_ = whole_key_ && key_.size() == start_.size();
     key_owner_ = unit_of_left(key_);
   }
@@ -1532,7 +1534,8 @@ class PreservationEngine {
   std::vector<std::pair<Id, Id>> start_sources_;  // (name, unit), see start_source
   bool whole_key_ = true;                         // K = X ∪ P, so R(K) = R(X)
   std::uint8_t key_round_ = 0;
-  Id key_owner_ = kNoId;  // the unit whose left side is K
+  std::uint64_t key_search_steps_ = 0;  // of every round of this search's key
+  Id key_owner_ = kNoId;                // the unit whose left side is K
   // The unit whose kept R is this search's R: that of K, or in the plain
   // run, one whose left side's R holds it (see find_key).
   Id keeper_unit_ = kNoId;

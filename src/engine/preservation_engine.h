@@ -88,7 +88,7 @@ struct EngineWork {
   // The most steps that one use of a capped shortcut took, each within the
   // cap that doc/engine.md states.
   std::uint64_t key_steps = 0;               // names read to find the searches' keys
-  std::uint64_t largest_key = 0;             // one search's key
+  std::uint64_t largest_key = 0;             // one search's key, all its rounds
   std::uint64_t largest_pull = 0;            // one sub-scheme's pull
   std::uint64_t largest_dead_end_entry = 0;  // a unit's dead ends entering one closure
   // Sub-schemes whose closure did not fit a search's maps, in all searches,
