@@ -298,6 +298,21 @@ const CraftedCase kCraftedCases[] = {
     {"keys that drop names whose sub-schemes are done",
      {"x,a,b", "y,a,c", "a,b,c,d", "c,e", "p,a"},
      {"x->a,b", "y->a,c", "a,b->c", "c->d,e", "x,q->e", "y,q->d", "p->a", "p,q->e,b"}},
+    // Searches {xi, ui} -> yi, ui in no sub-scheme: a round through the
+    // unit of xi gives the larger key {a, b}, shared by both; one target
+    // lies at the end of the chain, one is lost, and x2's search finds it
+    // through a round whose dead name x2 the chain derives again.
+    {"key rounds to a larger shared key, a dead name derived again",
+     {"x1,a,b", "x2,a,b", "a,b,c", "a,b,d", "c,d,y1", "c,d,x2", "w,z"},
+     {"x1->a,b", "x2->a,b", "a,b->c,d", "c,d->y1", "c,d->x2", "x1,u1->y1", "x2,u2->y1", "x1,u3->z",
+      "z->w"}},
+    // Two searches from one key {a, b} (no unit's left side), whose
+    // targets are reached at different points of the walk: a kept part of
+    // R({a, b}) holds one target and not the other.
+    {"a kept part of a shared key's R holds one target",
+     {"p,a,b", "q,a,b", "a,c", "c,e", "b,f", "e,f,t1", "t1,g", "g,t2"},
+     {"p->a,b", "q->a,b", "a->c", "c->e", "b->f", "e,f->t1", "t1->g", "g->t2", "p->t1", "q->t2",
+      "p,u->t2"}},
     {"a hub in every left side and sub-scheme",
      {"h,x,k", "h,k,t", "h,y,m"},
      {"h,x->k", "h,k->t", "h,x->t", "h,y->m", "h,m->t", "h,y->t"}},
