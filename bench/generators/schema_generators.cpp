@@ -499,4 +499,96 @@ Instance padded_fan(std::size_t n) {
   return instance;
 }
 
+namespace {
+
+std::string named(const std::string& prefix, std::size_t i) {
+  std::string name = prefix;
+  name += std::to_string(i);
+  return name;
+}
+
+// n searches {Xi, Ui} -> Yi, listed before `instance`'s own lines, with
+// Ui in no sub-scheme: Xi -> entries over {Xi} + entries, and exits -> Yi
+// over exits + {Yi}.
+void foreign_searches(Instance& instance, std::size_t n, const Instance::Names& entries,
+                      const Instance::Names& exits) {
+  std::vector<std::pair<Instance::Names, Instance::Names>> searches;
+  for (std::size_t i = 0; i < n; ++i) {
+    const std::string x = numbered('X', i), y = numbered('Y', i);
+    Instance::Names entry_scheme = {x};
+    entry_scheme.insert(entry_scheme.end(), entries.begin(), entries.end());
+    instance.schemes.push_back(std::move(entry_scheme));
+    Instance::Names exit_scheme = exits;
+    exit_scheme.push_back(y);
+    instance.schemes.push_back(std::move(exit_scheme));
+    searches.push_back({{x}, entries});
+    searches.push_back({{x, numbered('U', i)}, {y}});
+    searches.push_back({exits, {y}});
+  }
+  instance.dependencies.insert(instance.dependencies.begin(), searches.begin(), searches.end());
+}
+
+// The links {ai, ci} -> {ai+1, ci+1} of a ring of m pairs over the
+// sub-schemes {ai, ci, ai+2, ci+2}, as in pair_ring, with names of
+// `prefix`.
+void pair_ring_links(Instance& instance, const std::string& prefix, std::size_t m) {
+  m = odd_at_least_three(m);
+  const auto a = [&](std::size_t i) { return named(prefix + "a", i % m); };
+  const auto c = [&](std::size_t i) { return named(prefix + "c", i % m); };
+  for (std::size_t i = 0; i < m; ++i) {
+    instance.schemes.push_back({a(i), c(i), a(i + 2), c(i + 2)});
+    instance.dependencies.push_back({{a(i), c(i)}, {a(i + 1), c(i + 1)}});
+  }
+}
+
+}  // namespace
+
+Instance foreign_keys(std::size_t n) {
+  if (n < 2) n = 2;
+  Instance instance;
+  const std::size_t m = n / 2;
+  for (std::size_t i = 0; i < m; ++i) {
+    const std::string a = chain_name(i), b = numbered('B', i);
+    const std::string next_a = chain_name(i + 1), next_b = numbered('B', i + 1);
+    instance.schemes.push_back({a, b, next_a});
+    instance.schemes.push_back({a, b, next_b});
+    instance.dependencies.push_back({{a, b}, {next_a, next_b}});
+  }
+  foreign_searches(instance, n / 2, {"A0", "B0"}, {chain_name(m), numbered('B', m)});
+  return instance;
+}
+
+Instance shared_entries(std::size_t n) {
+  if (n < 4) n = 4;
+  Instance instance;
+  const std::size_t p = odd_at_least_three(3 * n / 4), q = odd_at_least_three(n);
+  const std::size_t b = std::max<std::size_t>(n / 4, 1);
+  pair_ring_links(instance, "A", p);
+  for (std::size_t i = 0; i < b; ++i) {
+    instance.schemes.push_back(
+        {named("Ba", i), named("Bb", i), named("Ba", i + 1), named("Bb", i + 1)});
+    instance.dependencies.push_back(
+        {{named("Ba", i), named("Bb", i)}, {named("Ba", i + 1), named("Bb", i + 1)}});
+  }
+  pair_ring_links(instance, "C", q);
+  const Instance::Names entries = {"Aa0", "Ac0", "Ba0", "Bb0", "Ca0", "Cc0"};
+  const Instance::Names exits = {named("Aa", p - 1), named("Ac", p - 1), named("Ba", b),
+                                 named("Bb", b),     named("Ca", q - 1), named("Cc", q - 1)};
+  std::vector<std::pair<Instance::Names, Instance::Names>> searches;
+  for (std::size_t i = 0; i < n; ++i) {
+    const std::string x = named("Xx", i), y = named("Xy", i);
+    Instance::Names entry_scheme = {x};
+    entry_scheme.insert(entry_scheme.end(), entries.begin(), entries.end());
+    instance.schemes.push_back(std::move(entry_scheme));
+    Instance::Names exit_scheme = exits;
+    exit_scheme.push_back(y);
+    instance.schemes.push_back(std::move(exit_scheme));
+    searches.push_back({{x}, entries});
+    searches.push_back({{x}, {y}});
+    searches.push_back({exits, {y}});
+  }
+  instance.dependencies.insert(instance.dependencies.begin(), searches.begin(), searches.end());
+  return instance;
+}
+
 }  // namespace fdpreserve::bench

@@ -154,6 +154,26 @@ Instance star_ring(std::size_t n);
 // names unpadded costs the engine no search. Preserved.
 Instance padded_fan(std::size_t n);
 
+// Found by the hunter: the split chain of split_chain, n/2 links
+// {Ai, Bi} -> {Ai+1, Bi+1} over {Ai, Bi, Ai+1} and {Ai, Bi, Bi+1}, and n/2
+// searches {Xi, Ui} -> Yi listed first, whose names Ui no sub-scheme
+// holds; Xi -> {A0, B0} over {Xi, A0, B0}, and the chain's end gives
+// {An/2, Bn/2} -> Yi over {An/2, Bn/2, Yi}. A search's own key is {Xi}; the
+// key that all share, {A0, B0}, is found only by a round through the unit
+// of Xi, whose key is larger. Preserved.
+Instance foreign_keys(std::size_t n);
+
+// Found by the hunter too: two rings of pair_ring's two-name links (Aa, Ac
+// of 3n/4 pairs, Ca, Cc of n) and a chain of two-name links (Ba, Bb, n/4),
+// entered together by n searches Xxi -> {Aa0, Ac0, Ba0, Bb0, Ca0, Cc0, Xyi}
+// over {Xxi} and those six, listed first; the three ends give Xyi over
+// {their six names, Xyi}. Every search has the key of the six entries, no
+// unit's left side, and completing its R costs more than the completion
+// budget that the rings' own searches leave (with these names, whose ids
+// put the rings' searches first): the R of one search up to its target
+// holds every other target. Preserved.
+Instance shared_entries(std::size_t n);
+
 }  // namespace fdpreserve::bench
 
 #endif  // FDPRESERVE_BENCH_GENERATORS_SCHEMA_GENERATORS_H_

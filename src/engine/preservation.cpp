@@ -411,8 +411,8 @@ class PreservationEngine {
     }
     find_key(unit);
     if (!book_) {
-      const Id kept = kept_by_key();
-      if (kept != kNoId) return answer_from(kept, unit);
+      if (key_kept_ != kNoId && (key_kept_whole_ || all_targets_in(key_kept_)))
+        return answer_from(key_kept_, unit);
     } else if (const ExplainedKey* explained = explained_key(); explained != nullptr) {
       return explain_from_key(*explained, unit);
     }
@@ -430,6 +430,7 @@ class PreservationEngine {
     // closure may multiply: kLongWorkPerStep times as much.
     const std::uint64_t work_at_start = work_.total();
     bool long_seen = false;
+    bool ran_dry = false;  // R is final
     // Once long, a search is completed, even one that has just found its
     // targets, or kept as it is when its queues ran dry.
     const auto becomes_long = [&] {
@@ -437,8 +438,8 @@ class PreservationEngine {
           (steps < long_search && work_.total() - work_at_start < kLongWorkPerStep * long_search))
         return false;
       long_seen = true;
-      completing_ =
-          kept_.should_complete(unit) && (key_owner_ == kNoId || kept_.should_complete(key_owner_));
+      completing_ = kept_.should_complete(unit) &&
+                    (keeper_unit_ == kNoId || kept_.should_complete(keeper_unit_));
       return completing_;
     };
     while (!finished()) {
@@ -460,6 +461,7 @@ class PreservationEngine {
       }
       if (!stepped) {
         becomes_long();  // R is final: kept if long
+        ran_dry = true;
         break;
       }
       ++steps;
@@ -474,7 +476,13 @@ class PreservationEngine {
     }
     const bool proven = targets_left_ == 0;
     // A search that joined a kept R has that R as its final one already.
-    if (completing_ && completed && joining_ == kNoId) keep_reach(unit);
+    // In the plain run, a long search's R is kept whenever it is final,
+    // completed or not, and otherwise as a part of R(K) (see keep_part).
+    if (joining_ == kNoId && ((completing_ && completed) || (!book_ && long_seen && ran_dry))) {
+      keep_reach(unit);
+    } else if (!book_ && long_seen && joining_ == kNoId && key_kept_ == kNoId) {
+      keep_part();
+    }
     if (book_) {
       if (joining_ != kNoId) {
         add_joined_rule(unit);
@@ -489,7 +497,7 @@ class PreservationEngine {
       kept_.share(unit, joining_);
       // R(K) reached a kept R that holds K, so the two are equal: a later
       // search from K is answered by it, instead of walking to it again.
-      if (!book_) kept_keys_.emplace(key_hash(), std::pair(key_, joining_));
+      if (!book_) keep_by_key(joining_, true);
     }
     joining_ = kNoId;
     if (proven) learn(unit);
@@ -517,28 +525,54 @@ class PreservationEngine {
     for (Id name : table_.left[unit]) {
       if (!free_[name]) start_.push_back(name);
     }
+    key_kept_ = kNoId;
+    key_search_steps_ = 0;
+    start_sources_.clear();
     reduce_key(unit);
+    keeper_unit_ = key_owner_ != kNoId ? key_owner_ : (whole_key_ ? unit : kNoId);
+    if (book_) return;
     // In the plain run, K may be the left side of another unit, whose
-    // proven names are in R(K) too: R(K) = R(K'), K' found the same way
-    // from that unit, at most EngineLimits::key_rounds times. (An account cites no
-    // unit but the searched one, so there the key stops at K.)
-    // A round is kept when it makes the key smaller, or no larger and again
-    // a unit's left side.
-    for (std::size_t round = 1; !book_ && round < limits_.key_rounds; ++round) {
-      if (key_owner_ == kNoId || key_owner_ == unit) break;
+    // proven names are in R(K) too: the start of a round is K and those
+    // names, and its dead names D' go, K' the rest, with R(K) = D' ∪ R(K')
+    // as in the first round. A target is in no start's D, so it is in R(X)
+    // exactly when it is in R(K'): the search grows R from the last key,
+    // at most EngineLimits::key_rounds rounds on. (An account cites no unit
+    // but the searched one, so there the key stops at K.) A round is kept
+    // even when its key is larger: R(K') is the same for every search whose
+    // key reaches K, so it serves them all, where K may be their own
+    // (foreign_keys: {x_i} -> the entries of a chain, {x_i, u_i} -> y_i).
+    // Each round's key is looked up among the kept R(K); the R of the
+    // search is kept for the last round's unit, whose R it is part of.
+    for (std::size_t round = 1; round < limits_.key_rounds; ++round) {
+      if (kept_by_key()) return;
+      if (key_owner_ == kNoId || key_owner_ == unit) return;
       const Id owner = key_owner_;
-      const bool whole = whole_key_;
-      kept_key_.assign(key_.begin(), key_.end());
+      // A unit of many searches' rounds may have many proven names: a
+      // round reads them all, so a round through more than
+      // key_round_names of them is not taken, and a search's rounds read
+      // at most that many names each beside its own key.
+      if (table_.right[owner].size() > limits_.key_round_names) break;
       start_.assign(key_.begin(), key_.end());
       reduce_key(owner);
-      if (key_.size() < kept_key_.size() ||
-          (key_.size() == kept_key_.size() && key_owner_ != kNoId && key_owner_ != owner))
-        continue;
-      key_.swap(kept_key_);
-      key_owner_ = owner;
-      whole_key_ = whole;
-      break;
+      keeper_unit_ = key_owner_ != kNoId ? key_owner_ : owner;
+      if (key_owner_ == owner) break;  // nothing of its proven names was dead
     }
+    kept_by_key();
+  }
+
+  // The unit whose proven names brought a name of a round's start: the
+  // searched unit, unless a later round's did. The first round that
+  // brought it names it, so that each source's left side comes from
+  // earlier rounds only, and a trace through them never goes round in a
+  // cycle (sort_start_sources, before the trace).
+  void sort_start_sources() {
+    std::stable_sort(start_sources_.begin(), start_sources_.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+  }
+  Id start_source(Id name) const {
+    const auto at = std::lower_bound(start_sources_.begin(), start_sources_.end(), name,
+                                     [](const auto& entry, Id n) { return entry.first < n; });
+    return at != start_sources_.end() && at->first == name ? at->second : searched_unit_;
   }
 
   // The key from start_ (less the free names) and the proven names of
@@ -547,8 +581,13 @@ class PreservationEngine {
     key_.clear();
     const auto right = table_.right[unit];
     const char* const state = proven_.data() + table_.right.offset(unit);
+    const auto before = static_cast<std::ptrdiff_t>(start_.size());  // the last key, ascending
     for (std::size_t i = 0; i < right.size(); ++i) {
-      if (state[i] == kProven && !free_[right[i]]) start_.push_back(right[i]);
+      if (state[i] != kProven || free_[right[i]]) continue;
+      if (unit != searched_unit_ &&
+          !std::binary_search(start_.begin(), start_.begin() + before, right[i]))
+        start_sources_.emplace_back(right[i], unit);
+      start_.push_back(right[i]);
     }
     std::sort(start_.begin(), start_.end());
     start_.erase(std::unique(start_.begin(), start_.end()), start_.end());
@@ -565,7 +604,8 @@ class PreservationEngine {
     }
     std::sort(key_.begin(), key_.end());
     work_.key_steps += budget - left;
-    if (budget - left > work_.largest_key) work_.largest_key = budget - left;
+    key_search_steps_ += budget - left;
+    if (key_search_steps_ > work_.largest_key) work_.largest_key = key_search_steps_;
     whole_key_ = whole_key_ && key_.size() == start_.size();
     key_owner_ = unit_of_left(key_);
   }
@@ -588,7 +628,8 @@ class PreservationEngine {
     return true;
   }
 
-  // The unit whose left side is `names`, or kNoId; it watches the same
+  // The unit whose left side, less its free names, is `names` (ascending,
+  // none free), or kNoId; it watches the same
   // name, and at most EngineLimits::owner_scan units watching it are read.
   Id unit_of_left(std::span<const Id> names) const {
     const Id rarest = rarest_unfree(names);
@@ -596,8 +637,19 @@ class PreservationEngine {
     std::size_t scanned = 0;
     for (Id unit : implied_.units_watching(rarest)) {
       if (++scanned > limits_.owner_scan) break;
+      // Its free names are in every R: the unit's left side less them.
       const auto left = table_.left[unit];
-      if (std::equal(left.begin(), left.end(), names.begin(), names.end())) return unit;
+      auto name = names.begin();
+      bool same = true;
+      for (Id member : left) {
+        if (free_[member]) continue;
+        if (name == names.end() || *name != member) {
+          same = false;
+          break;
+        }
+        ++name;
+      }
+      if (same && name == names.end()) return unit;
     }
     return kNoId;
   }
@@ -611,11 +663,28 @@ class PreservationEngine {
   }
 
   // A kept R(K) for this search's key K, or kNoId.
-  Id kept_by_key() const {
+  // A kept R for this search's key K, into key_kept_: R(K) itself
+  // (key_kept_whole_), or part of it, the R of a search from K that was
+  // not completed; false when none is kept.
+  bool kept_by_key() {
+    key_kept_ = kNoId;
     const auto at = kept_keys_.find(key_hash());
-    if (at == kept_keys_.end()) return kNoId;
-    const auto& [key, kept] = at->second;
-    return key == key_ ? kept : kNoId;
+    if (at == kept_keys_.end() || at->second.key != key_) return false;
+    key_kept_ = at->second.reach;
+    key_kept_whole_ = at->second.whole;
+    return true;
+  }
+
+  // Keeps a kept R by this search's key: R(K), or with `whole` false a part
+  // of it, which R(K) replaces.
+  void keep_by_key(Id reach, bool whole) {
+    auto [at, added] = kept_keys_.try_emplace(key_hash(), KeptKey{key_, reach, whole});
+    if (!added && whole && !at->second.whole) at->second = KeptKey{key_, reach, whole};
+  }
+
+  bool all_targets_in(Id reach) const {
+    return std::all_of(target_list_.begin(), target_list_.end(),
+                       [&](Id target) { return in_kept(reach, target); });
   }
 
   // The search of `unit` is answered by a kept R(K): each target is in it
@@ -740,17 +809,20 @@ class PreservationEngine {
   // Keeps the final R of the unit's left side, if the budget allows.
   // R grew from the key K: it is R(K), kept for the unit whose left side
   // is K, for this unit when K is its whole start (then R(K) = R(X)), and
-  // in the plain run for every later search whose key is K.
+  // in the plain run for every later search whose key is K. In the plain
+  // run the unit may instead be that of the last key round before K, and
+  // the searched unit shares it: R(K) is then part of their R, and closed,
+  // which is all that reaching their left side (reached_kept_left) needs.
   void keep_reach(Id unit) {
-    const Id keeper = key_owner_ != kNoId ? key_owner_ : (whole_key_ ? unit : kNoId);
+    const Id keeper = keeper_unit_;
     // An account cites a unit's kept R, or one of no unit by its key.
     if (book_ && keeper == kNoId && explained_keys_.contains(key_hash())) return;
     const Id kept = kept_.keep(keeper, reached_list_);
     if (kept == kNoId) return;
     ++work_.kept_reaches;
     if (!book_) {
-      if (whole_key_ && keeper != unit) kept_.share(unit, kept);
-      kept_keys_.emplace(key_hash(), std::pair(key_, kept));
+      if (keeper != unit) kept_.share(unit, kept);
+      keep_by_key(kept, true);
     }
     if (book_) {
       // Its derivation is read back when the next search starts, while
@@ -761,6 +833,20 @@ class PreservationEngine {
       unread_reach_ = kept;
       if (keeper == kNoId) unread_key_ = key_;
     }
+  }
+
+  // A long search that stopped at its targets before its R was final (its
+  // completion was not allowed, or ran out of budget) keeps what it
+  // reached by its key K: a part of R(K). A later search from K whose
+  // targets all lie in that part has them all; any other searches as if
+  // nothing were kept. Around a shared key (the entries of many motifs
+  // that all searches enter, and one unit at their ends that derives every
+  // search's target) the first search's part holds every later target.
+  void keep_part() {
+    const Id kept = kept_.keep(kNoId, reached_list_);
+    if (kept == kNoId) return;
+    ++work_.kept_reaches;
+    keep_by_key(kept, false);
   }
 
   // The derivation of every name of the kept R from its unit's left side,
@@ -1434,6 +1520,7 @@ class PreservationEngine {
       const std::size_t value = right_value(rule, target);
       if (value == kNoValue || proven_[value] != kProven) return;
     }
+    sort_start_sources();
     const auto first_visit = [&](Id name) {
       if (free_[name] || name_state_.get(name).traced) return false;
       name_state_.at(name).traced = true;
@@ -1442,11 +1529,14 @@ class PreservationEngine {
     // Why the name entered R: false for a name of X, which is needed.
     const auto sources = [&](Id name, const auto& visit) {
       // A name of X is needed, whether the search grew R from it or found
-      // it dead; a proven name of the unit that R grew from comes from X.
+      // it dead; any other name of a key round's start comes from the left
+      // side of the unit whose proven names brought it (start_source), and
+      // it is in R, or was dead there.
       const auto left = table_.left[unit];
       if (std::binary_search(left.begin(), left.end(), name)) return false;
       Id reason = name_state_.get(name).reason;
-      if (reason == kSeedReason) reason = kRuleReason | unit;
+      if (!name_state_.get(name).reached || reason == kSeedReason)
+        reason = kRuleReason | start_source(name);
       if (reason & kRuleReason) {
         for (Id from : rule_left(reason & ~kRuleReason)) visit(from);
         return true;
@@ -1570,12 +1660,23 @@ class PreservationEngine {
   std::vector<Id> start_;  // X ∪ P, ascending
   std::vector<Id> key_;    // K, ascending
   std::vector<Id> by_schemes_;
-  std::vector<Id> kept_key_;  // the key before a round
-  bool whole_key_ = true;     // K = X ∪ P, so R(K) = R(X)
+  std::vector<std::pair<Id, Id>> start_sources_;  // (name, unit), see start_source
+  bool whole_key_ = true;                         // K = X ∪ P, so R(K) = R(X)
   std::uint8_t key_round_ = 0;
-  Id key_owner_ = kNoId;  // the unit whose left side is K
+  std::uint64_t key_search_steps_ = 0;  // of every round of this search's key
+  Id key_owner_ = kNoId;                // the unit whose left side is K
+  // The unit whose kept R is this search's R: that of K, or in the plain
+  // run, one whose left side's R holds it (see find_key).
+  Id keeper_unit_ = kNoId;
+  Id key_kept_ = kNoId;  // a kept R found for the key (see kept_by_key)
+  bool key_kept_whole_ = false;
   // Plain run: kept R(K) by the hash of K.
-  std::unordered_map<std::uint64_t, std::pair<std::vector<Id>, Id>> kept_keys_;
+  struct KeptKey {
+    std::vector<Id> key;
+    Id reach;
+    bool whole;  // R(K) itself, else a part of it
+  };
+  std::unordered_map<std::uint64_t, KeptKey> kept_keys_;
   bool completing_ = false;
   Id joining_ = kNoId;  // a kept R that equals this search's R
   ImpliedClosure implied_{limits_, work_};

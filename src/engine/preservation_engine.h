@@ -46,6 +46,9 @@ struct EngineLimits {
   std::size_t key_steps = 64;
   std::size_t key_rounds = 4;
   std::size_t owner_scan = 64;
+  // A round after the first through a unit of more right-side names than
+  // this is not taken (such a unit may be in every search's rounds).
+  std::size_t key_round_names = 64;
   // Entries that the exact closures of one search may hold, per id of the
   // input and beside a floor; a sub-scheme whose closure would not fit has
   // its closure computed afresh from R instead (see scheme_closures.h).
@@ -85,7 +88,7 @@ struct EngineWork {
   // The most steps that one use of a capped shortcut took, each within the
   // cap that doc/engine.md states.
   std::uint64_t key_steps = 0;               // names read to find the searches' keys
-  std::uint64_t largest_key = 0;             // one search's key
+  std::uint64_t largest_key = 0;             // one search's key, all its rounds
   std::uint64_t largest_pull = 0;            // one sub-scheme's pull
   std::uint64_t largest_dead_end_entry = 0;  // a unit's dead ends entering one closure
   // Sub-schemes whose closure did not fit a search's maps, in all searches,

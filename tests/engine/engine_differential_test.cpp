@@ -109,6 +109,17 @@ const std::vector<NamedLimits>& limit_sets() {
     l.long_search_steps = 0;
     result.push_back({"keys go through every unit and every search is kept", l});
     l = {};
+    l.key_round_names = 0;
+    result.push_back({"no key round goes through a unit of proven names", l});
+    l = {};
+    l.key_rounds = 100;
+    l.key_round_names = 1;
+    result.push_back({"key rounds go through units of one right-side name", l});
+    l = {};
+    l.long_search_steps = 0;
+    l.completion_steps_per_id = 0;
+    result.push_back({"every search is long and none is completed", l});
+    l = {};
     l.closure_entries_floor = 0;
     l.closure_entries_per_id = 0;
     result.push_back({"every closure is computed afresh", l});
@@ -132,6 +143,7 @@ const std::vector<NamedLimits>& limit_sets() {
     l.key_steps_per_name = 0;
     l.key_steps = 1;
     l.owner_scan = 1;
+    l.key_round_names = 1;
     l.closure_entries_floor = 6;
     l.closure_entries_per_id = 0;
     result.push_back({"all limits shrunk", l});
@@ -286,6 +298,21 @@ const CraftedCase kCraftedCases[] = {
     {"keys that drop names whose sub-schemes are done",
      {"x,a,b", "y,a,c", "a,b,c,d", "c,e", "p,a"},
      {"x->a,b", "y->a,c", "a,b->c", "c->d,e", "x,q->e", "y,q->d", "p->a", "p,q->e,b"}},
+    // Searches {xi, ui} -> yi, ui in no sub-scheme: a round through the
+    // unit of xi gives the larger key {a, b}, shared by both; one target
+    // lies at the end of the chain, one is lost, and x2's search finds it
+    // through a round whose dead name x2 the chain derives again.
+    {"key rounds to a larger shared key, a dead name derived again",
+     {"x1,a,b", "x2,a,b", "a,b,c", "a,b,d", "c,d,y1", "c,d,x2", "w,z"},
+     {"x1->a,b", "x2->a,b", "a,b->c,d", "c,d->y1", "c,d->x2", "x1,u1->y1", "x2,u2->y1", "x1,u3->z",
+      "z->w"}},
+    // Two searches from one key {a, b} (no unit's left side), whose
+    // targets are reached at different points of the walk: a kept part of
+    // R({a, b}) holds one target and not the other.
+    {"a kept part of a shared key's R holds one target",
+     {"p,a,b", "q,a,b", "a,c", "c,e", "b,f", "e,f,t1", "t1,g", "g,t2"},
+     {"p->a,b", "q->a,b", "a->c", "c->e", "b->f", "e,f->t1", "t1->g", "g->t2", "p->t1", "q->t2",
+      "p,u->t2"}},
     {"a hub in every left side and sub-scheme",
      {"h,x,k", "h,k,t", "h,y,m"},
      {"h,x->k", "h,k->t", "h,x->t", "h,y->m", "h,m->t", "h,y->t"}},

@@ -64,10 +64,11 @@ constexpr struct {
   std::string_view family;
   double steps_per_id;
 } kShapeBounds[] = {
-    {"ring", 3},        {"broken_ring", 1.5},     {"skip_chain", 3},     {"hub", 2},
-    {"multi_ring", 30}, {"pair_ring", 30},        {"split_chain", 4},    {"far_chain", 3},
-    {"hash_flood", 3},  {"rule_walk", 40},        {"foreign_first", 12}, {"ring_keys", 5},
-    {"star_ring", 13},  {"class_before_ring", 6}, {"split_ring", 25},    {"padded_fan", 3},
+    {"ring", 3},         {"broken_ring", 1.5},     {"skip_chain", 3},     {"hub", 2},
+    {"multi_ring", 30},  {"pair_ring", 30},        {"split_chain", 4},    {"far_chain", 3},
+    {"hash_flood", 3},   {"rule_walk", 40},        {"foreign_first", 12}, {"ring_keys", 5},
+    {"star_ring", 13},   {"class_before_ring", 6}, {"split_ring", 25},    {"padded_fan", 3},
+    {"foreign_keys", 5}, {"shared_entries", 12},
 };
 
 TEST(EngineWorkTest, StaysLinearOnEveryAttackingShape) {
@@ -178,6 +179,8 @@ TEST(EngineWorkTest, StaysLinearWhateverTheOrderOfNamesAndLines) {
       {"split_ring", 25},
       {"padded_fan", 3},
       {"pull_flood", 20},
+      {"foreign_keys", 5},
+      {"shared_entries", 12},
   };
   for (const auto& bound : bounds) {
     for (const bench::Family& family : bench::kFamilies) {
@@ -441,6 +444,59 @@ TEST(EngineCapTest, EachCappedShortcutStaysWithinItsCapInOneSearch) {
         EXPECT_LE(work.largest_dead_end_entry, largest_scheme);
         EXPECT_LE(work.largest_key, limits.key_steps_per_name * largest_unit + limits.key_steps);
       }
+    }
+  }
+}
+
+// n searches {Xi, Ui} -> Ti, Ui in no sub-scheme, whose key rounds go
+// from {Xi} (Xi -> e over {Xi, e}) to {e}, the left side of one unit of
+// m proven names (e -> {Y0, ..., Ym} over {e, Y0, ..., Ym}); Y0 -> Ti over
+// {Y0, Ti}. Past key_round_names the rounds do not go through that unit,
+// so no search reads its m names; with the cap above m, every search
+// does.
+// Built by appending: GCC 12 warns falsely on "X" + std::to_string(i).
+std::string numbered(const char* prefix, std::size_t i) {
+  std::string name = prefix;
+  name += std::to_string(i);
+  return name;
+}
+
+bench::Instance wide_round(std::size_t n, std::size_t m) {
+  bench::Instance instance;
+  bench::Instance::Names wide = {"e"};
+  for (std::size_t j = 0; j < m; ++j) wide.push_back(numbered("Y", j));
+  instance.schemes.push_back(wide);
+  instance.dependencies.push_back({{"e"}, {wide.begin() + 1, wide.end()}});
+  for (std::size_t i = 0; i < n; ++i) {
+    const std::string x = numbered("X", i), t = numbered("T", i);
+    instance.schemes.push_back({x, "e"});
+    instance.schemes.push_back({"Y0", t});
+    instance.dependencies.push_back({{x}, {"e"}});
+    instance.dependencies.push_back({{"Y0"}, {t}});
+    instance.dependencies.push_back({{x, numbered("U", i)}, {t}});
+  }
+  return instance;
+}
+
+TEST(EngineCapTest, KeyRoundsSkipAUnitOfManyProvenNames) {
+  const analysis::EngineLimits defaults;
+  const std::size_t m = 16 * defaults.key_round_names;
+  // Every round's start: a key of at most two names and the unit's
+  // proven names, within the cap.
+  const std::uint64_t cap =
+      defaults.key_rounds *
+      (defaults.key_steps_per_name * (defaults.key_round_names + 2) + defaults.key_steps);
+  for (std::size_t round_names : {defaults.key_round_names, m}) {
+    SCOPED_TRACE(round_names);
+    analysis::EngineLimits limits;
+    limits.key_round_names = round_names;
+    const bench::Instance instance = wide_round(500, m);
+    analysis::EngineWork work;
+    EXPECT_TRUE(analysis::all_preserved(instance.decomposition(), instance.table(), limits, &work));
+    if (round_names < m) {
+      EXPECT_LE(work.largest_key, cap);
+    } else {
+      EXPECT_GT(work.largest_key, cap);
     }
   }
 }
