@@ -530,21 +530,33 @@ class PreservationEngine {
     start_sources_.clear();
     reduce_key(unit);
     keeper_unit_ = key_owner_ != kNoId ? key_owner_ : (whole_key_ ? unit : kNoId);
-    if (book_) return;
-    // In the plain run, K may be the left side of another unit, whose
-    // proven names are in R(K) too: the start of a round is K and those
-    // names, and its dead names D' go, K' the rest, with R(K) = D' ∪ R(K')
-    // as in the first round. A target is in no start's D, so it is in R(X)
-    // exactly when it is in R(K'): the search grows R from the last key,
-    // at most EngineLimits::key_rounds rounds on. (An account cites no unit
-    // but the searched one, so there the key stops at K.) A round is kept
-    // even when its key is larger: R(K') is the same for every search whose
-    // key reaches K, so it serves them all, where K may be their own
-    // (foreign_keys: {x_i} -> the entries of a chain, {x_i, u_i} -> y_i).
-    // Each round's key is looked up among the kept R(K); the R of the
-    // search is kept for the last round's unit, whose R it is part of.
+    if (book_) {
+      round_units_.clear();
+      first_start_.assign(start_.begin(), start_.end());
+      take_key_rounds(unit);
+      sort_start_sources();  // for start_source, once
+      return;
+    }
+    take_key_rounds(unit);
+  }
+
+  void take_key_rounds(Id unit) {
+    // K may be the left side of another unit, whose proven names are in
+    // R(K) too: the start of a round is K and those names, and its dead
+    // names D' go, K' the rest, with R(K) = D' ∪ R(K') as in the first
+    // round. A target is in no start's D, so it is in R(X) exactly when it
+    // is in R(K'): the search grows R from the last key, at most
+    // EngineLimits::key_rounds rounds on. A round is kept even when its key
+    // is larger: R(K') is the same for every search whose key reaches K, so
+    // it serves them all, where K may be their own (foreign_keys: {x_i} ->
+    // the entries of a chain, {x_i, u_i} -> y_i). Each round's key is
+    // looked up among the kept R(K) (under --explain, among the keys with a
+    // rule, explained_key); in the plain run the R of the search is kept
+    // for the last round's unit, whose R it is part of. An account derives
+    // a round's names from the left side of the unit that brought them
+    // (read_back, produce_round_name).
     for (std::size_t round = 1; round < limits_.key_rounds; ++round) {
-      if (kept_by_key()) return;
+      if (book_ ? explained_key() != nullptr : kept_by_key()) return;
       if (key_owner_ == kNoId || key_owner_ == unit) return;
       const Id owner = key_owner_;
       // A unit of many searches' rounds may have many proven names: a
@@ -553,11 +565,15 @@ class PreservationEngine {
       // at most that many names each beside its own key.
       if (table_.right[owner].size() > limits_.key_round_names) break;
       start_.assign(key_.begin(), key_.end());
+      if (book_) round_units_.push_back(owner);
       reduce_key(owner);
-      keeper_unit_ = key_owner_ != kNoId ? key_owner_ : owner;
+      // An account cites a kept R from its unit's left side, or from its
+      // key (read_back_kept): R(K') is R(X) only when nothing was dead.
+      keeper_unit_ =
+          key_owner_ != kNoId ? key_owner_ : (book_ ? (whole_key_ ? unit : kNoId) : owner);
       if (key_owner_ == owner) break;  // nothing of its proven names was dead
     }
-    kept_by_key();
+    if (!book_) kept_by_key();
   }
 
   // The unit whose proven names brought a name of a round's start: the
@@ -857,12 +873,12 @@ class PreservationEngine {
     unread_reach_ = kNoId;
     const Id begin = book_->step_count();
     if (unit != kNoId) {
-      read_back(kept_.names(reach), table_.left[unit], unit, true);
+      read_back(kept_.names(reach), table_.left[unit], unit, true, unit == searched_unit_);
       kept_rule_[reach] = book_->add_rule(left_set_[unit], begin, book_->step_count());
       return;
     }
     // Kept by its key alone: R grew from K.
-    read_back(kept_.names(reach), unread_key_, kNoId, false);
+    read_back(kept_.names(reach), unread_key_, kNoId, false, false);
     const Id key_set = book_->add_set(unread_key_);
     kept_rule_[reach] = book_->add_rule(key_set, begin, book_->step_count());
     const std::uint64_t hash = hash_of(unread_key_);
@@ -1161,15 +1177,52 @@ class PreservationEngine {
                        [&](Id name) { return proven_[right_value(unit, name)] == kProven; });
   }
 
+  // Steps are written in order of entry into R; those that give the names
+  // of a key round's start come first, round by round (order 1 to
+  // kRoundOrders - 1), after what the left side alone gives (order 0).
+  static constexpr Id kRoundOrders = Id{1} << 8;  // above key_round_
   void produce(Producer kind, Id a, Id b, Id second, Id order, Id name) {
-    produced_.push_back({kind, a, b, second, order, name});
+    produced_.push_back({kind, a, b, second, order == 0 ? 0 : order + kRoundOrders, name});
+  }
+
+  // The round that first brought `name` of a start, from 1, for a name that
+  // a key round's unit brought; 0 for one of X ∪ P.
+  Id round_of(Id unit) const {
+    for (std::size_t i = 0; i < round_units_.size(); ++i) {
+      if (round_units_[i] == unit) return static_cast<Id>(i + 1);
+    }
+    return 0;
+  }
+
+  // A name of a key round's start that the round's unit brought: a proven
+  // name of that unit, by its certificate or a line of it, from its left
+  // side (the key of the round before). False for a name of X ∪ P.
+  bool produce_round_name(Id name) {
+    const Id source = start_source(name);
+    if (source == searched_unit_) return false;
+    const std::size_t value = right_value(source, name);
+    const Id order = round_of(source);
+    if (certified_[value]) {
+      produced_.push_back(
+          {Producer::certificate, certificate_scheme_[value], source, kNoId, order, name});
+    } else {
+      produced_.push_back(
+          {Producer::line, citing_line(source, value, name), source, kNoId, order, name});
+    }
+    for (Id from : table_.left[source]) walk_visit(from);
+    return true;
   }
 
   // Appends the steps that derive `targets` from `base` in the search just
   // run from the left side of `unit`; with `certificates`, base is that left
-  // side, and the names its certificates proved come from them.
-  void read_back(std::span<const Id> targets, std::span<const Id> base, Id unit,
-                 bool certificates) {
+  // side, and the names its certificates proved come from them. With
+  // `from_left`, base is the searched unit's left side or part of it, and
+  // a name of a key round's start comes from the unit that brought it
+  // (whatever gave it in the search: its left side is in R before any
+  // step); otherwise base is the search's key, and every name read back
+  // was reached from it.
+  void read_back(std::span<const Id> targets, std::span<const Id> base, Id unit, bool certificates,
+                 bool from_left) {
     walk_epoch_.advance();
     produced_.clear();
     walk_stack_.clear();
@@ -1194,11 +1247,12 @@ class PreservationEngine {
           continue;
         }
       }
+      const NameState& state = name_state_.get(name);
+      if (from_left && state.start != 0 && produce_round_name(name)) continue;
       if (key_join_ != nullptr && in_kept(key_join_->reach, name)) {
         produce_from_key(name);
         continue;
       }
-      const NameState& state = name_state_.get(name);
       const Id reason = state.reason;
       if (reason == kSeedReason) {
         // In X, and so in base; or a proven name of the unit, by its
@@ -1395,7 +1449,7 @@ class PreservationEngine {
     const Id via = joined_via_;
     const Id keeper = keeper_[joining_];
     const Id begin = book_->step_count();
-    read_back(table_.left[via], base, unit, certificates);
+    read_back(table_.left[via], base, unit, certificates, certificates);
     if (via != keeper) {
       std::vector<Id> added;
       for (Id name : table_.left[keeper]) {
@@ -1462,13 +1516,17 @@ class PreservationEngine {
       } else if (std::all_of(right.begin(), right.end(), in_r)) {
         account.kind = Explanation::Kind::derived;
         account.first = book_->step_count();
-        read_back(right, left, unit, true);
+        read_back(right, left, unit, true, searched);
         account.second = book_->step_count();
       } else {
         account.kind = Explanation::Kind::lost;
         if (reached_set == kNoId) {
           ids.assign(left.begin(), left.end());
-          ids.insert(ids.end(), start_.begin(), start_.end());  // X and P are in R
+          // X and P are in R, and so is every round's start: R(X) is the
+          // dead names of each round and R of the last key.
+          ids.insert(ids.end(), first_start_.begin(), first_start_.end());
+          ids.insert(ids.end(), start_.begin(), start_.end());
+          for (const auto& [name, source] : start_sources_) ids.push_back(name);
           if (joining_ != kNoId) {
             ids.insert(ids.end(), kept_.names(joining_).begin(), kept_.names(joining_).end());
           } else {
@@ -1559,7 +1617,7 @@ class PreservationEngine {
       const Id learned = rule - static_cast<Id>(table_.unit_count());
       const auto left = learned_.left(learned);
       const Id begin = book_->step_count();
-      read_back(learned_.right(learned), left, unit, false);
+      read_back(learned_.right(learned), left, unit, false, true);
       learned_rule_[learned] = book_->add_rule(book_->add_set(left), begin, book_->step_count());
     }
   }
@@ -1661,7 +1719,11 @@ class PreservationEngine {
   std::vector<Id> key_;    // K, ascending
   std::vector<Id> by_schemes_;
   std::vector<std::pair<Id, Id>> start_sources_;  // (name, unit), see start_source
-  bool whole_key_ = true;                         // K = X ∪ P, so R(K) = R(X)
+  // Under --explain: the units of the key rounds after the first, in order,
+  // and the first round's start, X ∪ P.
+  std::vector<Id> round_units_;
+  std::vector<Id> first_start_;
+  bool whole_key_ = true;  // K = X ∪ P, so R(K) = R(X)
   std::uint8_t key_round_ = 0;
   std::uint64_t key_search_steps_ = 0;  // of every round of this search's key
   Id key_owner_ = kNoId;                // the unit whose left side is K

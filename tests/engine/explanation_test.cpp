@@ -336,10 +336,13 @@ TEST(ExplanationFamilyTest, SplitRingCitesOnlyRulesThatExist) {
 // Searches with one key K are answered by the kept R of the first that
 // joined a unit's kept R: each account then derives K from X and cites
 // the rule from K (`by rules J, K: from K adds ...`); the units Xi ->
-// {k0, Yi} of rule_walk share one key, as do those of foreign_first. With
-// a lost name beside each Yi, the accounts of the lost lines show the
-// reached set from that R. (A key's R that a search completed with no
-// unit for its key comes up with shortcuts off, in
+// {k0, Yi} of rule_walk share one key, as do those of foreign_first and
+// foreign_keys, whose key is found by key rounds through other units (the
+// account derives each round's names from the left side of the unit that
+// brought them); foreign_first of 48 so that its searches run long enough
+// to be kept. With a lost name beside each Yi, the accounts of the lost
+// lines show the reached set from that R. (A key's R that a search
+// completed with no unit for its key comes up with shortcuts off, in
 // ExplanationShortcutTest.)
 TEST(ExplanationFamilyTest, SearchesThatShareAKeyCiteItsRule) {
   const struct {
@@ -348,9 +351,9 @@ TEST(ExplanationFamilyTest, SearchesThatShareAKeyCiteItsRule) {
     std::size_t long_search_steps;
     bool lost;
   } cases[] = {
-      {"rule_walk", 20, 0, false},
-      {"rule_walk", 20, 0, true},
-      {"foreign_first", 24, 0, false},
+      {"rule_walk", 20, 0, false},     {"rule_walk", 20, 0, true},
+      {"foreign_first", 48, 0, false}, {"foreign_keys", 64, 0, false},
+      {"foreign_keys", 64, 0, true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(::testing::Message() << c.family << " of size " << c.n << ", long after "
