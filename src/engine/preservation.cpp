@@ -725,8 +725,9 @@ class PreservationEngine {
   // the search which kept it read back from K, or, for a search that
   // joined a unit's kept R, the derivation from K of that unit's left side
   // with the unit's kept R after it (`by rules J, K: from K adds ...`). The
-  // names of K come from X by the unit's certificates (K lies in X ∪ P),
-  // so each later search with the same key costs its own accounts only:
+  // names of K come from X by the unit's certificates (K lies in X ∪ P)
+  // and by the units of its key rounds (produce_round_name), so each
+  // later search with the same key costs its own accounts only:
   // without this, every search of `pull_flood` walked both of its rings
   // again to join the one kept R. A key that some search reaches midway
   // can be joined the same way: read_back visits the names of K, whatever
@@ -1185,8 +1186,8 @@ class PreservationEngine {
     produced_.push_back({kind, a, b, second, order == 0 ? 0 : order + kRoundOrders, name});
   }
 
-  // The round that first brought `name` of a start, from 1, for a name that
-  // a key round's unit brought; 0 for one of X ∪ P.
+  // The place of `unit` among the units of the key rounds after the first,
+  // from 1 (the order of the steps that give its proven names); 0 for none.
   Id round_of(Id unit) const {
     for (std::size_t i = 0; i < round_units_.size(); ++i) {
       if (round_units_[i] == unit) return static_cast<Id>(i + 1);
