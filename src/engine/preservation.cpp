@@ -307,6 +307,7 @@ class PreservationEngine {
     closures_.set_entry_limit(
         limits_.closure_entries_floor + limits_.closure_entries_per_id * ids_in_input,
         scheme_names_.size());
+    closures_.set_gain_step(limits_.closure_gain_step);
     implied_.build(table_.left, name_count_,
                    [&](std::span<const Id> left) { return rarest_unfree(left); });
     name_state_.resize(name_count);
@@ -1009,6 +1010,7 @@ class PreservationEngine {
     const auto [scheme, class_id] = event;
     ++work_.scheme_events;
     if (scheme_done(scheme)) return;
+    if (closures_.is_gain_step(class_id)) return closures_.next_gains(scheme, class_id);
     if (closures_.is_group_event(class_id)) return group_step(scheme, class_id - classes().count);
     const auto members = scheme_names_[scheme];
     auto first = std::lower_bound(members.begin(), members.end(), class_id,
