@@ -366,8 +366,8 @@ class SchemeClosures {
     if (spilled(scheme)) return;
     if (!has_room()) return spill(scheme);
     gain_steps_.push_back({unit, 0});
-    events_.emplace_back(scheme, static_cast<Id>(classes_.count + groups_.count +
-                                                 gain_steps_.size() - 1));
+    events_.emplace_back(scheme,
+                         static_cast<Id>(classes_.count + groups_.count + gain_steps_.size() - 1));
   }
 
   // The unit's dead ends that S holds a name of.

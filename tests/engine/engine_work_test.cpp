@@ -68,7 +68,7 @@ constexpr struct {
     {"multi_ring", 30},  {"pair_ring", 30},        {"split_chain", 4},    {"far_chain", 3},
     {"hash_flood", 3},   {"rule_walk", 40},        {"foreign_first", 12}, {"ring_keys", 5},
     {"star_ring", 13},   {"class_before_ring", 6}, {"split_ring", 25},    {"padded_fan", 3},
-    {"foreign_keys", 5}, {"shared_entries", 12},    {"fan_closures", 5},
+    {"foreign_keys", 5}, {"shared_entries", 12},   {"fan_closures", 5},
 };
 
 TEST(EngineWorkTest, StaysLinearOnEveryAttackingShape) {
