@@ -57,7 +57,8 @@ namespace fdpreserve::analysis {
 // marked dirty. The search core then computes closure_F(R ∩ S) afresh for
 // each dirty S in one shared scratch, sized by classes and units
 // (close_afresh), and adds its names of S. That is the definition itself,
-// so the fallback is exact; it costs one closure over the units per
+// so the fallback is exact (it stops once it holds the classes of the
+// names of S not yet in R, a unit of many gains adding those first); it costs one closure over the units per
 // recomputation, and an S is recomputed at most once per name that R gains
 // in it.
 class SchemeClosures {
@@ -199,23 +200,35 @@ class SchemeClosures {
   }
 
   // The closure_F, over classes and units, of the classes `seeds`, in the
-  // shared scratch; in_afresh() then tells its classes. Its cost is one
-  // look at each left class of each unit that it reaches, at most.
-  void close_afresh(std::span<const Id> seeds) {
+  // shared scratch, until it holds every class of `wanted` (ascending: the
+  // classes of the names of S not yet in R; only closure ∩ S matters);
+  // in_afresh() then tells its classes. A fired unit of more gains than
+  // gain_step enters the wanted ones first. Its cost is one look at each
+  // left class of each unit that it reaches, at most.
+  void close_afresh(std::span<const Id> seeds, std::span<const Id> wanted) {
     if (scratch_mark_.empty()) {
       scratch_mark_.assign(classes_.count, 0);
       scratch_wait_stamp_.assign(classes_.count, 0);
       scratch_wait_head_.assign(classes_.count, kNoId);
+      scratch_wanted_.assign(classes_.count, 0);
     }
     if (++scratch_stamp_ == 0) {
       std::fill(scratch_mark_.begin(), scratch_mark_.end(), 0);
       std::fill(scratch_wait_stamp_.begin(), scratch_wait_stamp_.end(), 0);
+      std::fill(scratch_wanted_.begin(), scratch_wanted_.end(), 0);
       scratch_stamp_ = 1;
     }
     scratch_queue_.clear();
     scratch_pool_.clear();
+    wanted_ = wanted;
+    wanted_left_ = 0;
+    for (Id c : wanted) {
+      if (scratch_wanted_[c] == scratch_stamp_) continue;
+      scratch_wanted_[c] = scratch_stamp_;
+      ++wanted_left_;
+    }
     for (Id c : seeds) add_afresh(c);
-    for (std::size_t head = 0; head < scratch_queue_.size(); ++head) {
+    for (std::size_t head = 0; head < scratch_queue_.size() && wanted_left_ != 0; ++head) {
       const Id c = scratch_queue_[head];
       ++work_.scheme_events;
       for (Id unit : classes_.units_watching[c]) watch_afresh(unit, 1);
@@ -283,6 +296,7 @@ class SchemeClosures {
     if (scratch_mark_[c] == scratch_stamp_) return;
     scratch_mark_[c] = scratch_stamp_;
     scratch_queue_.push_back(c);
+    if (scratch_wanted_[c] == scratch_stamp_) --wanted_left_;
   }
 
   // Each unit's watch runs along its left classes once per closure.
@@ -294,7 +308,26 @@ class SchemeClosures {
       if (!in_afresh(left[i])) break;
     }
     if (i == left.size()) {
-      for (Id gained : classes_.right[unit]) add_afresh(gained);
+      const auto gains = classes_.right[unit];
+      if (gains.size() > gain_step_) {
+        // The wanted gains first, from the shorter list, as enter_held.
+        const std::size_t steps = std::min(gains.size(), wanted_.size());
+        work_.watch_steps += steps;
+        if (gains.size() <= wanted_.size()) {
+          for (Id c : gains) {
+            if (scratch_wanted_[c] == scratch_stamp_) add_afresh(c);
+          }
+        } else {
+          for (Id c : wanted_) {
+            if (std::binary_search(gains.begin(), gains.end(), c)) add_afresh(c);
+          }
+        }
+      }
+      for (Id gained : gains) {
+        if (wanted_left_ == 0) return;
+        ++work_.watch_steps;
+        add_afresh(gained);
+      }
       return;
     }
     const Id c = left[i];
@@ -446,6 +479,9 @@ class SchemeClosures {
   std::vector<Id> scratch_mark_;        // class -> stamp when in the closure
   std::vector<Id> scratch_wait_stamp_;  // class -> stamp of its waiting list
   std::vector<Id> scratch_wait_head_;   // class -> first scratch_pool_ entry waiting on it
+  std::vector<Id> scratch_wanted_;      // class -> stamp when wanted by the closure
+  std::span<const Id> wanted_;          // the wanted classes, ascending
+  std::size_t wanted_left_ = 0;         // wanted classes not yet in it
   std::vector<Waiting> scratch_pool_;
   std::vector<Id> scratch_queue_;
 };

@@ -136,6 +136,11 @@ const std::vector<NamedLimits>& limit_sets() {
     l.closure_entries_per_id = 0;
     result.push_back({"gains enter two at a time, closures spill midway", l});
     l = {};
+    l.closure_entries_floor = 0;
+    l.closure_entries_per_id = 0;
+    l.closure_gain_step = 1;
+    result.push_back({"every closure is computed afresh, wanted gains first", l});
+    l = {};
     l.first_epoch = std::numeric_limits<analysis::Id>::max() - 2;
     l.map_capacity = 2;
     l.retained_scratch = 0;
