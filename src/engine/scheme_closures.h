@@ -57,10 +57,10 @@ namespace fdpreserve::analysis {
 // marked dirty. The search core then computes closure_F(R ∩ S) afresh for
 // each dirty S in one shared scratch, sized by classes and units
 // (close_afresh), and adds its names of S. That is the definition itself,
-// so the fallback is exact (it stops once it holds the classes of the
-// names of S not yet in R, a unit of many gains adding those first); it costs one closure over the units per
-// recomputation, and an S is recomputed at most once per name that R gains
-// in it.
+// so the fallback is exact. It stops once it holds the classes of the
+// names of S not yet in R, a unit of many gains adding those first; it
+// costs one closure over the units per recomputation, and an S is
+// recomputed at most once per name that R gains in it.
 class SchemeClosures {
  public:
   SchemeClosures(RunSeed seed, std::size_t map_capacity, EngineWork& work)
