@@ -20,7 +20,7 @@ struct Family {
 inline Instance random_schema_default(std::size_t n) { return random_schema(n); }
 inline Instance wide_schemes_default(std::size_t n) { return wide_schemes(n); }
 
-inline constexpr std::array<Family, 23> kFamilies = {{
+inline constexpr std::array<Family, 24> kFamilies = {{
     {"ring", ring},
     {"broken_ring", broken_ring},
     {"skip_chain", skip_chain},
@@ -44,6 +44,7 @@ inline constexpr std::array<Family, 23> kFamilies = {{
     {"padded_fan", padded_fan},
     {"foreign_keys", foreign_keys},
     {"shared_entries", shared_entries},
+    {"fan_closures", fan_closures},
 }};
 
 // A small member of `family`, for the tests that compare with the literal

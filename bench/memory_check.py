@@ -11,8 +11,8 @@ resident memory and its wall time; with --explain, each input is also run
 as `FDPRESERVE -qe INPUT REPORT`, the explanation written to /dev/null,
 against the same limit. A run
 over the limit, or one that does not end within the timeout, fails the
-check, unless its family is in KNOWN_OVER_LIMIT below: those are reported
-and pass. A known family that keeps within the limit at every size is
+check, unless its family is in KNOWN_OVER_LIMIT below (or "FAMILY -qe",
+for its runs under -qe only): those are reported and pass. A known family that keeps within the limit at every size is
 reported too, so that it can leave the list. With --table, prints a
 Markdown table of every run instead of only the failures.
 """
@@ -28,7 +28,9 @@ import time
 # Families whose runs exceed the limit, or the timeout, on today's engine.
 # When the engine keeps them within it, delete them here: the check is then
 # strict for them too.
-KNOWN_OVER_LIMIT: set[str] = set()
+# fan_closures under -qe: every search {xi, ui} -> zi hands e to all the
+# sub-schemes {e, yj}, since no kept R of e's unit is shared there.
+KNOWN_OVER_LIMIT: set[str] = {"fan_closures -qe"}
 
 MB = 1 << 20
 
@@ -131,16 +133,19 @@ def main():
     for run in runs:
         if run["within"]:
             continue
-        known = run["family"] in KNOWN_OVER_LIMIT
+        known = (run["family"] in KNOWN_OVER_LIMIT or
+                 (run["explain"] and f"{run['family']} -qe" in KNOWN_OVER_LIMIT))
         failures += not known
         what = (f"{run['peak'] / MB:.1f} MB against a limit of "
                 f"{limit_of(run['bytes']) / MB:.1f} MB" if run["ended"]
                 else f"no successful end within {args.timeout:g} s")
         print(f"{'known: ' if known else 'OVER: '}{run['family']} at {run['size']}"
               f"{' under -qe' if run['explain'] else ''}: {what}")
-    for family in sorted(KNOWN_OVER_LIMIT & set(families)):
-        if all(r["within"] for r in runs if r["family"] == family):
-            print(f"now within the limit: {family} (remove it from KNOWN_OVER_LIMIT)")
+    for entry in sorted(KNOWN_OVER_LIMIT):
+        family, _, explain = entry.partition(" ")
+        known_runs = [r for r in runs if r["family"] == family and (not explain or r["explain"])]
+        if known_runs and all(r["within"] for r in known_runs):
+            print(f"now within the limit: {entry} (remove it from KNOWN_OVER_LIMIT)")
     print(f"{len(runs)} runs, {failures} over the limit and not known")
     return 1 if failures else 0
 

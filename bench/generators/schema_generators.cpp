@@ -591,4 +591,25 @@ Instance shared_entries(std::size_t n) {
   return instance;
 }
 
+Instance fan_closures(std::size_t n) {
+  const std::size_t m = std::max<std::size_t>(n / 3, 1);
+  Instance instance;
+  Instance::Names fan;
+  for (std::size_t j = 0; j < m; ++j) {
+    const std::string y = numbered('y', j), z = numbered('z', j);
+    instance.schemes.push_back({"e", y});
+    instance.schemes.push_back({y, z});
+    fan.push_back(y);
+    instance.dependencies.push_back({{y}, {z}});
+  }
+  instance.dependencies.insert(instance.dependencies.begin(), {{"e"}, std::move(fan)});
+  for (std::size_t i = 0; i < m; ++i) {
+    const std::string x = numbered('x', i);
+    instance.schemes.push_back({x, "e"});
+    instance.dependencies.push_back({{x}, {"e"}});
+    instance.dependencies.push_back({{x, numbered('u', i)}, {numbered('z', i)}});
+  }
+  return instance;
+}
+
 }  // namespace fdpreserve::bench

@@ -174,6 +174,14 @@ Instance foreign_keys(std::size_t n);
 // holds every other target. Preserved.
 Instance shared_entries(std::size_t n);
 
+// A fan of closures: a name e of m = n/3 sub-schemes {e, yj}, with {yj, zj}
+// beside each, the unit e -> {y0, ..., y(m-1)} and yj -> zj; then m
+// searches {xi, ui} -> zi, with xi -> e over {xi, e} and ui in no
+// sub-scheme. The certificates prove only some of the yj, so the unit e is
+// searched, and every {e, yj} is handed e, whose closure holds all m
+// classes yk. Preserved.
+Instance fan_closures(std::size_t n);
+
 }  // namespace fdpreserve::bench
 
 #endif  // FDPRESERVE_BENCH_GENERATORS_SCHEMA_GENERATORS_H_

@@ -307,6 +307,7 @@ class PreservationEngine {
     closures_.set_entry_limit(
         limits_.closure_entries_floor + limits_.closure_entries_per_id * ids_in_input,
         scheme_names_.size());
+    closures_.set_gain_step(limits_.closure_gain_step);
     implied_.build(table_.left, name_count_,
                    [&](std::span<const Id> left) { return rarest_unfree(left); });
     name_state_.resize(name_count);
@@ -995,17 +996,26 @@ class PreservationEngine {
   // S spilled (see scheme_closures.h): its closure_F of R ∩ S, afresh, and
   // the names of S in it enter R. For the accounts, the names of R ∩ S
   // that entered R since its last closure are its hand-offs.
+  // The closure stops once it holds the classes of the names of S not yet
+  // in R (`afresh_wanted_`, ascending, as S is ordered by class).
   void close_afresh(Id scheme) {
     if (scheme_done(scheme)) return;
     afresh_seeds_.clear();
+    afresh_wanted_.clear();
     Id& since = scheme_state_.at(scheme).closed_afresh_at;
     for (Id name : scheme_names_[scheme]) {
-      if (free_[name] || !name_state_.get(name).reached) continue;
-      afresh_seeds_.push_back(classes().class_of[name]);
+      const Id c = classes().class_of[name];
+      if (free_[name] || !name_state_.get(name).reached) {
+        if (!free_[name] && derivable_[name] && c != kNoId &&
+            (afresh_wanted_.empty() || afresh_wanted_.back() != c))
+          afresh_wanted_.push_back(c);
+        continue;
+      }
+      afresh_seeds_.push_back(c);
       if (book_ && name_state_.get(name).reach_order > since) record_handoff(scheme, name);
     }
     since = reach_count_;
-    closures_.close_afresh(afresh_seeds_);
+    closures_.close_afresh(afresh_seeds_, afresh_wanted_);
     for (Id name : scheme_names_[scheme]) {
       const Id c = classes().class_of[name];
       if (c != kNoId && closures_.in_afresh(c) && !reach_in_scheme(scheme, name)) return;
@@ -1026,6 +1036,7 @@ class PreservationEngine {
     const auto [scheme, class_id] = event;
     ++work_.scheme_events;
     if (scheme_done(scheme)) return;
+    if (closures_.is_gain_step(class_id)) return closures_.next_gains(scheme, class_id);
     if (closures_.is_group_event(class_id)) return group_step(scheme, class_id - classes().count);
     const auto members = scheme_names_[scheme];
     auto first = std::lower_bound(members.begin(), members.end(), class_id,
@@ -1709,6 +1720,7 @@ class PreservationEngine {
   StampedRecords<SchemeState> scheme_state_;
   std::vector<Id> deriving_schemes_;
   std::vector<Id> afresh_seeds_;    // classes of R ∩ S, for close_afresh
+  std::vector<Id> afresh_wanted_;   // classes of S's names not yet in R
   std::vector<Id> target_schemes_;  // the sub-schemes of the targets in few
   Pull pull_{limits_};
   Id reach_count_ = 0;

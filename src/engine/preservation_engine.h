@@ -54,6 +54,10 @@ struct EngineLimits {
   // its closure computed afresh from R instead (see scheme_closures.h).
   std::size_t closure_entries_per_id = 2;
   std::size_t closure_entries_floor = std::size_t{1} << 16;
+  // A unit that fires in the closure of a sub-scheme enters at most this
+  // many of its gained classes at a time, those that the sub-scheme holds
+  // first (see scheme_closures.h).
+  std::size_t closure_gain_step = 16;
   // Ids of kept final reached sets, and steps spent completing them, per id.
   std::size_t kept_ids_per_id = 2;
   std::size_t completion_steps_per_id = 4;

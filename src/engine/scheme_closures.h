@@ -38,6 +38,15 @@ namespace fdpreserve::analysis {
 // gains n such classes, firing in each of n sub-schemes of two names, so
 // costs each of them two steps instead of n.
 //
+// Gains in steps. A fired unit of more live gains than `gain_step` enters
+// first those that S holds a name of (found as the dead ends are), and the
+// others `gain_step` at a time, one event each, queued behind the events
+// of the moment; once S is done, the rest never enter. Only closure ∩ S
+// matters, so this is exact, and it reorders the entries of the closure
+// without adding any. A name e of n sub-schemes {e, yj}, with the unit e
+// -> {y0, ..., yn} and yj -> zj, thus costs each {e, yj} a few steps, where
+// entering all n gains in each closure cost n^2 in all.
+//
 // Memory. The maps of one search hold at most `entry_limit` entries, a
 // fixed multiple of the input's ids (EngineLimits::closure_entries_per_id,
 // beside a floor), whatever else the search does: without a limit, n
@@ -48,9 +57,10 @@ namespace fdpreserve::analysis {
 // marked dirty. The search core then computes closure_F(R ∩ S) afresh for
 // each dirty S in one shared scratch, sized by classes and units
 // (close_afresh), and adds its names of S. That is the definition itself,
-// so the fallback is exact; it costs one closure over the units per
-// recomputation, and an S is recomputed at most once per name that R gains
-// in it.
+// so the fallback is exact. It stops once it holds the classes of the
+// names of S not yet in R, a unit of many gains adding those first; it
+// costs one closure over the units per recomputation, and an S is
+// recomputed at most once per name that R gains in it.
 class SchemeClosures {
  public:
   SchemeClosures(RunSeed seed, std::size_t map_capacity, EngineWork& work)
@@ -94,9 +104,13 @@ class SchemeClosures {
     entry_limit_ = entries;
     scheme_count_ = scheme_count;
   }
+  // A fired unit's live gains enter at most `gains` at a time.
+  void set_gain_step(std::size_t gains) { gain_step_ = std::max<std::size_t>(gains, 1); }
 
   // The entries the maps hold in this search.
-  std::size_t entries() const { return entered_.size() + cursor_.size() + waiting_pool_.size(); }
+  std::size_t entries() const {
+    return entered_.size() + cursor_.size() + waiting_pool_.size() + gain_steps_.size();
+  }
 
   // Empty closures, for a new search.
   void clear() {
@@ -106,6 +120,7 @@ class SchemeClosures {
     events_.clear();
     head_ = 0;
     waiting_pool_.clear();
+    gain_steps_.clear();
     dirty_.clear();
     dirty_head_ = 0;
     if (++stamp_ == 0) {  // wrapped: no mark may look current
@@ -127,6 +142,7 @@ class SchemeClosures {
       if (entries.capacity() > most) std::remove_reference_t<decltype(entries)>().swap(entries);
     };
     release(waiting_pool_);
+    release(gain_steps_);
     release(events_);
     release(dirty_);
     release(scratch_pool_);
@@ -136,6 +152,19 @@ class SchemeClosures {
   // Events and closure entries number the groups after the classes.
   Id group_event(Id group) const { return classes_.count + group; }
   bool is_group_event(Id entry) const { return entry >= classes_.count; }
+  // Events past the groups are a fired unit's next gains (see above).
+  bool is_gain_step(Id entry) const { return entry >= classes_.count + groups_.count; }
+
+  // The next `gain_step` gains of the unit that the event stands for enter
+  // the closure of S, and the event is queued again while some are left.
+  void next_gains(Id scheme, Id entry) {
+    if (spilled(scheme)) return mark_dirty(scheme);
+    GainStep& step = gain_steps_[entry - classes_.count - groups_.count];
+    const auto gains = live_gains_[step.unit];
+    const std::size_t end = std::min<std::size_t>(gains.size(), step.next + gain_step_);
+    while (step.next < end) enter(scheme, gains[step.next++]);
+    if (step.next < gains.size()) events_.emplace_back(scheme, entry);
+  }
 
   // True when the class (or group) is new in the closure of S; it is then
   // queued as an event.
@@ -171,23 +200,35 @@ class SchemeClosures {
   }
 
   // The closure_F, over classes and units, of the classes `seeds`, in the
-  // shared scratch; in_afresh() then tells its classes. Its cost is one
-  // look at each left class of each unit that it reaches, at most.
-  void close_afresh(std::span<const Id> seeds) {
+  // shared scratch, until it holds every class of `wanted` (ascending: the
+  // classes of the names of S not yet in R; only closure ∩ S matters);
+  // in_afresh() then tells its classes. A fired unit of more gains than
+  // gain_step enters the wanted ones first. Its cost is one look at each
+  // left class of each unit that it reaches, at most.
+  void close_afresh(std::span<const Id> seeds, std::span<const Id> wanted) {
     if (scratch_mark_.empty()) {
       scratch_mark_.assign(classes_.count, 0);
       scratch_wait_stamp_.assign(classes_.count, 0);
       scratch_wait_head_.assign(classes_.count, kNoId);
+      scratch_wanted_.assign(classes_.count, 0);
     }
     if (++scratch_stamp_ == 0) {
       std::fill(scratch_mark_.begin(), scratch_mark_.end(), 0);
       std::fill(scratch_wait_stamp_.begin(), scratch_wait_stamp_.end(), 0);
+      std::fill(scratch_wanted_.begin(), scratch_wanted_.end(), 0);
       scratch_stamp_ = 1;
     }
     scratch_queue_.clear();
     scratch_pool_.clear();
+    wanted_ = wanted;
+    wanted_left_ = 0;
+    for (Id c : wanted) {
+      if (scratch_wanted_[c] == scratch_stamp_) continue;
+      scratch_wanted_[c] = scratch_stamp_;
+      ++wanted_left_;
+    }
     for (Id c : seeds) add_afresh(c);
-    for (std::size_t head = 0; head < scratch_queue_.size(); ++head) {
+    for (std::size_t head = 0; head < scratch_queue_.size() && wanted_left_ != 0; ++head) {
       const Id c = scratch_queue_[head];
       ++work_.scheme_events;
       for (Id unit : classes_.units_watching[c]) watch_afresh(unit, 1);
@@ -255,6 +296,7 @@ class SchemeClosures {
     if (scratch_mark_[c] == scratch_stamp_) return;
     scratch_mark_[c] = scratch_stamp_;
     scratch_queue_.push_back(c);
+    if (scratch_wanted_[c] == scratch_stamp_) --wanted_left_;
   }
 
   // Each unit's watch runs along its left classes once per closure.
@@ -266,7 +308,26 @@ class SchemeClosures {
       if (!in_afresh(left[i])) break;
     }
     if (i == left.size()) {
-      for (Id gained : classes_.right[unit]) add_afresh(gained);
+      const auto gains = classes_.right[unit];
+      if (gains.size() > gain_step_) {
+        // The wanted gains first, from the shorter list, as enter_held.
+        const std::size_t steps = std::min(gains.size(), wanted_.size());
+        work_.watch_steps += steps;
+        if (gains.size() <= wanted_.size()) {
+          for (Id c : gains) {
+            if (scratch_wanted_[c] == scratch_stamp_) add_afresh(c);
+          }
+        } else {
+          for (Id c : wanted_) {
+            if (std::binary_search(gains.begin(), gains.end(), c)) add_afresh(c);
+          }
+        }
+      }
+      for (Id gained : gains) {
+        if (wanted_left_ == 0) return;
+        ++work_.watch_steps;
+        add_afresh(gained);
+      }
       return;
     }
     const Id c = left[i];
@@ -314,7 +375,7 @@ class SchemeClosures {
       if (group != kNoId) {
         enter(scheme, group_event(group));
       } else {
-        for (Id gained : live_gains_[unit]) enter(scheme, gained);
+        enter_gains(scheme, unit);
         enter_dead_ends(scheme, unit);
       }
       return;
@@ -326,29 +387,52 @@ class SchemeClosures {
     if (group != kNoId) wait_on(scheme, group_event(group), unit, position);
   }
 
-  // The unit's dead ends that S holds a name of, from the shorter list.
+  // The unit's live gains: all at once when they are few, else those that
+  // S holds a name of, and the others in steps of gain_step_ behind them.
+  void enter_gains(Id scheme, Id unit) {
+    const auto gains = live_gains_[unit];
+    if (gains.size() <= gain_step_) {
+      for (Id gained : gains) enter(scheme, gained);
+      return;
+    }
+    enter_held(scheme, gains);
+    if (spilled(scheme)) return;
+    if (!has_room()) return spill(scheme);
+    gain_steps_.push_back({unit, 0});
+    events_.emplace_back(scheme,
+                         static_cast<Id>(classes_.count + groups_.count + gain_steps_.size() - 1));
+  }
+
+  // The unit's dead ends that S holds a name of.
   void enter_dead_ends(Id scheme, Id unit) {
     const auto dead = dead_gains_[unit];
     if (dead.empty()) return;
-    const auto members = (*scheme_names_)[scheme];
-    const std::size_t steps = std::min(dead.size(), members.size());
-    work_.watch_steps += steps;
+    const std::size_t steps = enter_held(scheme, dead);
     if (steps > work_.largest_dead_end_entry) work_.largest_dead_end_entry = steps;
-    if (dead.size() <= members.size()) {
-      for (Id c : dead) {
+  }
+
+  // The classes of `listed` (ascending) that S holds a name of enter its
+  // closure, found from the shorter of the two lists; returns the steps.
+  std::size_t enter_held(Id scheme, std::span<const Id> listed) {
+    const auto members = (*scheme_names_)[scheme];
+    const std::size_t steps = std::min(listed.size(), members.size());
+    work_.watch_steps += steps;
+    if (listed.size() <= members.size()) {
+      for (Id c : listed) {
         const auto at = std::lower_bound(members.begin(), members.end(), c,
                                          [&](Id name, Id id) { return class_of_[name] < id; });
         if (at != members.end() && class_of_[*at] == c) enter(scheme, c);
       }
-      return;
+      return steps;
     }
     Id last = kNoId;
     for (Id name : members) {
       const Id c = class_of_[name];
       if (c == kNoId || c == last) continue;
       last = c;
-      if (std::binary_search(dead.begin(), dead.end(), c)) enter(scheme, c);
+      if (std::binary_search(listed.begin(), listed.end(), c)) enter(scheme, c);
     }
+    return steps;
   }
 
   void wait_on(Id scheme, Id entry_id, Id unit, Id position) {
@@ -373,6 +457,12 @@ class SchemeClosures {
     Id next;      // entry
   };
   std::vector<Waiting> waiting_pool_;
+  struct GainStep {
+    Id unit;
+    Id next;  // its first live gain not entered yet
+  };
+  std::vector<GainStep> gain_steps_;  // event past the groups -> its unit's gains
+  std::size_t gain_step_ = 16;
   std::vector<std::pair<Id, Id>> events_;  // (S, class or group) entered, in order
   std::size_t head_ = 0;                   // the first event not taken yet
   EngineWork& work_;
@@ -389,6 +479,9 @@ class SchemeClosures {
   std::vector<Id> scratch_mark_;        // class -> stamp when in the closure
   std::vector<Id> scratch_wait_stamp_;  // class -> stamp of its waiting list
   std::vector<Id> scratch_wait_head_;   // class -> first scratch_pool_ entry waiting on it
+  std::vector<Id> scratch_wanted_;      // class -> stamp when wanted by the closure
+  std::span<const Id> wanted_;          // the wanted classes, ascending
+  std::size_t wanted_left_ = 0;         // wanted classes not yet in it
   std::vector<Waiting> scratch_pool_;
   std::vector<Id> scratch_queue_;
 };

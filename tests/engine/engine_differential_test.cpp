@@ -128,6 +128,19 @@ const std::vector<NamedLimits>& limit_sets() {
     l.closure_entries_per_id = 0;
     result.push_back({"closures are computed afresh past a few entries", l});
     l = {};
+    l.closure_gain_step = 1;
+    result.push_back({"fired units enter their gains one at a time", l});
+    l = {};
+    l.closure_gain_step = 2;
+    l.closure_entries_floor = 12;
+    l.closure_entries_per_id = 0;
+    result.push_back({"gains enter two at a time, closures spill midway", l});
+    l = {};
+    l.closure_entries_floor = 0;
+    l.closure_entries_per_id = 0;
+    l.closure_gain_step = 1;
+    result.push_back({"every closure is computed afresh, wanted gains first", l});
+    l = {};
     l.first_epoch = std::numeric_limits<analysis::Id>::max() - 2;
     l.map_capacity = 2;
     l.retained_scratch = 0;
@@ -146,6 +159,7 @@ const std::vector<NamedLimits>& limit_sets() {
     l.key_round_names = 1;
     l.closure_entries_floor = 6;
     l.closure_entries_per_id = 0;
+    l.closure_gain_step = 1;
     result.push_back({"all limits shrunk", l});
     return result;
   }();
@@ -313,6 +327,12 @@ const CraftedCase kCraftedCases[] = {
      {"p,a,b", "q,a,b", "a,c", "c,e", "b,f", "e,f,t1", "t1,g", "g,t2"},
      {"p->a,b", "q->a,b", "a->c", "c->e", "b->f", "e,f->t1", "t1->g", "g->t2", "p->t1", "q->t2",
       "p,u->t2"}},
+    // A unit of many gains fires in {e, yj} and {e, z3}: the gain that a
+    // sub-scheme holds enters first, and {e, z3} needs y3, which it does
+    // not hold, so its steps must go on to the end. y3 and y4 are lost.
+    {"a fan of gains, held ones first and the others in steps",
+     {"e,y1", "e,y2", "y1,z1", "y2,z2", "y3,z3", "e,z3", "y4,z4"},
+     {"e->y1,y2,y3,y4", "y1->z1", "y2->z2", "y3->z3", "y4->z4", "e,u->z3", "e,u->z4"}},
     {"a hub in every left side and sub-scheme",
      {"h,x,k", "h,k,t", "h,y,m"},
      {"h,x->k", "h,k->t", "h,x->t", "h,y->m", "h,m->t", "h,y->t"}},

@@ -68,7 +68,7 @@ constexpr struct {
     {"multi_ring", 30},  {"pair_ring", 30},        {"split_chain", 4},    {"far_chain", 3},
     {"hash_flood", 3},   {"rule_walk", 40},        {"foreign_first", 12}, {"ring_keys", 5},
     {"star_ring", 13},   {"class_before_ring", 6}, {"split_ring", 25},    {"padded_fan", 3},
-    {"foreign_keys", 5}, {"shared_entries", 12},
+    {"foreign_keys", 5}, {"shared_entries", 12},   {"fan_closures", 5},
 };
 
 TEST(EngineWorkTest, StaysLinearOnEveryAttackingShape) {
@@ -181,6 +181,7 @@ TEST(EngineWorkTest, StaysLinearWhateverTheOrderOfNamesAndLines) {
       {"pull_flood", 20},
       {"foreign_keys", 5},
       {"shared_entries", 12},
+      {"fan_closures", 5},
   };
   for (const auto& bound : bounds) {
     for (const bench::Family& family : bench::kFamilies) {
@@ -446,6 +447,37 @@ TEST(EngineCapTest, EachCappedShortcutStaysWithinItsCapInOneSearch) {
       }
     }
   }
+}
+
+// fan_closures: the unit e -> {y0, ..., ym} fires in each of the m
+// sub-schemes {e, yj}. Its gains enter closure_gain_step at a time behind
+// those that the sub-scheme holds, and a closure computed afresh stops
+// once it holds the sub-scheme's missing names, wanted gains first: so
+// each {e, yj} costs a few steps, spilled or not. With every gain at once
+// (the step past m) and room for every closure, each enters all m gains,
+// and the work per id grows with m.
+TEST(EngineCapTest, AFiredUnitsManyGainsEnterInSteps) {
+  const auto per_id = [](std::size_t n, const analysis::EngineLimits& limits) {
+    const bench::Instance instance = family_named("fan_closures").generate(n);
+    const Decomposition decomposition = instance.decomposition();
+    const DependencyTable table = instance.table();
+    analysis::EngineWork work;
+    EXPECT_TRUE(analysis::all_preserved(decomposition, table, limits, &work));
+    return static_cast<double>(work.total()) / static_cast<double>(input_ids(decomposition, table));
+  };
+  analysis::EngineLimits afresh;
+  afresh.closure_entries_floor = 0;
+  afresh.closure_entries_per_id = 0;
+  for (const auto& limits : {analysis::EngineLimits{}, afresh}) {
+    const double small = per_id(1000, limits), large = per_id(8000, limits);
+    EXPECT_LE(small, 9);
+    EXPECT_LE(large, 9);
+    EXPECT_LE(large, 1.5 * small);
+  }
+  analysis::EngineLimits at_once;  // and room for every closure
+  at_once.closure_gain_step = std::size_t{1} << 20;
+  at_once.closure_entries_floor = std::size_t{1} << 24;
+  EXPECT_GT(per_id(2000, at_once), 2.5 * per_id(500, at_once));
 }
 
 // n searches {Xi, Ui} -> Ti, Ui in no sub-scheme, whose key rounds go
