@@ -1,18 +1,24 @@
 #!/usr/bin/env bash
-# Runs every fuzz target of the fuzz preset's build for a bounded time,
-# starting from the example files and the target's saved corpus. Exits
-# non-zero at the first finding; the input that caused it is left in
-# build/fuzz/findings/ and belongs in fuzz/corpus/<target>/ once fixed.
-#   usage: fuzz/run_fuzzers.sh [--jobs N] [SECONDS_PER_TARGET [TARGET...]]
-#          (default: one target at a time, 60 s each, all targets)
+# Runs every fuzz target of the fuzz preset's build (or, with --build, of
+# another build with FDPRESERVE_BUILD_FUZZERS, such as the asan preset's)
+# for a bounded time, starting from the example files and the target's saved
+# corpus. Exits non-zero at the first finding; the input that caused it is
+# left in BUILD/findings/ and belongs in fuzz/corpus/<target>/ once fixed.
+#   usage: fuzz/run_fuzzers.sh [--build DIR] [--jobs N] [SECONDS_PER_TARGET [TARGET...]]
+#          (default: build/fuzz, one target at a time, 60 s each, all targets)
 # With --jobs, N targets fuzz at once, each on a core of its own for its
 # whole time, so the run takes less time and no target less fuzzing.
-# New inputs go to build/fuzz/scratch-corpus/<target>/, never into the tree;
+# New inputs go to BUILD/scratch-corpus/<target>/, never into the tree;
 # fuzz/merge_corpus.sh folds them into the saved corpus.
 set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")/.."
 source fuzz/targets.sh
 
+build=build/fuzz
+if [[ ${1-} == --build ]]; then
+  build=$2
+  shift 2
+fi
 jobs=1
 if [[ ${1-} == --jobs ]]; then
   jobs=$2
@@ -21,7 +27,6 @@ fi
 seconds=${1:-60}
 shift || true
 (($#)) || set -- "${fuzz_targets[@]}"
-build=build/fuzz
 mkdir -p "$build/findings"
 
 fuzz() {  # TARGET: fuzzes it; its output goes to its log
