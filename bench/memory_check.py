@@ -30,7 +30,7 @@ import time
 # strict for them too.
 # fan_closures under -qe: every search {xi, ui} -> zi hands e to all the
 # sub-schemes {e, yj}, since no kept R of e's unit is shared there.
-KNOWN_OVER_LIMIT: set[str] = {"fan_closures -qe"}
+KNOWN_OVER_LIMIT: set[str] = set()
 
 MB = 1 << 20
 

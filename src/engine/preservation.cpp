@@ -849,7 +849,7 @@ class PreservationEngine {
       kept_rule_.push_back(kNoId);
       keeper_.push_back(keeper);
       unread_reach_ = kept;
-      if (keeper == kNoId) unread_key_ = key_;
+      unread_key_ = key_;
     }
   }
 
@@ -877,6 +877,17 @@ class PreservationEngine {
     if (unit != kNoId) {
       read_back(kept_.names(reach), table_.left[unit], unit, true, unit == searched_unit_);
       kept_rule_[reach] = book_->add_rule(left_set_[unit], begin, book_->step_count());
+      // Grown from K, the unit's whole left side: a later search from K
+      // cites this rule at once (explained_key), as the plain run answers
+      // it by R(K), instead of growing R from K again.
+      const auto left = table_.left[unit];
+      const std::uint64_t hash = hash_of(unread_key_);
+      if (std::equal(left.begin(), left.end(), unread_key_.begin(), unread_key_.end()) &&
+          !explained_keys_.contains(hash)) {
+        explained_keys_.emplace(
+            hash, ExplainedKey{std::move(unread_key_), left_set_[unit], reach, kNoId});
+      }
+      unread_key_.clear();
       return;
     }
     // Kept by its key alone: R grew from K.
@@ -1175,12 +1186,22 @@ class PreservationEngine {
       const auto right = book_->value().right(position);
       if (!std::binary_search(right.begin(), right.end(), name)) continue;
       if (line == kNoId) line = position;
-      if (line_preserved(unit, position)) {
+      if (cited_line_preserved(unit, position)) {
         line = position;
         break;
       }
     }
     return line;
+  }
+
+  // line_preserved for a line that citing_line reads, once per line: a
+  // line of many right names (e -> {y0, ..., yn}) is cited for each of
+  // them, and reading it each time would cost n for each.
+  bool cited_line_preserved(Id unit, Id position) {
+    if (cited_preserved_.empty()) cited_preserved_.assign(book_->value().dependency_count(), 0);
+    char& known = cited_preserved_[position];
+    if (known == 0) known = line_preserved(unit, position) ? 1 : 2;
+    return known == 1;
   }
 
   bool line_preserved(Id unit, Id position) const {
@@ -1767,6 +1788,7 @@ class PreservationEngine {
   std::vector<char> certified_;
   std::vector<Id> certificate_scheme_;
   std::vector<Id> citing_line_;
+  std::vector<char> cited_preserved_;  // by line: 0 unread, 1 preserved, 2 not
   std::vector<Id> free_names_;
   std::vector<Id> left_set_;  // unit -> its left side, a set of the book
   bool exhaustive_ = false;   // the search runs on to its final R
