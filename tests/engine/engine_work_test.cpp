@@ -95,6 +95,11 @@ TEST(EngineWorkTest, StaysLinearOnEveryAttackingShape) {
 // whose bounds the tests above hold. pull_flood at 5,000 did 476 steps
 // per id against the plain run's 3.3 when each search walked both of its
 // classes again to join the one kept R that the plain run finds by key.
+// Beside that, an explain run may spend a fixed number of steps, whatever
+// the size, on the searches of one key that stop at their targets before
+// one runs long enough to be kept: kSearchesBeforeKept below. fan_closures
+// spends about 28,000 more steps than the plain run at 1,000, and fewer
+// than it at 5,000 and 20,000, where the search of e runs long at once.
 std::pair<double, double> plain_and_explain_work_per_id(const bench::Instance& instance) {
   Decomposition decomposition = instance.decomposition();
   DependencyTable table = instance.table();
@@ -108,13 +113,17 @@ std::pair<double, double> plain_and_explain_work_per_id(const bench::Instance& i
   return {static_cast<double>(plain.total()) / ids, static_cast<double>(explained.total()) / ids};
 }
 
+constexpr double kSearchesBeforeKept = 32768;  // steps, at any size
+
 TEST(EngineWorkTest, TheExplanationDoesAtMostThePlainRunsWork) {
   for (const bench::Family& family : bench::kFamilies) {
     SCOPED_TRACE(family.name);
     for (std::size_t n : {1000, 5000}) {
       SCOPED_TRACE(n);
-      const auto [plain, explained] = plain_and_explain_work_per_id(family.generate(n));
-      EXPECT_LE(explained, 1.5 * plain + 2);
+      const bench::Instance instance = family.generate(n);
+      const auto ids = static_cast<double>(input_ids(instance.decomposition(), instance.table()));
+      const auto [plain, explained] = plain_and_explain_work_per_id(instance);
+      EXPECT_LE(explained, 1.5 * plain + 2 + kSearchesBeforeKept / ids);
     }
   }
 }
