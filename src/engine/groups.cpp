@@ -1,6 +1,7 @@
 #include "engine/groups.h"
 
 #include <algorithm>
+#include <compare>
 #include <numeric>
 #include <utility>
 
@@ -37,16 +38,38 @@ Keys keys_of(const UnitClasses& classes) {
   for (Id unit = 0; unit < unit_count; ++unit) {
     if (!classes.left[unit].empty()) keys.units.push_back(unit);
   }
-  const auto less = [&](Id a, Id b) {
-    const auto x = classes.left[a], y = classes.left[b];
-    if (x.size() != y.size()) return x.size() < y.size();
-    return std::lexicographical_compare(x.begin(), x.end(), y.begin(), y.end());
+  // By left classes (fewest first, then in lexicographic order), equal
+  // ones by unit. The size and the first class, held beside the unit,
+  // decide most comparisons without reading the rows.
+  struct Entry {
+    Id size;
+    Id first;
+    Id unit;
   };
-  std::sort(keys.units.begin(), keys.units.end(),
-            [&](Id a, Id b) { return less(a, b) || (!less(b, a) && a < b); });
+  std::vector<Entry> entries;
+  entries.reserve(keys.units.size());
+  for (Id unit : keys.units) {
+    const auto left = classes.left[unit];
+    entries.push_back({static_cast<Id>(left.size()), left.front(), unit});
+  }
+  // -1, 0 or 1 as a's left classes come before, equal or after b's.
+  const auto compare = [&](const Entry& a, const Entry& b) {
+    if (a.size != b.size) return a.size < b.size ? -1 : 1;
+    if (a.first != b.first) return a.first < b.first ? -1 : 1;
+    const auto x = classes.left[a.unit], y = classes.left[b.unit];
+    const auto order =
+        std::lexicographical_compare_three_way(x.begin() + 1, x.end(), y.begin() + 1, y.end());
+    return order < 0 ? -1 : (order > 0 ? 1 : 0);
+  };
+  std::sort(entries.begin(), entries.end(), [&](const Entry& a, const Entry& b) {
+    const int order = compare(a, b);
+    return order != 0 ? order < 0 : a.unit < b.unit;
+  });
   keys.key_of.assign(unit_count, kNoId);
-  for (std::size_t i = 0; i < keys.units.size(); ++i) {
-    if (i == 0 || less(keys.units[i - 1], keys.units[i])) keys.begin.push_back(static_cast<Id>(i));
+  for (std::size_t i = 0; i < entries.size(); ++i) {
+    keys.units[i] = entries[i].unit;
+    if (i == 0 || compare(entries[i - 1], entries[i]) != 0)
+      keys.begin.push_back(static_cast<Id>(i));
     keys.key_of[keys.units[i]] = static_cast<Id>(keys.begin.size() - 1);
   }
   keys.begin.push_back(static_cast<Id>(keys.units.size()));
