@@ -25,6 +25,7 @@ struct Keys {
   std::vector<Id> units;   // by key, each key's units in ascending order
   std::vector<Id> begin;   // key -> its first position in `units`; one more at the end
   std::vector<Id> key_of;  // unit -> its key, or kNoId
+  Rows left;               // key -> its left classes, read by the closures in one step
   Rows watching;           // class -> the keys whose left side watches it first
   Id count() const { return static_cast<Id>(begin.size() - 1); }
   std::span<const Id> units_of(Id key) const {
@@ -75,8 +76,15 @@ Keys keys_of(const UnitClasses& classes) {
   keys.begin.push_back(static_cast<Id>(keys.units.size()));
   Rows watched;
   watched.reserve(keys.count(), keys.count());
+  std::size_t left_ids = 0;
+  for (Id key = 0; key < keys.count(); ++key)
+    left_ids += classes.left[keys.units[keys.begin[key]]].size();
+  keys.left.reserve(keys.count(), left_ids);
   for (Id key = 0; key < keys.count(); ++key) {
-    watched.push(classes.left[keys.units[keys.begin[key]]].front());
+    const auto left = classes.left[keys.units[keys.begin[key]]];
+    for (Id c : left) keys.left.push(c);
+    keys.left.end_row();
+    watched.push(left.front());
     watched.end_row();
   }
   keys.watching = watched.inverted(classes.count);
@@ -106,7 +114,7 @@ class BoundedClosure {
     pool_.clear();
     implied_ = &implied;
     fired_ = 0;
-    for (Id c : classes_.left[keys_.units[keys_.begin[key]]]) add(c);
+    for (Id c : keys_.left[key]) add(c);
     gain(key);
     const std::size_t own = queue_.size();
     for (std::size_t head = 0; head < queue_.size() && steps_left_ != 0; ++head) {
@@ -149,7 +157,7 @@ class BoundedClosure {
   // The left classes of `other` from `from` on: waits on the first not in
   // the closure, or fires when none is left.
   void watch(Id other, std::size_t from) {
-    const auto left = classes_.left[keys_.units[keys_.begin[other]]];
+    const auto left = keys_.left[other];
     std::size_t i = from;
     for (; i < left.size() && steps_left_ != 0; ++i, --steps_left_) {
       if (mark_[left[i]] != key_) break;
@@ -200,19 +208,24 @@ Groups no_groups(const UnitClasses& classes) {
 
 Groups find_groups(const UnitClasses& classes, std::size_t steps_per_id) {
   const std::size_t unit_count = classes.left.size();
-  const Keys keys = keys_of(classes);
+  Keys keys = keys_of(classes);
   const Id key_count = keys.count();
   // The keys each key implies, in rows: a key fires at most once in a
   // closure, so no row holds one twice.
   Rows successors;
-  BoundedClosure closure(classes, keys);
-  for (Id key = 0; key < key_count; ++key) {
-    std::size_t ids = 0;
-    for (Id unit : keys.units_of(key))
-      ids += classes.left[unit].size() + classes.right[unit].size();
-    if (steps_per_id != 0) closure.run(key, steps_per_id * ids, successors);
-    successors.end_row();
+  {
+    BoundedClosure closure(classes, keys);
+    for (Id key = 0; key < key_count; ++key) {
+      std::size_t ids = 0;
+      for (Id unit : keys.units_of(key))
+        ids += classes.left[unit].size() + classes.right[unit].size();
+      if (steps_per_id != 0) closure.run(key, steps_per_id * ids, successors);
+      successors.end_row();
+    }
   }
+  // The closures' scratch is gone; their copy of the left classes goes too.
+  keys.left = Rows();
+  keys.watching = Rows();
   Groups groups = ungrouped(classes);
   // A group: a cycle of keys that imply each other, or one key of two
   // units or more, whose units all fire together.
