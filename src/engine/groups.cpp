@@ -1,7 +1,6 @@
 #include "engine/groups.h"
 
 #include <algorithm>
-#include <compare>
 #include <numeric>
 #include <utility>
 
@@ -58,9 +57,11 @@ Keys keys_of(const UnitClasses& classes) {
     if (a.size != b.size) return a.size < b.size ? -1 : 1;
     if (a.first != b.first) return a.first < b.first ? -1 : 1;
     const auto x = classes.left[a.unit], y = classes.left[b.unit];
-    const auto order =
-        std::lexicographical_compare_three_way(x.begin() + 1, x.end(), y.begin() + 1, y.end());
-    return order < 0 ? -1 : (order > 0 ? 1 : 0);
+    // Equal sizes, so one mismatch decides (the web build's library has
+    // no lexicographical_compare_three_way).
+    const auto [i, j] = std::mismatch(x.begin() + 1, x.end(), y.begin() + 1);
+    if (i == x.end()) return 0;
+    return *i < *j ? -1 : 1;
   };
   std::sort(entries.begin(), entries.end(), [&](const Entry& a, const Entry& b) {
     const int order = compare(a, b);
