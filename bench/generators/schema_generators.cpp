@@ -507,14 +507,20 @@ std::string named(const std::string& prefix, std::size_t i) {
   return name;
 }
 
+// The names of the searches that entry_searches lists: Xi, Yi and,
+// unless `foreign` is empty, the Ui of each left side {Xi, Ui}.
+struct SearchNames {
+  std::string x = "X", y = "Y", foreign = "U";
+};
+
 // n searches {Xi, Ui} -> Yi, listed before `instance`'s own lines, with
 // Ui in no sub-scheme: Xi -> entries over {Xi} + entries, and exits -> Yi
 // over exits + {Yi}.
-void foreign_searches(Instance& instance, std::size_t n, const Instance::Names& entries,
-                      const Instance::Names& exits) {
+void entry_searches(Instance& instance, std::size_t n, const Instance::Names& entries,
+                    const Instance::Names& exits, const SearchNames& names = {}) {
   std::vector<std::pair<Instance::Names, Instance::Names>> searches;
   for (std::size_t i = 0; i < n; ++i) {
-    const std::string x = numbered('X', i), y = numbered('Y', i);
+    const std::string x = named(names.x, i), y = named(names.y, i);
     Instance::Names entry_scheme = {x};
     entry_scheme.insert(entry_scheme.end(), entries.begin(), entries.end());
     instance.schemes.push_back(std::move(entry_scheme));
@@ -522,7 +528,9 @@ void foreign_searches(Instance& instance, std::size_t n, const Instance::Names& 
     exit_scheme.push_back(y);
     instance.schemes.push_back(std::move(exit_scheme));
     searches.push_back({{x}, entries});
-    searches.push_back({{x, numbered('U', i)}, {y}});
+    Instance::Names left = {x};
+    if (!names.foreign.empty()) left.push_back(named(names.foreign, i));
+    searches.push_back({std::move(left), {y}});
     searches.push_back({exits, {y}});
   }
   instance.dependencies.insert(instance.dependencies.begin(), searches.begin(), searches.end());
@@ -554,7 +562,7 @@ Instance foreign_keys(std::size_t n) {
     instance.schemes.push_back({a, b, next_b});
     instance.dependencies.push_back({{a, b}, {next_a, next_b}});
   }
-  foreign_searches(instance, n / 2, {"A0", "B0"}, {chain_name(m), numbered('B', m)});
+  entry_searches(instance, n / 2, {"A0", "B0"}, {chain_name(m), numbered('B', m)});
   return instance;
 }
 
@@ -574,20 +582,7 @@ Instance shared_entries(std::size_t n) {
   const Instance::Names entries = {"Aa0", "Ac0", "Ba0", "Bb0", "Ca0", "Cc0"};
   const Instance::Names exits = {named("Aa", p - 1), named("Ac", p - 1), named("Ba", b),
                                  named("Bb", b),     named("Ca", q - 1), named("Cc", q - 1)};
-  std::vector<std::pair<Instance::Names, Instance::Names>> searches;
-  for (std::size_t i = 0; i < n; ++i) {
-    const std::string x = named("Xx", i), y = named("Xy", i);
-    Instance::Names entry_scheme = {x};
-    entry_scheme.insert(entry_scheme.end(), entries.begin(), entries.end());
-    instance.schemes.push_back(std::move(entry_scheme));
-    Instance::Names exit_scheme = exits;
-    exit_scheme.push_back(y);
-    instance.schemes.push_back(std::move(exit_scheme));
-    searches.push_back({{x}, entries});
-    searches.push_back({{x}, {y}});
-    searches.push_back({exits, {y}});
-  }
-  instance.dependencies.insert(instance.dependencies.begin(), searches.begin(), searches.end());
+  entry_searches(instance, n, entries, exits, {.x = "Xx", .y = "Xy", .foreign = ""});
   return instance;
 }
 
